@@ -1,0 +1,82 @@
+#pragma once
+// The catalogue of component classes: their scene-file names and how to make, copy and
+// re-point them. Libraries register their classes explicitly at start-up
+// (register_engine_components, and the game's own list).
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/fields.h"
+
+namespace tumble {
+
+struct Component_Type {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::function<std::unique_ptr<Component>(const Component&)> clone;
+    std::function<void(Component&, const Id_Map&)> remap;
+    // Public methods that buttons in scene files may call, by name.
+    std::unordered_map<std::string, std::function<void(Component&)>> methods;
+};
+
+class Component_Types {
+  public:
+    static Component_Types& instance();
+    void add(Component_Type t);
+    const Component_Type* find(const std::string& name) const;
+    const Component_Type* find(std::type_index type) const;
+    std::vector<std::string> names() const;
+
+  private:
+    std::unordered_map<std::string, Component_Type> by_name_;
+    std::unordered_map<std::type_index, std::string> name_of_;
+};
+
+template <class T>
+concept Has_Fields = requires(T& t, Remap_Visitor& v) {
+    t.fields(v);
+};
+
+// Collects a class's bindable methods. A class offers them with
+//     template <class M> static void methods(M& m) { m("PLayy", &Pre_Page::PLayy); }
+template <class T>
+struct Method_Collector {
+    std::unordered_map<std::string, std::function<void(Component&)>>& out;
+    void operator()(const std::string& name, void (T::*method)()) {
+        out[name] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+    }
+};
+template <class T>
+concept Has_Methods = requires(Method_Collector<T>& m) {
+    T::methods(m);
+};
+
+template <class T>
+void register_component(const std::string& name) {
+    Component_Type t;
+    t.name = name;
+    t.type = typeid(T);
+    t.create = [] { return std::make_unique<T>(); };
+    t.clone = [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); };
+    t.remap = [](Component& c, const Id_Map& map) {
+        if constexpr (Has_Fields<T>) {
+            Remap_Visitor v{map};
+            static_cast<T&>(c).fields(v);
+        }
+    };
+    if constexpr (Has_Methods<T>) {
+        Method_Collector<T> collector{t.methods};
+        T::methods(collector);
+    }
+    Component_Types::instance().add(std::move(t));
+}
+
+// Rigid bodies, colliders and the engine's other own components.
+void register_engine_components();
+
+}  // namespace tumble

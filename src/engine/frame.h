@@ -1,0 +1,27 @@
+#pragma once
+// The order of one frame, written down once. World::run_frame does exactly this:
+//
+//  1. Clocks: frame_time = the frame's duration, since_start += it, frame_count += 1.
+//  2. Work posted from other threads (Main_Thread_Queue) runs.
+//  3. Input: queued touch and mouse events become this frame's touches.
+//  4. First-frame steps (on_start) of components that have not had theirs yet.
+//  5. Physics: as many fixed steps as the accumulated frame time allows (possibly
+//     none, at most max_physics_steps). Each step integrates the rigid bodies
+//     (position += velocity * step) and then resumes the sequences waiting for the next
+//     physics step. Inside this phase time().delta() is the physics step.
+//  6. update() of every active component, in creation order.
+//  7. Sequences waiting for the next frame, and those waiting seconds whose time has
+//     come (a wait never ends in the frame it began).
+//  8. Rendering (the backend draws the scene as it now stands).
+//  9. Sequences waiting for the end of the frame.
+// 10. Deferred destruction: objects and components destroyed during the frame, and
+//     those whose delay has run out, go away; references to them read as gone.
+// 11. A requested scene load: every object of the old scene is destroyed, the new scene
+//     is built, and its components are created (all objects exist before the first
+//     creation step runs).
+//
+// Components created during a frame get their creation and enable steps at once, their
+// first-frame step at step 4 of the next frame, and their first update after that.
+namespace tumble {
+inline constexpr int max_physics_steps = 8;
+}

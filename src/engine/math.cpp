@@ -1,0 +1,132 @@
+#include "engine/math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tumble {
+
+namespace {
+constexpr float degrees_per_radian = 57.29577951308232f;
+
+float wrap_360(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0) d += 360.0f;
+    if (d >= 360.0f) d -= 360.0f;
+    return d;
+}
+}  // namespace
+
+float clamp01(float t) {
+    return std::clamp(t, 0.0f, 1.0f);
+}
+
+Rotation angle_axis(float degrees, Vector axis) {
+    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+}
+
+Rotation euler_to_rotation(Vector d) {
+    return angle_axis(d.y, {0, 1, 0}) * angle_axis(d.x, {1, 0, 0}) * angle_axis(d.z, {0, 0, 1});
+}
+
+Vector rotation_to_euler(Rotation r) {
+    // R[row][col]; glm matrices are indexed [col][row].
+    glm::mat3 m = glm::mat3_cast(r);
+    auto at = [&](int row, int col) { return m[col][row]; };
+    float sx = std::clamp(-at(1, 2), -1.0f, 1.0f);
+    float x = std::asin(sx);
+    float y, z;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(at(0, 2), at(2, 2));
+        z = std::atan2(at(1, 0), at(1, 1));
+    } else {
+        // Gimbal lock: fold the roll into the turn.
+        y = std::atan2(-at(2, 0), at(0, 0));
+        z = 0;
+    }
+    return {wrap_360(x * degrees_per_radian), wrap_360(y * degrees_per_radian),
+            wrap_360(z * degrees_per_radian)};
+}
+
+Rotation look_rotation(Vector forward, Vector up_hint) {
+    if (glm::length(forward) <= 1e-6f) return identity_rotation;
+    Vector z = glm::normalize(forward);
+    Vector x = glm::cross(up_hint, z);
+    if (glm::length(x) <= 1e-6f) {
+        // Up hint parallel to forward: any perpendicular will do.
+        x = glm::cross(std::abs(z.y) < 0.99f ? Vector(0, 1, 0) : Vector(1, 0, 0), z);
+    }
+    x = glm::normalize(x);
+    Vector y = glm::cross(z, x);
+    glm::mat3 m(x, y, z);  // columns
+    return glm::normalize(glm::quat_cast(m));
+}
+
+Rotation nlerp(Rotation a, Rotation b, float t) {
+    t = clamp01(t);
+    if (glm::dot(a, b) < 0) b = -b;
+    Rotation r(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
+               a.z + (b.z - a.z) * t);
+    return glm::normalize(r);
+}
+
+Vector lerp(Vector a, Vector b, float t) {
+    return a + (b - a) * t;
+}
+Vector lerp_clamped(Vector a, Vector b, float t) {
+    return lerp(a, b, clamp01(t));
+}
+Colour lerp(Colour a, Colour b, float t) {
+    return a + (b - a) * t;
+}
+Colour lerp_clamped(Colour a, Colour b, float t) {
+    return lerp(a, b, clamp01(t));
+}
+float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+
+Hsv rgb_to_hsv(Colour c) {
+    float mx = std::max({c.r, c.g, c.b});
+    float mn = std::min({c.r, c.g, c.b});
+    float delta = mx - mn;
+    Hsv out;
+    out.v = mx;
+    out.s = mx > 0 ? delta / mx : 0;
+    if (delta <= 0) return out;
+    float h;
+    if (mx == c.r)
+        h = (c.g - c.b) / delta + (c.g < c.b ? 6.0f : 0.0f);
+    else if (mx == c.g)
+        h = (c.b - c.r) / delta + 2.0f;
+    else
+        h = (c.r - c.g) / delta + 4.0f;
+    out.h = h / 6.0f;
+    return out;
+}
+
+Colour hsv_to_rgb(float h, float s, float v) {
+    if (s <= 0) return {v, v, v, 1};
+    float hh = h * 6.0f;
+    int sector = static_cast<int>(std::floor(hh));
+    float f = hh - static_cast<float>(sector);
+    sector = ((sector % 6) + 6) % 6;
+    float p = v * (1 - s);
+    float q = v * (1 - s * f);
+    float t = v * (1 - s * (1 - f));
+    switch (sector) {
+        case 0:
+            return {v, t, p, 1};
+        case 1:
+            return {q, v, p, 1};
+        case 2:
+            return {p, v, t, 1};
+        case 3:
+            return {p, q, v, 1};
+        case 4:
+            return {t, p, v, 1};
+        default:
+            return {v, p, q, 1};
+    }
+}
+
+}  // namespace tumble

@@ -1,0 +1,55 @@
+#pragma once
+// The game's maths on top of glm.
+//
+// Coordinate conventions (everything in the game follows them):
+// - The world is left-handed: +x right, +y up, +z forward, away from the viewer.
+//   The projection maps +z into the screen.
+// - Angles at the component level are in degrees; glm works in radians inside.
+// - Euler angles (x, y, z) mean Ry(y) * Rx(x) * Rz(z): applied to a vector, z first,
+//   then x, then y. Each axis rotation is the standard right-hand-rule matrix.
+// - A node's forward is its +z, up its +y, right its +x.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace tumble {
+
+using Vector = glm::vec3;
+using Vector2 = glm::vec2;
+using Rotation = glm::quat;  // glm's constructor order is (w, x, y, z)
+using Colour = glm::vec4;    // r, g, b, a in 0..1
+using Matrix = glm::mat4;
+
+inline constexpr Rotation identity_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+
+float clamp01(float t);
+
+// Rotation from Euler angles in degrees (see the conventions above).
+Rotation euler_to_rotation(Vector degrees);
+// Euler angles in degrees, each in 0..360, of a rotation.
+Vector rotation_to_euler(Rotation r);
+
+// z axis along f, x along cross(up, z), y = cross(z, x); the identity for a zero f.
+Rotation look_rotation(Vector forward, Vector up_hint = Vector(0, 1, 0));
+
+Rotation angle_axis(float degrees, Vector axis);
+
+// Normalised linear interpolation along the shorter arc, t clamped to 0..1.
+Rotation nlerp(Rotation a, Rotation b, float t);
+
+// start + (end - start) * t; the _clamped forms clamp t to 0..1 first.
+Vector lerp(Vector a, Vector b, float t);
+Vector lerp_clamped(Vector a, Vector b, float t);
+Colour lerp(Colour a, Colour b, float t);
+Colour lerp_clamped(Colour a, Colour b, float t);
+float lerp(float a, float b, float t);
+
+struct Hsv {
+    float h = 0;  // hue, 0..1
+    float s = 0;
+    float v = 0;
+};
+Hsv rgb_to_hsv(Colour c);
+// Alpha is 1; values above 1 are kept (not clamped).
+Colour hsv_to_rgb(float h, float s, float v);
+
+}  // namespace tumble

@@ -1,0 +1,131 @@
+#include "engine/scheduler.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+
+namespace tumble {
+
+namespace {
+thread_local Scheduler* active_scheduler = nullptr;
+}
+
+Scheduler* Scheduler::current() {
+    return active_scheduler;
+}
+
+void Wait::await_suspend(std::coroutine_handle<> h) const {
+    Scheduler* s = Scheduler::current();
+    if (!s) {
+        log::error("a sequence waited outside the scheduler; it will not resume");
+        return;
+    }
+    s->wait(h, kind, seconds);
+}
+
+Scheduler::~Scheduler() {
+    stop_everything();
+}
+
+void Scheduler::start(Component_Id owner, Sequence s, std::int64_t frame) {
+    auto handle = s.release();
+    if (!handle) return;
+    frame_ = std::max(frame_, frame);
+    auto entry = std::make_unique<Entry>();
+    entry->root = handle;
+    entry->resume_at = handle;
+    entry->owner = owner;
+    Entry* e = entry.get();
+    entries_.push_back(std::move(entry));
+    run(e);
+}
+
+void Scheduler::run(Entry* e) {
+    Entry* outer = current_;
+    Scheduler* outer_scheduler = active_scheduler;
+    current_ = e;
+    active_scheduler = this;
+    e->running = true;
+    e->waiting = false;
+    e->resume_at.resume();
+    e->running = false;
+    current_ = outer;
+    active_scheduler = outer_scheduler;
+    finish_if_done(e);
+}
+
+void Scheduler::wait(std::coroutine_handle<> h, Wait_Kind kind, float seconds) {
+    Entry* e = current_;
+    if (!e) return;
+    e->resume_at = h;
+    e->kind = kind;
+    e->wake_at = now_ + seconds;
+    e->frame = frame_;
+    e->waiting = true;
+}
+
+void Scheduler::finish_if_done(Entry* e) {
+    if (e->cancelled || e->root.done()) destroy(e);
+}
+
+void Scheduler::destroy(Entry* e) {
+    auto it =
+        std::find_if(entries_.begin(), entries_.end(), [&](const auto& p) { return p.get() == e; });
+    if (it == entries_.end()) return;
+    // Take it out of the list before its frame goes: destroying the frame runs the
+    // destructors of its locals, which may stop other sequences.
+    auto owned = std::move(*it);
+    entries_.erase(it);
+    if (owned->root) owned->root.destroy();
+}
+
+void Scheduler::stop_owner(Component_Id owner) {
+    std::vector<Entry*> doomed;
+    for (auto& e : entries_)
+        if (e->owner == owner && !e->cancelled) doomed.push_back(e.get());
+    for (Entry* e : doomed) {
+        e->cancelled = true;
+        // A sequence that stops itself finishes its current step; its frame goes when
+        // that step hands control back.
+        if (!e->running) destroy(e);
+    }
+}
+
+void Scheduler::stop_everything() {
+    for (auto& e : entries_) e->cancelled = true;
+    std::vector<Entry*> idle;
+    for (auto& e : entries_)
+        if (!e->running) idle.push_back(e.get());
+    for (Entry* e : idle) destroy(e);
+}
+
+void Scheduler::resume(Wait_Kind kind, double now, std::int64_t frame) {
+    now_ = now;
+    frame_ = frame;
+    std::vector<Entry*> ready;
+    for (auto& e : entries_) {
+        if (!e->waiting || e->cancelled || e->running || e->kind != kind) continue;
+        if (kind == Wait_Kind::next_frame && e->frame >= frame) continue;
+        if (kind == Wait_Kind::seconds && (e->frame >= frame || now < e->wake_at)) continue;
+        ready.push_back(e.get());
+    }
+    for (Entry* e : ready) {
+        // An earlier resume may have stopped or destroyed this one.
+        bool alive = std::any_of(entries_.begin(), entries_.end(),
+                                 [&](const auto& p) { return p.get() == e; });
+        if (!alive || e->cancelled || !e->waiting) continue;
+        run(e);
+    }
+}
+
+std::size_t Scheduler::running_count() const {
+    return entries_.size();
+}
+
+std::size_t Scheduler::waiting_count(Wait_Kind kind) const {
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(),
+        [&](const auto& e) { return e->waiting && !e->cancelled && e->kind == kind; }));
+}
+
+}  // namespace tumble

@@ -1,0 +1,65 @@
+#pragma once
+// Runs frame sequences: keeps each one's frame, what it waits for, and whose it is.
+#include <coroutine>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/ids.h"
+#include "engine/sequence.h"
+
+namespace tumble {
+
+class Scheduler {
+  public:
+    Scheduler() = default;
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Runs the first step now.
+    void start(Component_Id owner, Sequence s, std::int64_t frame);
+    void stop_owner(Component_Id owner);
+    void stop_everything();
+
+    // Resumes the sequences that wait for `kind`. Only those that began waiting before
+    // this call are resumed; seconds waits resume when `now` has reached their time,
+    // and next-frame and seconds waits never in the frame they began.
+    void resume(Wait_Kind kind, double now, std::int64_t frame);
+
+    // The clock that new waits are measured from; the world sets it every frame.
+    void set_clock(double now, std::int64_t frame) {
+        now_ = now;
+        frame_ = frame;
+    }
+
+    std::size_t running_count() const;
+    std::size_t waiting_count(Wait_Kind kind) const;
+
+    // Used by Wait::await_suspend.
+    void wait(std::coroutine_handle<> h, Wait_Kind kind, float seconds);
+    static Scheduler* current();
+
+  private:
+    struct Entry {
+        Sequence::Handle root;
+        std::coroutine_handle<> resume_at;
+        Component_Id owner;
+        Wait_Kind kind = Wait_Kind::end_of_frame;
+        double wake_at = 0;
+        std::int64_t frame = 0;  // frame in which the wait began
+        bool cancelled = false;
+        bool running = false;
+        bool waiting = false;
+    };
+    void run(Entry* e);
+    void finish_if_done(Entry* e);
+    void destroy(Entry* e);
+
+    std::vector<std::unique_ptr<Entry>> entries_;
+    Entry* current_ = nullptr;
+    double now_ = 0;
+    std::int64_t frame_ = 0;
+};
+
+}  // namespace tumble

@@ -1,0 +1,51 @@
+#include "engine/services.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/log.h"
+
+namespace tumble {
+
+int Services::play(const Audio_Clip& clip, bool loop, float volume) {
+    if (!clip || clip->samples.empty() || clip->sample_rate <= 0) return 0;
+    int id = next_voice_++;
+    voices_.push_back({id, clip, loop, volume});
+    ++sounds_started;
+    return id;
+}
+
+void Services::stop(int voice) {
+    std::erase_if(voices_, [&](const Voice& v) { return v.id == voice; });
+}
+
+bool Services::is_playing(int voice) const {
+    // Headless: a voice plays until stopped (no clock drives it).
+    return std::any_of(voices_.begin(), voices_.end(),
+                       [&](const Voice& v) { return v.id == voice; });
+}
+
+bool is_web_address(const std::string& url) {
+    std::string lower;
+    for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(c));
+    bool scheme = lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
+    if (!scheme) return false;
+    // No control characters or spaces: the address goes to another program.
+    return std::none_of(url.begin(), url.end(),
+                        [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
+Url_Result Services::open_url(const std::string& url) {
+    if (!is_web_address(url)) {
+        log::error("not opening \"" + url + "\": only http and https addresses are opened");
+        return Url_Result::refused_scheme;
+    }
+    if (!open_checked_url(url)) {
+        log::error("the system browser could not open " + url);
+        return Url_Result::failed;
+    }
+    opened_urls.push_back(url);
+    return Url_Result::opened;
+}
+
+}  // namespace tumble

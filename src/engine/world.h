@@ -1,0 +1,247 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/frame.h"
+#include "engine/handles.h"
+#include "engine/input.h"
+#include "engine/random.h"
+#include "engine/scheduler.h"
+#include "engine/services.h"
+#include "engine/store.h"
+#include "engine/time.h"
+
+namespace tumble {
+
+class Collider;
+class Rigid_Body;
+
+struct Ray_Hit {
+    Collider* collider = nullptr;
+    Vector point{0};
+    float distance = 0;
+    explicit operator bool() const { return collider != nullptr; }
+};
+
+// Work that another thread posts to run on the main thread at the start of a frame.
+class Main_Thread_Queue {
+  public:
+    void post(std::function<void()> work);
+    void run_all();
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> pending_;
+};
+
+// Builds a scene into the world (from a scene file or from code in tests).
+using Scene_Builder = std::function<void(World&)>;
+
+class World {
+  public:
+    explicit World(std::uint32_t seed = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Objects -----------------------------------------------------------------------
+    // A new object, active, at the origin, under `parent` (none: a root).
+    Obj create_object(std::string_view name = "", Node parent = {});
+    // Copies a template with all children and components under `parent` (local
+    // placement of the template's root kept); references inside the copied tree point
+    // to the copies. Components get their creation step at once if the copy is active.
+    Obj instantiate(const Template& t, Node parent = {});
+    // Objects made while a template is being built are templates themselves.
+    Template create_template(std::string_view name);
+    bool is_template(Object_Id id) const;
+
+    template <class T, class... Args>
+    T& add_component(Obj o, Args&&... args);
+    void destroy(Object_Id id, float delay = 0);
+    void destroy_component(Component_Id id);
+
+    // Look-ups over the running scene (never templates).
+    template <class T>
+    Ref<T> find_single();
+    template <class T>
+    std::vector<T*> find_all();
+    std::vector<Obj> roots() const;
+    Obj find_object(std::string_view path) const;  // "Root/Child/Grandchild"
+
+    // Scenes --------------------------------------------------------------------------
+    void register_scene(const std::string& name, Scene_Builder builder);
+    bool has_scene(const std::string& name) const;
+    // Takes effect at the end of the frame.
+    void load_scene(const std::string& name);
+    // Builds a scene now (start-up, tests): objects first, then creation steps.
+    void load_scene_now(const std::string& name);
+    const std::string& scene_name() const { return scene_name_; }
+    // While a builder runs, components wait for their creation steps until it returns.
+    void begin_build();
+    void end_build();
+
+    // The frame ----------------------------------------------------------------------
+    void run_frame(float frame_time);
+    // Called between phases 7 and 9 (a window backend draws here).
+    std::function<void(World&)> on_render;
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    Store& store() { return *store_; }
+    void set_store(std::unique_ptr<Store> s) { store_ = std::move(s); }
+    Random& random() { return random_; }
+    Services& services() { return *services_; }
+    void set_services(std::unique_ptr<Services> s) { services_ = std::move(s); }
+    Main_Thread_Queue& main_thread() { return main_thread_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    void set_target_frame_rate(int fps) { time_.target_frame_rate = fps; }
+    // Physics settings: off by default.
+    Vector gravity{0, 0, 0};
+    float drag = 0;
+
+    // Physics ------------------------------------------------------------------------
+    // Nearest collider on an active object whose layer is in `layer_mask` (bit i =
+    // layer i; -1 every layer), within max_distance of origin along direction.
+    Ray_Hit ray_cast(Vector origin, Vector direction, float max_distance, int layer_mask = -1);
+
+    // Internals used by handles and components ---------------------------------------
+    struct Object_Data;
+    Object_Data* data(Object_Id id);
+    const Object_Data* data(Object_Id id) const;
+    Component* component(Component_Id id) const;
+    void set_active(Object_Id id, bool active);
+    bool active_in_hierarchy(Object_Id id) const;
+    void set_parent(Object_Id child, Object_Id parent, bool keep_world);
+    Matrix world_matrix(Object_Id id) const;
+    Rotation world_rotation(Object_Id id) const;
+    void start_sequence(Component& owner, Sequence s);
+    std::size_t live_object_count() const;
+
+  private:
+    Object_Id new_object(std::string_view name, Object_Id parent, bool is_template);
+    Component_Id attach(Object_Id o, std::unique_ptr<Component> c);
+    void create_and_enable(Object_Id root);
+    void disable_tree(Object_Id root);
+    void destroy_now(Object_Id id);
+    void destroy_component_now(Component_Id id);
+    void run_starts();
+    void physics_steps();
+    void update_components();
+    void process_destruction();
+    void clear_scene();
+
+    std::vector<std::unique_ptr<Object_Data>> objects_;
+    std::vector<std::uint32_t> object_generations_;
+    std::vector<std::uint32_t> free_objects_;
+    struct Component_Slot {
+        Component* ptr = nullptr;
+        std::uint32_t generation = 1;
+    };
+    std::vector<Component_Slot> components_;
+    std::vector<std::uint32_t> free_components_;
+    std::vector<Component_Id> update_order_;  // creation order; gone ids compacted out
+    std::vector<Component_Id> pending_start_;
+
+    struct Delayed_Destroy {
+        Object_Id id;
+        double at;
+    };
+    std::vector<Delayed_Destroy> delayed_;
+    std::vector<Object_Id> destroy_queue_;
+    std::vector<Component_Id> component_destroy_queue_;
+
+    std::map<std::string, Scene_Builder> scenes_;
+    std::string scene_name_;
+    std::string requested_scene_;
+    bool scene_requested_ = false;
+    int building_ = 0;
+    int template_building_ = 0;
+    std::vector<Component_Id> build_pending_;
+
+    Time time_;
+    double physics_accumulator_ = 0;
+    Input input_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Services> services_;
+    Random random_;
+    Main_Thread_Queue main_thread_;
+    Scheduler scheduler_;
+
+    friend class Node;
+    friend class Obj;
+};
+
+// Objects ---------------------------------------------------------------------------
+
+struct World::Object_Data {
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool active_self = true;
+    bool is_template = false;
+    bool destroying = false;
+    Object_Id parent;
+    std::vector<Object_Id> children;
+    Vector local_position{0};
+    Rotation local_rotation = identity_rotation;
+    Vector local_scale{1};
+    std::vector<std::unique_ptr<Component>> components;
+};
+
+template <class T, class... Args>
+T& World::add_component(Obj o, Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    attach(o.id(), std::move(c));
+    return ref;
+}
+
+template <class T>
+Ref<T> World::find_single() {
+    for (Component_Id id : update_order_) {
+        Component* c = component(id);
+        if (!c) continue;
+        if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id())) return Ref<T>(t);
+    }
+    return {};
+}
+
+template <class T>
+std::vector<T*> World::find_all() {
+    std::vector<T*> out;
+    for (Component_Id id : update_order_) {
+        Component* c = component(id);
+        if (!c) continue;
+        if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id())) out.push_back(t);
+    }
+    return out;
+}
+
+template <class T>
+T* Obj::get() const {
+    auto* d = world_ ? world_->data(id_) : nullptr;
+    if (!d) return nullptr;
+    for (auto& c : d->components)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->is_being_destroyed()) return t;
+    return nullptr;
+}
+
+template <class T, class... Args>
+T& Obj::add(Args&&... args) const {
+    return world_->add_component<T>(*this, std::forward<Args>(args)...);
+}
+
+template <class T>
+Ref<T> Component::find_single() const {
+    return world_->find_single<T>();
+}
+
+}  // namespace tumble
