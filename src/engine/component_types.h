@@ -76,6 +76,14 @@ void register_component(const std::string& name) {
     Component_Types::instance().add(std::move(t));
 }
 
+// Registers a game component class under its own name, from its module:
+//     TUMBLE_REGISTER_COMPONENT(Player_Ctrl);
+#define TUMBLE_REGISTER_COMPONENT(T)                            \
+    [[maybe_unused]] static const bool T##_is_registered = [] { \
+        ::tumble::register_component<T>(#T);                    \
+        return true;                                            \
+    }()
+
 // Rigid bodies, colliders and the engine's other own components.
 void register_engine_components();
 

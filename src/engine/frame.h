@@ -3,7 +3,8 @@
 //
 //  1. Clocks: frame_time = the frame's duration, since_start += it, frame_count += 1.
 //  2. Work posted from other threads (Main_Thread_Queue) runs.
-//  3. Input: queued touch and mouse events become this frame's touches.
+//  3. Input: queued touch and mouse events become this frame's touches; touches that
+//     land on a button go to the button and not to the game.
 //  4. First-frame steps (on_start) of components that have not had theirs yet.
 //  5. Physics: as many fixed steps as the accumulated frame time allows (possibly
 //     none, at most max_physics_steps). Each step integrates the rigid bodies

@@ -7,6 +7,7 @@
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/ui.h"
 
 namespace tumble {
 
@@ -574,6 +575,7 @@ void World::run_frame(float frame_time) {
 
     main_thread_.run_all();
     input_.begin_frame();
+    route_touches_to_buttons(*this);
     run_starts();
     physics_steps();
     update_components();

@@ -1,0 +1,77 @@
+// The program: picks a backend, wires it to the world and the game, runs the loop.
+#include <chrono>
+#include <iostream>
+
+#include "app/options.h"
+#include "engine/component_types.h"
+#include "engine/game_loop.h"
+#include "engine/headless.h"
+#include "engine/log.h"
+#include "engine/platform.h"
+#include "engine/world.h"
+#include "game.h"
+
+using namespace tumble;
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!parsed) {
+        std::cerr << "tumble: " << error << "\n" << usage();
+        return 2;
+    }
+    Options options = *parsed;
+    if (options.help) {
+        std::cout << usage();
+        return 0;
+    }
+    register_engine_components();
+    std::filesystem::path assets = options.asset_dir.empty() ? TUMBLE_ASSET_DIR : options.asset_dir;
+
+    if (options.validate) {
+        int problems = validate_game_assets(assets);
+        if (problems == 0) std::cerr << "tumble: every scene and template is sound\n";
+        return problems == 0 ? 0 : 1;
+    }
+
+    std::unique_ptr<Platform> platform;
+    if (!options.headless) {
+        platform = make_window_platform();
+        Window_Options w;
+        w.fullscreen = options.fullscreen;
+        w.font_file = options.font;
+        if (!platform || !platform->open(w)) {
+            std::cerr << "tumble: no display could be opened; run with --headless, or with "
+                         "--screenshot FILE under xvfb-run to see a frame\n";
+            return 3;
+        }
+    } else {
+        platform = std::make_unique<Headless_Platform>();
+        if (!options.frame_time) options.frame_time = 1.0f / 60.0f;
+        if (options.frames == 0) options.frames = 600;
+    }
+    if (!options.screenshot.empty() && options.frames == 0) options.frames = 120;
+
+    std::uint32_t seed = options.seed;
+    if (seed == 0)
+        seed =
+            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    World world(seed);
+    world.set_services(platform->make_services());
+    world.set_store(std::make_unique<Store>(options.data_dir.empty() ? default_data_folder()
+                                                                     : options.data_dir));
+
+    register_game_scenes(world, assets);
+    std::string scene = options.scene.empty() ? first_scene : options.scene;
+    if (!world.has_scene(scene)) {
+        std::cerr << "tumble: there is no scene named \"" << scene << "\"\n";
+        return 2;
+    }
+    world.load_scene_now(scene);
+
+    Loop_Options loop;
+    loop.frames = options.frames;
+    loop.fixed_frame_time = options.frame_time;
+    loop.screenshot = options.screenshot;
+    return run_game_loop(world, *platform, loop);
+}

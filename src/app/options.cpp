@@ -1,0 +1,98 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace tumble {
+
+std::string usage() {
+    return "usage: tumble [options]\n"
+           "  --headless           run without a window (fixed frame time, no sound device)\n"
+           "  --frames N           run N frames, then exit (headless default 600)\n"
+           "  --frame-time S       seconds per frame (default: real time; headless 1/60)\n"
+           "  --seed N             seed of the game's random numbers\n"
+           "  --data DIR           folder of the saved settings (default: the user's data folder)\n"
+           "  --assets DIR         folder of scenes, templates and poses\n"
+           "  --scene NAME         open this scene instead of the front page\n"
+           "  --touches FILE       replay a touch script (see docs/touch-script.md)\n"
+           "  --screenshot FILE    after the frames, write the last frame as PNG and exit\n"
+           "  --font FILE          a font file covering Chinese (default: found by fontconfig)\n"
+           "  --fullscreen         start fullscreen (F11 toggles)\n"
+           "  --validate           check every shipped scene and template, then exit\n";
+}
+
+namespace {
+template <class T>
+bool parse_number(const std::string& s, T& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--validate")
+            o.validate = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.frames) || o.frames < 0) {
+                error = "--frames takes a whole number of frames, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--frame-time") {
+            if (!value(v)) return std::nullopt;
+            float f = 0;
+            if (!parse_number(v, f) || !(f > 0 && f <= 1)) {
+                error = "--frame-time takes seconds between 0 and 1, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.frame_time = f;
+        } else if (a == "--seed") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.seed)) {
+                error = "--seed takes a whole number, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--data") {
+            if (!value(v)) return std::nullopt;
+            o.data_dir = v;
+        } else if (a == "--assets") {
+            if (!value(v)) return std::nullopt;
+            o.asset_dir = v;
+        } else if (a == "--scene") {
+            if (!value(v)) return std::nullopt;
+            o.scene = v;
+        } else if (a == "--touches") {
+            if (!value(v)) return std::nullopt;
+            o.touches = v;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return std::nullopt;
+            o.screenshot = v;
+        } else if (a == "--font") {
+            if (!value(v)) return std::nullopt;
+            o.font = v;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace tumble

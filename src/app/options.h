@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tumble {
+
+struct Options {
+    bool headless = false;
+    bool validate = false;
+    bool help = false;
+    std::int64_t frames = 0;  // 0: until quit (window) / 600 (headless)
+    std::optional<float> frame_time;
+    std::uint32_t seed = 0;  // 0: from the clock
+    std::filesystem::path data_dir;
+    std::filesystem::path asset_dir;
+    std::filesystem::path touches;
+    std::filesystem::path screenshot;
+    std::filesystem::path font;
+    std::string scene;
+    bool fullscreen = false;
+};
+
+// Parses the command line; on a bad argument, error names it.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
+std::string usage();
+
+}  // namespace tumble

@@ -1,0 +1,47 @@
+#include "engine/game_loop.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/platform.h"
+#include "engine/world.h"
+
+namespace tumble {
+
+int run_game_loop(World& world, Platform& platform, const Loop_Options& options) {
+    world.on_render = [&](World& w) { platform.render(w); };
+    double last = platform.now();
+    bool was_focused = true;
+    for (std::int64_t frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+        if (!platform.poll_events(world)) break;
+        bool focused = platform.focused();
+        if (focused != was_focused) {
+            world.services().set_muted(!focused);
+            was_focused = focused;
+        }
+        if (!focused && !options.fixed_frame_time) {
+            // Paused: the clock restarts on return, so no frame time piles up.
+            platform.present(world);
+            last = platform.now();
+            --frame;
+            continue;
+        }
+        double now = platform.now();
+        float dt = options.fixed_frame_time
+                       ? *options.fixed_frame_time
+                       : std::min(static_cast<float>(now - last), max_frame_time);
+        last = now;
+        world.run_frame(std::max(dt, 0.0f));
+        platform.present(world);
+    }
+    if (!options.screenshot.empty()) {
+        if (!platform.save_screenshot(options.screenshot)) {
+            log::error("could not write the screenshot " + options.screenshot.string());
+            return 1;
+        }
+        log::info("screenshot written to " + options.screenshot.string());
+    }
+    return 0;
+}
+
+}  // namespace tumble

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace tumble {
+
+class World;
+class Platform;
+
+// A frame never counts as longer than this: after a stall (a slow frame, a debugger)
+// the game steps 0.1 s instead of teleporting objects by the whole gap.
+inline constexpr float max_frame_time = 0.1f;
+
+struct Loop_Options {
+    // Run exactly this many frames, then stop (0: until the player quits).
+    std::int64_t frames = 0;
+    // Fixed frame time (headless, screenshots); empty: the real clock.
+    std::optional<float> fixed_frame_time;
+    // Write the last frame here before stopping.
+    std::filesystem::path screenshot;
+};
+
+// Runs frames until the player quits or the frame count is reached. Returns the
+// program's exit status.
+int run_game_loop(World& world, Platform& platform, const Loop_Options& options);
+
+}  // namespace tumble

@@ -1,0 +1,47 @@
+#pragma once
+// The contract every platform backend fulfils. The headless backend (headless.cpp)
+// and the window backend (render/) each implement it; only the program's main picks
+// one and wires it to the world and the game loop.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/services.h"
+
+namespace tumble {
+
+class World;
+
+struct Window_Options {
+    int width = 540;  // portrait 9:16
+    int height = 960;
+    bool fullscreen = false;
+    std::string title = "tumble";
+    std::filesystem::path font_file;  // empty: found through fontconfig
+};
+
+class Platform {
+  public:
+    virtual ~Platform() = default;
+    // Opens the display; false (with one clear line on stderr) when there is none.
+    virtual bool open(const Window_Options& options) = 0;
+    // Moves pending events into the world's input queue. False once the player quits.
+    virtual bool poll_events(World& world) = 0;
+    // Seconds on a steady clock.
+    virtual double now() const = 0;
+    // Draws the world as it stands (called from the frame's render phase).
+    virtual void render(World& world) = 0;
+    // Shows the drawn frame, pacing to the target frame rate.
+    virtual void present(World& world) = 0;
+    // False while the window has lost focus: the loop pauses and sound is muted.
+    virtual bool focused() const { return true; }
+    // Writes the last drawn frame as a PNG.
+    virtual bool save_screenshot(const std::filesystem::path& png) = 0;
+    // Sound and the system browser for this platform.
+    virtual std::unique_ptr<Services> make_services() = 0;
+};
+
+// The window backend, when the program is built with it (null otherwise).
+std::unique_ptr<Platform> make_window_platform();
+
+}  // namespace tumble
