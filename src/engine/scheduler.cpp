@@ -104,9 +104,11 @@ void Scheduler::resume(Wait_Kind kind, double now, std::int64_t frame) {
     frame_ = frame;
     std::vector<Entry*> ready;
     for (auto& e : entries_) {
-        if (!e->waiting || e->cancelled || e->running || e->kind != kind) continue;
-        if (kind == Wait_Kind::next_frame && e->frame >= frame) continue;
-        if (kind == Wait_Kind::seconds && (e->frame >= frame || now < e->wake_at)) continue;
+        // Next-frame and seconds waits resume together, in the order they began.
+        bool matches = e->kind == kind || (kind == Wait_Kind::next_frame && e->kind == Wait_Kind::seconds);
+        if (!e->waiting || e->cancelled || e->running || !matches) continue;
+        if (e->kind == Wait_Kind::next_frame && e->frame >= frame) continue;
+        if (e->kind == Wait_Kind::seconds && (e->frame >= frame || now < e->wake_at)) continue;
         ready.push_back(e.get());
     }
     for (Entry* e : ready) {

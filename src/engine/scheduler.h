@@ -24,7 +24,8 @@ class Scheduler {
 
     // Resumes the sequences that wait for `kind`. Only those that began waiting before
     // this call are resumed; seconds waits resume when `now` has reached their time,
-    // and next-frame and seconds waits never in the frame they began.
+    // and next-frame and seconds waits never in the frame they began. Resuming
+    // next_frame also resumes the seconds waits that are due.
     void resume(Wait_Kind kind, double now, std::int64_t frame);
 
     // The clock that new waits are measured from; the world sets it every frame.

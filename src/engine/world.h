@@ -82,6 +82,8 @@ class World {
     // Builds a scene now (start-up, tests): objects first, then creation steps.
     void load_scene_now(const std::string& name);
     const std::string& scene_name() const { return scene_name_; }
+    // Destroys every object now (templates too) and stops every sequence.
+    void clear() { clear_scene(); }
     // While a builder runs, components wait for their creation steps until it returns.
     void begin_build();
     void end_build();

@@ -1,0 +1,204 @@
+// The order of a frame, and the lifecycle of components.
+#include <algorithm>
+#include <thread>
+
+#include "engine_fixture.h"
+
+using namespace tumble;
+using namespace tumble::testing;
+
+namespace {
+
+// Logs every frame moment it sees, with the frame number.
+struct Frame_Probe : Component {
+    std::vector<std::string>* log = nullptr;
+    void note(const std::string& what) {
+        log->push_back(std::to_string(time().frame_count) + " " + what);
+    }
+    void on_create() override { note("create"); }
+    void on_start() override {
+        note("start");
+        start(physics());
+        start(frames());
+        start(after_seconds());
+        start(ends());
+    }
+    void update() override { note("update"); }
+    Sequence physics() {
+        for (;;) {
+            co_await next_physics_step();
+            note("physics dt=" + std::to_string(time().delta()));
+        }
+    }
+    Sequence frames() {
+        for (;;) {
+            co_await next_frame();
+            note("frame");
+        }
+    }
+    Sequence after_seconds() {
+        co_await seconds(0.05f);
+        note("seconds");
+    }
+    Sequence ends() {
+        for (;;) {
+            co_await end_of_frame();
+            note("end");
+        }
+    }
+};
+
+std::vector<std::string> run_probe(float dt, int n) {
+    World world;
+    std::vector<std::string> log;
+    world.register_scene("probe", [&](World& w) {
+        auto o = w.create_object("probe");
+        o.add<Frame_Probe>().log = &log;
+    });
+    world.load_scene_now("probe");
+    for (int i = 0; i < n; ++i) world.run_frame(dt);
+    return log;
+}
+
+TEST(Frame, PhasesRunInTheDocumentedOrderWithShortFrames) {
+    // 1/60 s frames, 0.02 s physics steps: the first frame has no physics step, and the
+    // 0.05 s wait that began at t = 1/60 ends at t = 4/60.
+    auto log = run_probe(1.0f / 60, 4);
+    std::vector<std::string> expected = {
+        "0 create",
+        "1 start", "1 update", "1 end",
+        "2 physics dt=0.020000", "2 update", "2 frame", "2 end",
+        "3 physics dt=0.020000", "3 update", "3 frame", "3 end",
+        "4 physics dt=0.020000", "4 update", "4 frame", "4 seconds", "4 end",
+    };
+    EXPECT_EQ(log, expected);
+}
+
+TEST(Frame, LongFramesRunSeveralPhysicsStepsBeforeTheUpdate) {
+    // 0.05 s frames: two steps with 0.01 s left over, then three.
+    auto log = run_probe(0.05f, 2);
+    std::vector<std::string> expected = {
+        "0 create",
+        "1 start", "1 physics dt=0.020000", "1 physics dt=0.020000", "1 update", "1 end",
+        "2 physics dt=0.020000", "2 physics dt=0.020000", "2 physics dt=0.020000",
+        "2 update", "2 frame", "2 seconds", "2 end",
+    };
+    EXPECT_EQ(log, expected);
+}
+
+struct Lifecycle : World_Fixture {
+    std::vector<std::string> log;
+    ~Lifecycle() override { world.clear(); }  // before the log goes
+    Probe& probe(Obj o, const std::string& name) {
+        auto& p = o.add<Probe>();
+        p.log = &log;
+        p.name = name;
+        return p;
+    }
+};
+
+TEST_F(Lifecycle, EveryObjectOfABuildExistsBeforeTheFirstCreationStep) {
+    struct Finder : Component {
+        bool found_peer = false;
+        void on_create() override { found_peer = world().find_object("Second").valid(); }
+    };
+    Finder* finder = nullptr;
+    world.register_scene("s", [&](World& w) {
+        finder = &w.create_object("First").add<Finder>();
+        w.create_object("Second");
+    });
+    world.load_scene_now("s");
+    EXPECT_TRUE(finder->found_peer);
+}
+
+TEST_F(Lifecycle, InactiveObjectsAreCreatedWhenFirstActivatedAndDisabledWithTheirParents) {
+    auto parent = world.create_object("parent");
+    auto child = world.create_object("child", parent.node());
+    child.set_active(false);
+    probe(child, "c");
+    EXPECT_TRUE(log.empty());
+    child.set_active(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:create", "c:enable"}));
+    frames(1);
+    parent.set_active(false);
+    EXPECT_FALSE(child.active_in_hierarchy());
+    EXPECT_TRUE(child.active_self());
+    frames(1);
+    parent.set_active(true);
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:create", "c:enable", "c:start", "c:update",
+                                             "c:disable", "c:enable", "c:update"}));
+}
+
+TEST_F(Lifecycle, ReparentingUnderAnInactiveParentDisables) {
+    auto off = world.create_object("off");
+    off.set_active(false);
+    auto o = world.create_object("o");
+    probe(o, "o");
+    o.node().set_parent(off.node());
+    EXPECT_EQ(log.back(), "o:disable");
+}
+
+TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrameAndAfterADelay) {
+    auto a = world.create_object("a");
+    auto b = world.create_object("b");
+    auto child = world.create_object("child", a.node());
+    probe(child, "child");
+    struct Destroyer : Component {
+        Obj victim;
+        bool seen_after = false;
+        void update() override {
+            if (time().frame_count == 2) {
+                victim.destroy();
+                seen_after = victim.valid();  // still there until the frame ends
+            }
+        }
+    };
+    auto& d = world.create_object("d").add<Destroyer>();
+    d.victim = a;
+    b.destroy(0.1f);
+    frames(2);
+    EXPECT_TRUE(d.seen_after);
+    EXPECT_FALSE(a.valid());
+    EXPECT_FALSE(child.valid());
+    EXPECT_EQ(log.back(), "child:destroy");
+    EXPECT_TRUE(b.valid());
+    frames(5);  // t = 0.117
+    EXPECT_FALSE(b.valid());
+}
+
+TEST_F(Lifecycle, SceneLoadIsDeferredToTheEndOfTheFrameAndClearsTheOldScene) {
+    Obj old_object;
+    world.register_scene("a", [&](World& w) { old_object = w.create_object("from a"); });
+    world.register_scene("b", [&](World& w) { w.create_object("from b"); });
+    world.load_scene_now("a");
+    struct Loader : Component {
+        Obj watched;
+        bool old_scene_alive_after_request = false;
+        void update() override {
+            world().load_scene("b");
+            old_scene_alive_after_request = watched.valid() && world().scene_name() == "a";
+        }
+    };
+    auto& loader = world.create_object("loader").add<Loader>();
+    loader.watched = old_object;
+    bool seen = false;
+    world.on_render = [&](World& w) { seen = loader.old_scene_alive_after_request && w.scene_name() == "a"; };
+    world.run_frame(sixtieth);
+    EXPECT_TRUE(seen);  // the whole frame ran on the old scene
+    EXPECT_EQ(world.scene_name(), "b");
+    EXPECT_FALSE(old_object.valid());
+    EXPECT_TRUE(world.find_object("from b").valid());
+    EXPECT_EQ(world.live_object_count(), 1u);
+}
+
+TEST_F(Lifecycle, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
+    int ran_at = -1;
+    std::thread([&] { world.main_thread().post([&] { ran_at = static_cast<int>(world.time().frame_count); }); })
+        .join();
+    EXPECT_EQ(ran_at, -1);
+    frames(1);
+    EXPECT_EQ(ran_at, 1);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// References after destruction, templates and their copies, the scene graph.
+#include "engine/physics.h"
+#include "engine_fixture.h"
+
+using namespace tumble;
+using namespace tumble::testing;
+
+namespace {
+
+struct Holder : Component {
+    Node target_node;
+    Obj target_obj;
+    Ref<Holder> other;
+    std::vector<Node> nodes;
+    int value = 0;
+    template <class V>
+    void fields(V& v) {
+        v("target_node", target_node);
+        v("target_obj", target_obj);
+        v("other", other);
+        v("nodes", nodes);
+        v("value", value);
+    }
+};
+
+struct Handles : World_Fixture {
+    Handles() { register_component<Holder>("Holder"); }
+};
+
+TEST_F(Handles, ReferencesReadAsGoneAfterTheFrameOfTheirDestruction) {
+    auto a = world.create_object("a");
+    auto& h = a.add<Holder>();
+    Ref<Holder> ref(&h);
+    Node n = a.node();
+    a.destroy();
+    EXPECT_TRUE(ref.valid());  // until the frame ends
+    frames(1);
+    EXPECT_FALSE(ref.valid());
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_FALSE(n.valid());
+    EXPECT_FALSE(a.valid());
+    // The freed slots are reused; the old references still read as gone.
+    auto b = world.create_object("b");
+    auto& h2 = b.add<Holder>();
+    EXPECT_EQ(b.id().index, a.id().index);
+    EXPECT_FALSE(a.valid());
+    EXPECT_FALSE(ref.valid());
+    EXPECT_TRUE(Ref<Holder>(&h2).valid());
+    // Operations on gone handles do nothing and do not crash.
+    n.set_position({1, 2, 3});
+    EXPECT_EQ(n.position(), Vector(0));
+    a.set_active(true);
+    EXPECT_EQ(a.get<Holder>(), nullptr);
+}
+
+TEST_F(Handles, DestroyingOneComponentKeepsTheObject) {
+    auto a = world.create_object("a");
+    auto& col = a.add<Box_Collider>();
+    Ref<Box_Collider> ref(&col);
+    col.destroy();
+    EXPECT_EQ(a.get<Box_Collider>(), nullptr);  // gone for look-ups at once
+    frames(1);
+    EXPECT_FALSE(ref.valid());
+    EXPECT_TRUE(a.valid());
+}
+
+TEST_F(Handles, TemplateCopiesPointInsideTheCopyAndKeepOutsideReferences) {
+    auto outside = world.create_object("outside");
+    Template t = world.create_template("ring");
+    auto child = world.create_object("number", t.root.node());
+    auto& root_holder = t.root.add<Holder>();
+    auto& child_holder = child.add<Holder>();
+    root_holder.target_node = child.node();
+    root_holder.target_obj = outside;
+    root_holder.other = Ref<Holder>(&child_holder);
+    root_holder.nodes = {child.node(), outside.node()};
+    root_holder.value = 7;
+    t.root.node().set_local_scale({2, 2, 2});
+
+    EXPECT_FALSE(world.find_single<Holder>().valid());  // templates are not in the scene
+    auto parent = world.create_object("parent");
+    parent.node().set_position({1, 0, 0});
+    Obj copy = world.instantiate(t, parent.node());
+    auto* h = copy.get<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->value, 7);
+    Node copied_child = copy.node().child(0);
+    EXPECT_EQ(h->target_node, copied_child);
+    EXPECT_EQ(h->target_obj, outside);
+    EXPECT_EQ(h->other.get(), copied_child.object().get<Holder>());
+    EXPECT_EQ(h->nodes[0], copied_child);
+    EXPECT_EQ(h->nodes[1], outside.node());
+    EXPECT_EQ(copy.node().local_scale(), Vector(2));
+    EXPECT_EQ(copy.node().position(), Vector(1, 0, 0));
+    EXPECT_TRUE(copy.active_in_hierarchy());
+    EXPECT_EQ(world.find_all<Holder>().size(), 2u);
+}
+
+TEST_F(Handles, ParentingKeepsOrDropsTheWorldPlacement) {
+    auto p = world.create_object("p");
+    p.node().set_position({10, 0, 0});
+    p.node().set_euler_angles({0, 90, 0});
+    p.node().set_local_scale({2, 2, 2});
+    auto c = world.create_object("c");
+    c.node().set_position({10, 0, 4});
+    c.node().set_parent(p.node(), true);
+    EXPECT_NEAR(glm::distance(c.node().position(), Vector(10, 0, 4)), 0, 1e-4f);
+    EXPECT_NEAR(c.node().lossy_scale().x, 1, 1e-5f);
+    c.node().set_parent({}, true);
+    EXPECT_NEAR(glm::distance(c.node().position(), Vector(10, 0, 4)), 0, 1e-4f);
+    c.node().set_parent(p.node(), false);  // local placement kept: (10, 0, 4) under p
+    EXPECT_NEAR(glm::distance(c.node().local_position(), Vector(10, 0, 4)), 0, 1e-4f);
+    // A node cannot be put under its own child.
+    p.node().set_parent(c.node());
+    EXPECT_FALSE(p.node().parent().valid());
+    // Directions in the world.
+    EXPECT_NEAR(glm::distance(p.node().forward(), Vector(1, 0, 0)), 0, 1e-5f);
+    EXPECT_EQ(p.node().child(0), c.node());
+    EXPECT_FALSE(p.node().child(1).valid());
+}
+
+}  // namespace

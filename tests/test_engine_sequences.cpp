@@ -1,0 +1,176 @@
+// Frame sequences: when they run, when they resume, and what stops them.
+#include "engine_fixture.h"
+
+using namespace tumble;
+using namespace tumble::testing;
+
+namespace {
+
+struct Counter : Component {
+    int steps = 0;
+    bool finished = false;
+    Sequence count_frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++steps;
+            co_await end_of_frame();
+        }
+        finished = true;
+    }
+    Sequence wait_then_mark(float s) {
+        co_await seconds(s);
+        finished = true;
+    }
+    Sequence inner() {
+        ++steps;
+        co_await end_of_frame();
+        ++steps;
+    }
+    Sequence outer() {
+        co_await inner();
+        co_await inner();
+        finished = true;
+    }
+    Sequence long_loop() {
+        // A million steps without a wait between some of them must not grow the stack.
+        for (int i = 0; i < 1000000; ++i) {
+            if (i % 100000 == 99999) co_await end_of_frame();
+            ++steps;
+        }
+        finished = true;
+    }
+    Sequence stop_myself() {
+        ++steps;
+        stop_all_sequences();
+        ++steps;  // the current step still ends
+        co_await end_of_frame();
+        ++steps;  // never reached
+    }
+};
+
+// A world with one object carrying a Counter.
+struct Counter_World {
+    World world{1};
+    Obj obj = world.create_object("o");
+    Counter& c = obj.add<Counter>();
+    void frames(int n, float dt = sixtieth) {
+        for (int i = 0; i < n; ++i) world.run_frame(dt);
+    }
+};
+
+struct Sequences : ::testing::Test, Counter_World {};
+
+TEST_F(Sequences, TheFirstStepRunsInsideTheStartingCall) {
+    c.start(c.count_frames(3));
+    EXPECT_EQ(c.steps, 1);
+    frames(1);
+    EXPECT_EQ(c.steps, 2);
+    frames(2);
+    EXPECT_TRUE(c.finished);
+    EXPECT_EQ(world.scheduler().running_count(), 0u);
+}
+
+TEST_F(Sequences, SecondsWaitsEndOnTheFirstFrameAtWhichTheTimeHasPassed) {
+    // 0.1 s of 0.03 s frames: 0.09 is not enough, 0.12 is.
+    c.start(c.wait_then_mark(0.1f));
+    frames(3, 0.03f);
+    EXPECT_FALSE(c.finished);
+    frames(1, 0.03f);
+    EXPECT_TRUE(c.finished);
+}
+
+TEST_F(Sequences, ZeroSecondsStillWaitsForTheNextFrame) {
+    c.start(c.wait_then_mark(0));
+    EXPECT_FALSE(c.finished);
+    frames(1);
+    EXPECT_TRUE(c.finished);
+}
+
+TEST_F(Sequences, NestedSequencesRunToTheirEndBeforeTheOuterGoesOn) {
+    c.start(c.outer());
+    EXPECT_EQ(c.steps, 1);
+    frames(1);
+    EXPECT_EQ(c.steps, 3);
+    frames(1);
+    EXPECT_EQ(c.steps, 4);
+    EXPECT_TRUE(c.finished);
+}
+
+TEST_F(Sequences, LongLoopsDoNotGrowTheStack) {
+    c.start(c.long_loop());
+    frames(10);
+    EXPECT_TRUE(c.finished);
+    EXPECT_EQ(c.steps, 1000000);
+}
+
+TEST_F(Sequences, StopAllDeactivationAndDestructionEndThem) {
+    struct Case {
+        const char* name;
+        std::function<void(Counter_World&)> stop;
+    };
+    const Case cases[] = {
+        {"stop all", [](Counter_World& f) { f.c.stop_all_sequences(); }},
+        {"deactivate", [](Counter_World& f) { f.obj.set_active(false); }},
+        {"deactivate parent",
+         [](Counter_World& f) {
+             auto parent = f.world.create_object("parent");
+             f.obj.node().set_parent(parent.node());
+             parent.set_active(false);
+         }},
+        {"destroy component", [](Counter_World& f) { f.c.destroy(); }},
+        {"destroy object", [](Counter_World& f) { f.obj.destroy(); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Counter_World f;
+        f.c.start(f.c.count_frames(100));
+        f.frames(1);
+        k.stop(f);
+        f.frames(3);
+        EXPECT_EQ(f.world.scheduler().running_count(), 0u);
+        if (f.obj.valid() && f.obj.get<Counter>()) {
+            EXPECT_EQ(f.c.steps, 2);
+            // Reactivating does not bring them back.
+            f.obj.set_active(true);
+            f.frames(2);
+            EXPECT_EQ(f.c.steps, 2);
+        }
+    }
+}
+
+TEST_F(Sequences, ASequenceThatStopsItselfFinishesItsStepThenEnds) {
+    c.start(c.stop_myself());
+    EXPECT_EQ(c.steps, 2);
+    frames(2);
+    EXPECT_EQ(c.steps, 2);
+    EXPECT_EQ(world.scheduler().running_count(), 0u);
+}
+
+TEST_F(Sequences, InactiveComponentsCannotStartSequences) {
+    obj.set_active(false);
+    c.start(c.count_frames(3));
+    EXPECT_EQ(c.steps, 0);
+    EXPECT_EQ(world.scheduler().running_count(), 0u);
+}
+
+struct Physics_Waiter : Component {
+    std::vector<float> deltas;
+    Sequence run() {
+        for (int i = 0; i < 3; ++i) {
+            deltas.push_back(time().delta());
+            co_await next_physics_step();
+        }
+    }
+};
+
+TEST_F(Sequences, PhysicsWaitsResumeAtPhysicsStepsWithThePhysicsTimeStep) {
+    auto& p = obj.add<Physics_Waiter>();
+    p.start(p.run());
+    frames(1, 0.01f);  // no step yet
+    ASSERT_EQ(p.deltas.size(), 1u);
+    frames(1, 0.01f);  // one step
+    ASSERT_EQ(p.deltas.size(), 2u);
+    EXPECT_FLOAT_EQ(p.deltas[0], sixtieth);  // the first step ran outside physics
+    EXPECT_FLOAT_EQ(p.deltas[1], 0.02f);
+}
+
+}  // namespace
