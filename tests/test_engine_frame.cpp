@@ -66,10 +66,22 @@ TEST(Frame, PhasesRunInTheDocumentedOrderWithShortFrames) {
     auto log = run_probe(1.0f / 60, 4);
     std::vector<std::string> expected = {
         "0 create",
-        "1 start", "1 update", "1 end",
-        "2 physics dt=0.020000", "2 update", "2 frame", "2 end",
-        "3 physics dt=0.020000", "3 update", "3 frame", "3 end",
-        "4 physics dt=0.020000", "4 update", "4 frame", "4 seconds", "4 end",
+        "1 start",
+        "1 update",
+        "1 end",
+        "2 physics dt=0.020000",
+        "2 update",
+        "2 frame",
+        "2 end",
+        "3 physics dt=0.020000",
+        "3 update",
+        "3 frame",
+        "3 end",
+        "4 physics dt=0.020000",
+        "4 update",
+        "4 frame",
+        "4 seconds",
+        "4 end",
     };
     EXPECT_EQ(log, expected);
 }
@@ -79,9 +91,18 @@ TEST(Frame, LongFramesRunSeveralPhysicsStepsBeforeTheUpdate) {
     auto log = run_probe(0.05f, 2);
     std::vector<std::string> expected = {
         "0 create",
-        "1 start", "1 physics dt=0.020000", "1 physics dt=0.020000", "1 update", "1 end",
-        "2 physics dt=0.020000", "2 physics dt=0.020000", "2 physics dt=0.020000",
-        "2 update", "2 frame", "2 seconds", "2 end",
+        "1 start",
+        "1 physics dt=0.020000",
+        "1 physics dt=0.020000",
+        "1 update",
+        "1 end",
+        "2 physics dt=0.020000",
+        "2 physics dt=0.020000",
+        "2 physics dt=0.020000",
+        "2 update",
+        "2 frame",
+        "2 seconds",
+        "2 end",
     };
     EXPECT_EQ(log, expected);
 }
@@ -183,7 +204,9 @@ TEST_F(Lifecycle, SceneLoadIsDeferredToTheEndOfTheFrameAndClearsTheOldScene) {
     auto& loader = world.create_object("loader").add<Loader>();
     loader.watched = old_object;
     bool seen = false;
-    world.on_render = [&](World& w) { seen = loader.old_scene_alive_after_request && w.scene_name() == "a"; };
+    world.on_render = [&](World& w) {
+        seen = loader.old_scene_alive_after_request && w.scene_name() == "a";
+    };
     world.run_frame(sixtieth);
     EXPECT_TRUE(seen);  // the whole frame ran on the old scene
     EXPECT_EQ(world.scene_name(), "b");
@@ -194,8 +217,9 @@ TEST_F(Lifecycle, SceneLoadIsDeferredToTheEndOfTheFrameAndClearsTheOldScene) {
 
 TEST_F(Lifecycle, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
     int ran_at = -1;
-    std::thread([&] { world.main_thread().post([&] { ran_at = static_cast<int>(world.time().frame_count); }); })
-        .join();
+    std::thread([&] {
+        world.main_thread().post([&] { ran_at = static_cast<int>(world.time().frame_count); });
+    }).join();
     EXPECT_EQ(ran_at, -1);
     frames(1);
     EXPECT_EQ(ran_at, 1);
