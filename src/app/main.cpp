@@ -1,5 +1,7 @@
 // The program: picks a backend, wires it to the world and the game, runs the loop.
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 
 #include "app/options.h"
@@ -8,6 +10,7 @@
 #include "engine/headless.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/touch_script.h"
 #include "engine/world.h"
 #include "game.h"
 
@@ -69,7 +72,26 @@ int main(int argc, char** argv) {
     }
     world.load_scene_now(scene);
 
+    std::optional<Touch_Script_Player> touches;
+    if (!options.touches.empty()) {
+        std::ifstream in(options.touches);
+        if (!in) {
+            std::cerr << "tumble: cannot read the touch script " << options.touches << "\n";
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        Touch_Script_Error e;
+        auto script = parse_touch_script(text.str(), e);
+        if (!script) {
+            std::cerr << "tumble: " << options.touches.string() << ":" << e.line << ": " << e.message << "\n";
+            return 2;
+        }
+        touches.emplace(std::move(*script));
+    }
+
     Loop_Options loop;
+    if (touches) loop.before_frame = [&](World& w, std::int64_t frame) { touches->feed(w.input(), frame); };
     loop.frames = options.frames;
     loop.fixed_frame_time = options.frame_time;
     loop.screenshot = options.screenshot;

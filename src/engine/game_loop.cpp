@@ -31,6 +31,7 @@ int run_game_loop(World& world, Platform& platform, const Loop_Options& options)
                        ? *options.fixed_frame_time
                        : std::min(static_cast<float>(now - last), max_frame_time);
         last = now;
+        if (options.before_frame) options.before_frame(world, world.time().frame_count + 1);
         world.run_frame(std::max(dt, 0.0f));
         platform.present(world);
     }

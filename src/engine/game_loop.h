@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 
@@ -19,6 +20,8 @@ struct Loop_Options {
     std::optional<float> fixed_frame_time;
     // Write the last frame here before stopping.
     std::filesystem::path screenshot;
+    // Called before each frame with the number the frame will have (a touch script).
+    std::function<void(World&, std::int64_t)> before_frame;
 };
 
 // Runs frames until the player quits or the frame count is reached. Returns the
