@@ -32,11 +32,12 @@ void Scheduler::start(Component_Id owner, Sequence s, std::int64_t frame) {
     if (!handle) return;
     frame_ = std::max(frame_, frame);
     auto entry = std::make_unique<Entry>();
+    entry->serial = next_serial_++;
     entry->root = handle;
     entry->resume_at = handle;
     entry->owner = owner;
     Entry* e = entry.get();
-    entries_.push_back(std::move(entry));
+    entries_.emplace(e->serial, std::move(entry));
     run(e);
 }
 
@@ -69,19 +70,18 @@ void Scheduler::finish_if_done(Entry* e) {
 }
 
 void Scheduler::destroy(Entry* e) {
-    auto it =
-        std::find_if(entries_.begin(), entries_.end(), [&](const auto& p) { return p.get() == e; });
+    auto it = entries_.find(e->serial);
     if (it == entries_.end()) return;
     // Take it out of the list before its frame goes: destroying the frame runs the
     // destructors of its locals, which may stop other sequences.
-    auto owned = std::move(*it);
+    auto owned = std::move(it->second);
     entries_.erase(it);
     if (owned->root) owned->root.destroy();
 }
 
 void Scheduler::stop_owner(Component_Id owner) {
     std::vector<Entry*> doomed;
-    for (auto& e : entries_)
+    for (auto& [serial, e] : entries_)
         if (e->owner == owner && !e->cancelled) doomed.push_back(e.get());
     for (Entry* e : doomed) {
         e->cancelled = true;
@@ -92,30 +92,33 @@ void Scheduler::stop_owner(Component_Id owner) {
 }
 
 void Scheduler::stop_everything() {
-    for (auto& e : entries_) e->cancelled = true;
     std::vector<Entry*> idle;
-    for (auto& e : entries_)
+    for (auto& [serial, e] : entries_) {
+        e->cancelled = true;
         if (!e->running) idle.push_back(e.get());
+    }
     for (Entry* e : idle) destroy(e);
 }
 
 void Scheduler::resume(Wait_Kind kind, double now, std::int64_t frame) {
     now_ = now;
     frame_ = frame;
-    std::vector<Entry*> ready;
-    for (auto& e : entries_) {
+    std::vector<std::uint64_t> ready;
+    for (auto& [serial, e] : entries_) {
         // Next-frame and seconds waits resume together, in the order they began.
-        bool matches = e->kind == kind || (kind == Wait_Kind::next_frame && e->kind == Wait_Kind::seconds);
+        bool matches =
+            e->kind == kind || (kind == Wait_Kind::next_frame && e->kind == Wait_Kind::seconds);
         if (!e->waiting || e->cancelled || e->running || !matches) continue;
         if (e->kind == Wait_Kind::next_frame && e->frame >= frame) continue;
         if (e->kind == Wait_Kind::seconds && (e->frame >= frame || now < e->wake_at)) continue;
-        ready.push_back(e.get());
+        ready.push_back(serial);
     }
-    for (Entry* e : ready) {
+    for (std::uint64_t serial : ready) {
         // An earlier resume may have stopped or destroyed this one.
-        bool alive = std::any_of(entries_.begin(), entries_.end(),
-                                 [&](const auto& p) { return p.get() == e; });
-        if (!alive || e->cancelled || !e->waiting) continue;
+        auto it = entries_.find(serial);
+        if (it == entries_.end()) continue;
+        Entry* e = it->second.get();
+        if (e->cancelled || !e->waiting) continue;
         run(e);
     }
 }
@@ -125,9 +128,11 @@ std::size_t Scheduler::running_count() const {
 }
 
 std::size_t Scheduler::waiting_count(Wait_Kind kind) const {
-    return static_cast<std::size_t>(std::count_if(
-        entries_.begin(), entries_.end(),
-        [&](const auto& e) { return e->waiting && !e->cancelled && e->kind == kind; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [&](const auto& p) {
+            const Entry& e = *p.second;
+            return e.waiting && !e.cancelled && e.kind == kind;
+        }));
 }
 
 }  // namespace tumble

@@ -2,6 +2,7 @@
 // Runs frame sequences: keeps each one's frame, what it waits for, and whose it is.
 #include <coroutine>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,7 @@ class Scheduler {
 
   private:
     struct Entry {
+        std::uint64_t serial = 0;  // start order; also how resumes find it again
         Sequence::Handle root;
         std::coroutine_handle<> resume_at;
         Component_Id owner;
@@ -57,7 +59,8 @@ class Scheduler {
     void finish_if_done(Entry* e);
     void destroy(Entry* e);
 
-    std::vector<std::unique_ptr<Entry>> entries_;
+    std::map<std::uint64_t, std::unique_ptr<Entry>> entries_;  // in start order
+    std::uint64_t next_serial_ = 1;
     Entry* current_ = nullptr;
     double now_ = 0;
     std::int64_t frame_ = 0;
