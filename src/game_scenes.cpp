@@ -1,16 +1,21 @@
+#include <iostream>
+
+#include "engine/scene_file.h"
 #include "engine/world.h"
 #include "game.h"
 
 namespace tumble {
 
-// Placeholder until scenes come from files.
-void register_game_scenes(World& world, const std::filesystem::path&) {
-    world.register_scene(first_scene, [](World& w) { w.create_object("front page"); });
-    world.register_scene("0", [](World& w) { w.create_object("game"); });
+// Every folder of assets/scenes/ is a scene: "front" the front page, "0" the game.
+void register_game_scenes(World& world, const std::filesystem::path& asset_dir) {
+    register_scene_folders(world, asset_dir);
 }
 
-int validate_game_assets(const std::filesystem::path&) {
-    return 0;
+int validate_game_assets(const std::filesystem::path& asset_dir) {
+    auto errors = validate_scene_assets(asset_dir);
+    for (const Scene_Error& e : errors)
+        std::cerr << "tumble: " << to_string(e.kind) << ": " << e.what() << "\n";
+    return static_cast<int>(errors.size());
 }
 
 }  // namespace tumble

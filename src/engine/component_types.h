@@ -11,6 +11,7 @@
 
 #include "engine/component.h"
 #include "engine/fields.h"
+#include "engine/scene_bind.h"
 
 namespace tumble {
 
@@ -20,6 +21,8 @@ struct Component_Type {
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::function<void(Component&, const Id_Map&)> remap;
+    // Hands the component its fields from a scene file.
+    std::function<void(Component&, Field_Binder&)> bind;
     // Public methods that buttons in scene files may call, by name.
     std::unordered_map<std::string, std::function<void(Component&)>> methods;
 };
@@ -68,6 +71,9 @@ void register_component(const std::string& name) {
             Remap_Visitor v{map};
             static_cast<T&>(c).fields(v);
         }
+    };
+    t.bind = [](Component& c, Field_Binder& b) {
+        if constexpr (Has_Fields<T>) static_cast<T&>(c).fields(b);
     };
     if constexpr (Has_Methods<T>) {
         Method_Collector<T> collector{t.methods};

@@ -138,6 +138,12 @@ Component_Id World::attach(Object_Id o, std::unique_ptr<Component> c) {
     return id;
 }
 
+Component& World::attach_component(Obj o, std::unique_ptr<Component> c) {
+    Component& ref = *c;
+    attach(o.id(), std::move(c));
+    return ref;
+}
+
 void World::begin_build() {
     ++building_;
 }

@@ -63,6 +63,8 @@ class World {
 
     template <class T, class... Args>
     T& add_component(Obj o, Args&&... args);
+    // Adds a component made elsewhere (the scene loader makes them by class name).
+    Component& attach_component(Obj o, std::unique_ptr<Component> c);
     void destroy(Object_Id id, float delay = 0);
     void destroy_component(Component_Id id);
 
