@@ -10,6 +10,7 @@
 #include "engine/headless.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/scene_error.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
 #include "game.h"
@@ -70,7 +71,12 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: there is no scene named \"" << scene << "\"\n";
         return 2;
     }
-    world.load_scene_now(scene);
+    try {
+        world.load_scene_now(scene);
+    } catch (const Scene_Error& e) {
+        std::cerr << "tumble: the scene \"" << scene << "\" is broken: " << e.what() << "\n";
+        return 1;
+    }
 
     std::optional<Touch_Script_Player> touches;
     if (!options.touches.empty()) {
@@ -95,5 +101,11 @@ int main(int argc, char** argv) {
     loop.frames = options.frames;
     loop.fixed_frame_time = options.frame_time;
     loop.screenshot = options.screenshot;
-    return run_game_loop(world, *platform, loop);
+    try {
+        return run_game_loop(world, *platform, loop);
+    } catch (const Scene_Error& e) {
+        // A scene loaded during play (the play button, a replay) is broken.
+        std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
+        return 1;
+    }
 }

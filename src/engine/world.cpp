@@ -515,7 +515,15 @@ void World::load_scene_now(const std::string& name) {
     scene_name_ = name;
     physics_accumulator_ = 0;
     begin_build();
-    it->second(*this);
+    try {
+        it->second(*this);
+    } catch (...) {
+        // Never run half a scene.
+        build_pending_.clear();
+        --building_;
+        clear_scene();
+        throw;
+    }
     end_build();
 }
 

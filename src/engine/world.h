@@ -81,7 +81,8 @@ class World {
     bool has_scene(const std::string& name) const;
     // Takes effect at the end of the frame.
     void load_scene(const std::string& name);
-    // Builds a scene now (start-up, tests): objects first, then creation steps.
+    // Builds a scene now (start-up, tests): objects first, then creation steps. When the
+    // builder throws (a broken scene file), the world is left empty and the error goes on.
     void load_scene_now(const std::string& name);
     const std::string& scene_name() const { return scene_name_; }
     // Destroys every object now (templates too) and stops every sequence.
