@@ -1,0 +1,269 @@
+#include "Scripts/Super_Manager.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "Scripts/Player_Ctrl.h"
+#include "Scripts/Qiao_Sound_Ctrl.h"
+#include "engine/component_types.h"
+#include "engine/store.h"
+#include "engine/world.h"
+
+namespace tumble {
+
+namespace {
+constexpr float trail_animation_seconds = 1.5f;
+
+void set_sprite_colour(Node text_node, Colour c) {
+    if (text_node.child_count() < 1) return;
+    if (auto* s = text_node.child(0).object().get<Sprite_Renderer>()) s->colour = c;
+}
+}  // namespace
+
+std::int64_t parse_total_score(std::string_view text) {
+    auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return 0;  // "+-5" is no number
+    }
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+std::int64_t round_score(std::int32_t hits, std::int32_t multiplier) {
+    // n * m * (n + 1) / 2. Worked in 64 bits so that a huge round cannot wrap into a
+    // negative score; beyond even that it saturates.
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    std::int64_t a = hits, b = multiplier, c = static_cast<std::int64_t>(hits) + 1;
+    auto saturating_mul = [](std::int64_t x, std::int64_t y) -> std::int64_t {
+        if (x == 0 || y == 0) return 0;
+        bool negative = (x < 0) != (y < 0);
+        std::uint64_t ux =
+            x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+        std::uint64_t uy =
+            y < 0 ? 0 - static_cast<std::uint64_t>(y) : static_cast<std::uint64_t>(y);
+        if (ux > static_cast<std::uint64_t>(most) / uy) return negative ? -most : most;
+        auto r = static_cast<std::int64_t>(ux * uy);
+        return negative ? -r : r;
+    };
+    return saturating_mul(saturating_mul(a, b), c) / 2;
+}
+
+// Start-up --------------------------------------------------------------------------------
+
+void Super_Manager::on_create() {
+    Ref<Qiao_Sound_Ctrl> knock = find_single<Qiao_Sound_Ctrl>();
+    if (store().get_int(stored::bgm) == 0) {
+        if (auto* music = sound_source.get()) music->play();
+        if (knock) knock->cannot_play_sound = false;
+    } else {
+        if (knock) knock->cannot_play_sound = true;
+    }
+    world().set_target_frame_rate(60);
+    this_time_beishu = store().get_int(stored::this_time_beishu) + 1;
+    if (auto* t = bei_shu_txt.get())
+        t->text = "此局总分\nx" + std::to_string(this_time_beishu) + "倍";
+    m_Player_Ctrl = find_single<Player_Ctrl>();
+}
+
+void Super_Manager::on_enable() {
+    // Sequences run from the enable step on; the trail animation starts once, with the
+    // component.
+    if (move_back_started_) return;
+    move_back_started_ = true;
+    start(Do_Move_Back());
+}
+
+// The trail -----------------------------------------------------------------------------
+
+void Super_Manager::New_Bg_Target(Node t, Obj target_score_text) {
+    if (target_score_text) {
+        // Only the latest hit's number stays in the trail.
+        can_change_old_target_display = true;
+        if (old_target_score_text_temp) old_target_score_text_temp.destroy();
+        old_target_score_text_temp = target_score_text;
+    }
+    bg_target_trans_list.push_back(t);
+    move_back_time_length = trail_animation_seconds;  // the whole trail moves on again
+    bg_target_trans_list_count = static_cast<std::int32_t>(bg_target_trans_list.size());
+    lerp_dis_tim_length = 1.0f / static_cast<float>(bg_target_trans_list_count);
+}
+
+void Super_Manager::Old_Target_Change_Display() {
+    if (auto* player = m_Player_Ctrl.get()) player->slow_in_air = true;
+    if (!old_target_score_text_temp) return;
+    can_change_old_target_display = false;
+    if (auto* t = old_target_score_text_temp.get<Text_Mesh>()) t->colour = {1, 1, 1, 0.5f};
+    set_sprite_colour(old_target_score_text_temp.node(), {1, 1, 1, 0});
+}
+
+float Super_Manager::trail_radius(int k) {
+    float fk = static_cast<float>(k);
+    return (0.01f * fk + 0.8f) * fk + 4;
+}
+
+float Super_Manager::trail_depth(int k) {
+    float fk = static_cast<float>(k);
+    return (0.015f * fk + 4) * fk + 19;
+}
+
+float Super_Manager::trail_scale(int k) {
+    float fk = static_cast<float>(k);
+    return (0.002f * fk + 0.2f) * fk + 3;
+}
+
+float Super_Manager::trail_value(int k, int trail_length) {
+    // Older targets are darker: 0.4 at age 100, down to 0.05 for the oldest.
+    float darkening = trail_length >= 171 ? 0.35f / static_cast<float>(trail_length - 100) : 0.005f;
+    if (k <= 99) return 0.9f - 0.005f * static_cast<float>(k);
+    return 0.4f - darkening * static_cast<float>(k - 100);
+}
+
+void Super_Manager::move_trail_target(int i, float rem) {
+    const int n = bg_target_trans_list_count;
+    const int k = n - i;
+    // Older targets start earlier: 1 s before the end for the newest, up to 2 s.
+    const float c = lerp_dis_tim_length * static_cast<float>(n - i - 1) + 1;
+    if (rem > c) return;
+    const float t = clamp01((c - rem) / c);
+    Node target = bg_target_trans_list[static_cast<std::size_t>(i)];
+
+    Vector p = target.position();
+    Vector2 xy{p.x, p.y};
+    float len = glm::length(xy);
+    Vector2 d = len > 0.00001f ? xy / len : Vector2(0);
+    float r = trail_radius(k);
+    Vector aim{d.x * r, d.y * r, trail_depth(k)};
+    target.set_position(p + (aim - p) * t);
+
+    float w = trail_scale(k);
+    Vector s = target.local_scale();
+    target.set_local_scale(s + (Vector(w) - s) * t);
+
+    if (auto* rend = target.object().get<Mesh_Renderer>()) {
+        Colour now = rend->material.colour;
+        Hsv hsv = rgb_to_hsv(now);
+        Colour aim_clr = hsv_to_rgb(hsv.h, hsv.s, trail_value(k, n));
+        rend->material.colour = now + (aim_clr - now) * t;
+    }
+}
+
+Sequence Super_Manager::Do_Move_Back() {
+    stop_targets_move_back_action = false;
+    for (;;) {
+        if (stop_targets_move_back_action) co_return;
+        if (move_back_time_length > 0) {
+            move_back_time_length -= time().frame_time;
+            const float rem = move_back_time_length;
+            const int n = bg_target_trans_list_count;
+            if (n != 0) {
+                const int present = static_cast<int>(bg_target_trans_list.size());
+                for (int i = 0; i < n && i < present; ++i) move_trail_target(i, rem);
+            }
+            // The latest number fades out while the sprite behind it fades in.
+            if (rem < 1 && can_change_old_target_display && old_target_score_text_temp) {
+                set_sprite_colour(old_target_score_text_temp.node(), {1, 1, 1, (1 - rem) * 0.5f});
+                if (auto* t = old_target_score_text_temp.get<Text_Mesh>())
+                    t->colour = {1, 1, 1, clamp01(rem - 0.5f)};
+            }
+            // The last frame of the animation lets the monk fall on.
+            if (rem < 1 && rem < time().frame_time) {
+                if (auto* player = m_Player_Ctrl.get()) {
+                    player->hold_on_in_air = false;
+                    player->slow_in_air = false;
+                }
+            }
+        }
+        co_await end_of_frame();
+    }
+}
+
+// Score keeping -----------------------------------------------------------------------------
+
+void Super_Manager::Save_Scoree_Data(bool success_escape) {
+    is_success_escape = success_escape;
+    // The trail's latest number becomes the round's result label.
+    if (old_target_score_text_temp) {
+        Node label = old_target_score_text_temp.node();
+        if (auto* t = old_target_score_text_temp.get<Text_Mesh>()) {
+            t->colour = {1, 1, 1, 0.5f};
+            t->text = success_escape ? "及时\n收手" : "被抓\n走了";
+        }
+        label.set_local_scale(label.local_scale() * 1.25f);
+        if (label.child_count() > 0) label.child(0).object().destroy();
+    }
+    now_dengji = store().get_int(stored::dengji);
+    std::int32_t bonus = 0;
+    if (success_escape) {
+        bonus = bg_target_trans_list_count / 10;
+        if (bonus > now_dengji) store().set_int(stored::dengji, bonus);
+    }
+    store().set_int(stored::this_time_beishu, bonus);
+    std::int64_t old_total = parse_total_score(store().get_text(stored::total_score));
+    std::int64_t s = round_score(bg_target_trans_list_count, this_time_beishu);
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    std::int64_t total;
+    if (success_escape)
+        total = old_total > most - s ? most : old_total + s;
+    else
+        total = old_total < std::numeric_limits<std::int64_t>::min() + s ? 0 : old_total - s;
+    if (total < 0) total = 0;
+    now_total_score = total;
+    store().set_text(stored::total_score, std::to_string(total));
+}
+
+// Sound -------------------------------------------------------------------------------------
+
+void Super_Manager::BGM_Switch() {
+    Ref<Qiao_Sound_Ctrl> knock = find_single<Qiao_Sound_Ctrl>();
+    if (store().get_int(stored::bgm) != 0) {
+        store().set_int(stored::bgm, 0);
+        if (knock) knock->cannot_play_sound = false;
+        if (auto* music = sound_source.get()) music->play();
+    } else {
+        store().set_int(stored::bgm, 1);
+        if (knock) knock->cannot_play_sound = true;
+        if (auto* music = sound_source.get()) music->stop();
+    }
+}
+
+// The end of the round ------------------------------------------------------------------
+
+void Super_Manager::Settle_Action() {
+    start(Do_Settle_Action());
+}
+
+// PLACEHOLDER for the settlement show (board, trail count, title, rank and grade
+// pictures, story button): until it lands, the end of the round shows a plain result
+// text and a tap anywhere starts the next round. Replace this whole sequence.
+Sequence Super_Manager::Do_Settle_Action() {
+    Obj panel = world().create_object("Result_Text");
+    panel.node().set_position({270, 560, 0});
+    auto& text = panel.add<Text_Mesh>();
+    text.on_screen = true;
+    text.size = 44;
+    text.colour = warm_clr;
+    std::int64_t s = round_score(bg_target_trans_list_count, this_time_beishu);
+    text.text =
+        std::string(is_success_escape ? "及时收手！\n本局得分：+" : "被抓走了！\n本局得分：-") +
+        std::to_string(s) + "\n总分：" + std::to_string(now_total_score) + "\n\n点击屏幕再来一局";
+    // Only a tap that begins after the result shows counts.
+    co_await end_of_frame();
+    for (;;) {
+        bool tapped = false;
+        for (const Touch& touch : input().touches())
+            if (touch.phase == Touch_Phase::began) tapped = true;
+        if (tapped) break;
+        co_await end_of_frame();
+    }
+    world().load_scene("0");
+}
+
+TUMBLE_REGISTER_COMPONENT(Super_Manager);
+
+}  // namespace tumble
