@@ -9,6 +9,11 @@ void Input::begin_frame() {
     std::erase_if(fingers_, [](const Finger& f) {
         return f.phase == Touch_Phase::ended || f.phase == Touch_Phase::cancelled;
     });
+    // A claimed finger stays claimed until it has lifted (a new touch with its id is free).
+    std::erase_if(claimed_, [&](int id) {
+        return std::none_of(fingers_.begin(), fingers_.end(),
+                            [&](const Finger& f) { return f.id == id; });
+    });
     for (auto& f : fingers_) {
         f.phase = Touch_Phase::stationary;
         f.moved_since_last = false;
@@ -90,7 +95,21 @@ void Input::begin_frame() {
     }
 
     touches_.clear();
-    for (auto& f : fingers_) touches_.push_back({f.id, f.phase, f.position});
+    claimed_touches_.clear();
+    for (auto& f : fingers_) {
+        bool claimed = std::find(claimed_.begin(), claimed_.end(), f.id) != claimed_.end();
+        (claimed ? claimed_touches_ : touches_).push_back({f.id, f.phase, f.position});
+    }
+}
+
+void Input::claim(int finger) {
+    if (std::find(claimed_.begin(), claimed_.end(), finger) != claimed_.end()) return;
+    auto it = std::find_if(touches_.begin(), touches_.end(),
+                           [&](const Touch& t) { return t.finger == finger; });
+    if (it == touches_.end()) return;
+    claimed_.push_back(finger);
+    claimed_touches_.push_back(*it);
+    touches_.erase(it);
 }
 
 }  // namespace tumble

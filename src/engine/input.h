@@ -55,8 +55,12 @@ class Input {
     }
     // Called by the world once at the start of each frame.
     void begin_frame();
+    // Takes a finger out of touches() until it lifts (a button holds it). Its touches
+    // are then seen only in claimed_touches().
+    void claim(int finger);
+    const std::vector<Touch>& claimed_touches() const { return claimed_touches_; }
 
-    // When set (the mouse stands in for the finger), the left button drives finger 0.
+    // When set (the mouse stands in for the finger), the left button drives finger -1.
     bool mouse_is_touch = true;
 
   private:
@@ -69,6 +73,8 @@ class Input {
     std::deque<Input_Event> queue_;
     std::vector<Finger> fingers_;  // in the order they touched down
     std::vector<Touch> touches_;
+    std::vector<int> claimed_;
+    std::vector<Touch> claimed_touches_;
     Vector2 mouse_{0, 0};
     bool mouse_down_ = false;
     int width_ = 540, height_ = 960;
