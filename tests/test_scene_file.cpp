@@ -2,6 +2,7 @@
 // and the errors broken files give.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -211,6 +212,15 @@ TEST_F(Scene_File, ShippedStyleAssetFolderValidates) {
 
 // Broken files -----------------------------------------------------------------------------
 
+// A scratch folder of this test case alone: ctest runs cases side by side.
+fs::path scratch_folder(const std::string& prefix) {
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = prefix + info->test_suite_name() + "_" + info->name();
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return fs::temp_directory_path() / name;
+}
+
 struct Bad_Case {
     const char* what;
     std::map<std::string, std::string> files;  // relative to a scratch asset folder
@@ -359,10 +369,7 @@ const Bad_Case bad_cases[] = {
 };
 
 struct Bad_Scene_File : Scene_File, ::testing::WithParamInterface<Bad_Case> {
-    fs::path dir =
-        fs::temp_directory_path() /
-        ("tumble_bad_scene_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::path dir = scratch_folder("tumble_bad_scene_");
     Bad_Scene_File() {
         for (auto& [name, text] : GetParam().files) {
             fs::create_directories((dir / name).parent_path());
@@ -392,7 +399,14 @@ TEST_P(Bad_Scene_File, GivesItsKindAndNamesFileObjectAndField) {
     EXPECT_EQ(errors.front().kind, c.kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Bad_Scene_File, ::testing::ValuesIn(bad_cases));
+std::string case_name(const ::testing::TestParamInfo<Bad_Case>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Bad_Scene_File, ::testing::ValuesIn(bad_cases), case_name);
 
 }  // namespace
 }  // namespace tumble

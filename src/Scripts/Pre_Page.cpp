@@ -1,0 +1,74 @@
+#include "Scripts/Pre_Page.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/component_types.h"
+#include "engine/store.h"
+#include "engine/world.h"
+
+namespace tumble {
+
+namespace {
+// 0 (also when absent): sound on; anything else: off. The switches write 0 and 1.
+constexpr const char* bgm_key = "bgm";
+
+std::filesystem::path& deployment_folder() {
+    static std::filesystem::path folder = TUMBLE_ASSET_DIR;
+    return folder;
+}
+}  // namespace
+
+void set_deployment_folder(const std::filesystem::path& folder) {
+    deployment_folder() = folder;
+}
+
+std::string configured_video_url() {
+    if (const char* env = std::getenv("TUMBLE_VIDEO_URL"); env && *env) return env;
+    std::ifstream in(deployment_folder() / "deploy.json");
+    if (!in) return "";
+    auto settings = nlohmann::json::parse(in, nullptr, false, true);
+    if (settings.is_discarded() || !settings.is_object()) {
+        log::error("deploy.json is not a JSON object; the video page is not configured");
+        return "";
+    }
+    auto it = settings.find("video_url");
+    return it != settings.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+void Pre_Page::on_create() {
+    if (store().get_int(bgm_key) == 0)
+        if (auto* music = sound_source.get()) music->play();
+}
+
+void Pre_Page::PLayy() {
+    if (has_load_scene) return;
+    has_load_scene = true;
+    load_info.set_active(true);
+    title_obj.set_active(false);
+    world().load_scene("0");
+}
+
+void Pre_Page::Video_Link() {
+    std::string url = configured_video_url();
+    if (url.empty()) {
+        log::error("no video page is configured (TUMBLE_VIDEO_URL or deploy.json video_url)");
+        return;
+    }
+    services().open_url(url);  // only http and https addresses are opened
+}
+
+void Pre_Page::BGM_Switch() {
+    if (store().get_int(bgm_key) != 0) {
+        store().set_int(bgm_key, 0);
+        if (auto* music = sound_source.get()) music->play();
+    } else {
+        store().set_int(bgm_key, 1);
+        if (auto* music = sound_source.get()) music->stop();
+    }
+}
+
+TUMBLE_REGISTER_COMPONENT(Pre_Page);
+
+}  // namespace tumble

@@ -1,0 +1,207 @@
+// The front page as shipped: play loads the game once, the sound switch keeps its stored
+// meaning and shows its state, the video button opens only the configured web page.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "Scripts/Pre_Page.h"
+#include "Scripts/Qiao_Sound_Ctrl.h"
+#include "Scripts/Super_Manager.h"
+#include "engine/component_types.h"
+#include "engine/render_components.h"
+#include "engine/world.h"
+#include "game.h"
+
+namespace tumble {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder of this test case alone: ctest runs cases side by side.
+fs::path scratch_folder(const std::string& prefix) {
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = prefix + info->test_suite_name() + "_" + info->name();
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return fs::temp_directory_path() / name;
+}
+
+// The game scene's sound, nothing else: round manager with its music, and the knock.
+void build_sound_of_round(World& w) {
+    Obj round = w.create_object("Round");
+    auto& music = round.add<Audio_Source>();
+    music.clip = std::make_shared<Audio_Clip_Data>(Audio_Clip_Data{"tune", 44100, {0, 0.1f}});
+    music.loop = true;
+    round.add<Super_Manager>().sound_source = Ref<Audio_Source>(&music);
+    Obj knock = w.create_object("Knock_Sound");
+    auto& qs = knock.add<Audio_Source>();
+    qs.clip = std::make_shared<Audio_Clip_Data>(Audio_Clip_Data{"knock", 44100, {0, 0.1f}});
+    knock.add<Qiao_Sound_Ctrl>().qs = Ref<Audio_Source>(&qs);
+}
+
+struct Front_Page : ::testing::Test {
+    World world{1};
+    int game_loads = 0;
+
+    Front_Page() {
+        register_engine_components();
+        register_game_scenes(world, TUMBLE_ASSET_DIR);
+        world.register_scene("0", [this](World& w) {
+            ++game_loads;
+            build_sound_of_round(w);
+        });
+    }
+    ~Front_Page() override { set_deployment_folder(TUMBLE_ASSET_DIR); }
+
+    void open(std::optional<int> stored_bgm) {
+        if (stored_bgm) world.store().set_int("bgm", *stored_bgm);
+        world.load_scene_now("front");
+        world.run_frame(1.0f / 60);
+    }
+    void tap(const char* path) {
+        auto* button = world.find_object(path).get<Button>();
+        ASSERT_NE(button, nullptr) << path;
+        button->press();
+        button->release(true);
+    }
+    Audio_Source& music() { return *world.find_single<Pre_Page>()->sound_source; }
+    std::string sound_label() {
+        return world.find_object("UI/Sound_Btn/Label").get<Text_Mesh>()->text;
+    }
+};
+
+TEST_F(Front_Page, PlayPressedTwiceLoadsTheGameOnce) {
+    open(std::nullopt);
+    EXPECT_TRUE(world.find_object("UI/Title").active_self());
+    EXPECT_FALSE(world.find_object("UI/Loading").active_self());
+
+    tap("UI/Play_Btn");
+    tap("UI/Play_Btn");  // again while the game scene is on its way
+    EXPECT_FALSE(world.find_object("UI/Title").active_self());
+    EXPECT_TRUE(world.find_object("UI/Loading").active_self());
+    EXPECT_EQ(game_loads, 0);  // the load happens at the end of the frame
+
+    world.run_frame(1.0f / 60);
+    EXPECT_EQ(game_loads, 1);
+    EXPECT_EQ(world.scene_name(), "0");
+    world.run_frame(1.0f / 60);
+    EXPECT_EQ(game_loads, 1);
+}
+
+struct Sound_Case {
+    std::optional<int> stored;  // before the front page opens
+    bool music_at_start;
+    int stored_after_press;
+};
+
+struct Front_Page_Sound : Front_Page, ::testing::WithParamInterface<Sound_Case> {};
+
+TEST_P(Front_Page_Sound, SwitchKeepsStoredMeaningAndShowsIt) {
+    const Sound_Case& c = GetParam();
+    open(c.stored);
+    EXPECT_EQ(music().is_playing(), c.music_at_start);
+    EXPECT_EQ(sound_label(), c.music_at_start ? "音乐：开" : "音乐：关");
+
+    tap("UI/Sound_Btn");
+    EXPECT_EQ(world.store().get_int("bgm"), c.stored_after_press);
+    EXPECT_EQ(music().is_playing(), !c.music_at_start);
+    EXPECT_EQ(sound_label(), c.music_at_start ? "音乐：关" : "音乐：开");
+
+    tap("UI/Sound_Btn");  // and back
+    EXPECT_EQ(world.store().get_int("bgm"), c.stored_after_press == 0 ? 1 : 0);
+    EXPECT_EQ(music().is_playing(), c.music_at_start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, Front_Page_Sound,
+                         ::testing::Values(Sound_Case{std::nullopt, true, 1},  // fresh install
+                                           Sound_Case{0, true, 1}, Sound_Case{1, false, 0},
+                                           Sound_Case{5, false, 0}),  // any non-zero is off
+                         [](const auto& info) {
+                             auto& stored = info.param.stored;
+                             return stored ? "bgm_" + std::to_string(*stored) : "bgm_absent";
+                         });
+
+TEST_F(Front_Page, SoundOffOnTheFrontPageKeepsTheGameSilentFromItsStart) {
+    open(0);
+    tap("UI/Sound_Btn");
+    tap("UI/Play_Btn");
+    world.run_frame(1.0f / 60);
+    ASSERT_EQ(world.scene_name(), "0");
+
+    auto manager = world.find_single<Super_Manager>();
+    auto knock = world.find_single<Qiao_Sound_Ctrl>();
+    ASSERT_TRUE(manager.valid() && knock.valid());
+    EXPECT_FALSE(manager->sound_source->is_playing());
+    EXPECT_TRUE(knock->cannot_play_sound);
+    int started = world.services().sounds_started;
+    knock->Qiao_Sound();
+    EXPECT_EQ(world.services().sounds_started, started);
+    EXPECT_FALSE(knock->qs->is_playing());
+}
+
+struct Video_Case {
+    const char* what;
+    const char* env;          // TUMBLE_VIDEO_URL, or null for unset
+    const char* deploy_json;  // deploy.json of the deployment folder, or null for none
+    const char* opened;       // what reaches the browser, or null for nothing
+};
+
+struct Front_Page_Video : Front_Page, ::testing::WithParamInterface<Video_Case> {
+    fs::path folder = scratch_folder("tumble_deploy_");
+    Front_Page_Video() { fs::create_directories(folder); }
+    ~Front_Page_Video() override {
+        unsetenv("TUMBLE_VIDEO_URL");
+        fs::remove_all(folder);
+    }
+};
+
+TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
+    const Video_Case& c = GetParam();
+    if (c.env)
+        setenv("TUMBLE_VIDEO_URL", c.env, 1);
+    else
+        unsetenv("TUMBLE_VIDEO_URL");
+    if (c.deploy_json) std::ofstream(folder / "deploy.json") << c.deploy_json;
+    open(std::nullopt);
+    set_deployment_folder(folder);
+
+    tap("UI/Video_Btn");
+    tap("UI/Video_Btn");
+    auto& opened = world.services().opened_urls;
+    if (c.opened) {
+        EXPECT_EQ(opened, (std::vector<std::string>{c.opened, c.opened})) << c.what;
+    } else {
+        EXPECT_TRUE(opened.empty()) << c.what;
+    }
+    // Nothing else changes.
+    EXPECT_EQ(world.scene_name(), "front");
+    EXPECT_EQ(game_loads, 0);
+    EXPECT_TRUE(world.find_object("UI/Title").active_self());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Front_Page_Video,
+    ::testing::Values(Video_Case{"environment", "https://video.example/monk", nullptr,
+                                 "https://video.example/monk"},
+                      Video_Case{"environment first", "http://a.example/",
+                                 R"({"video_url": "https://b.example/"})", "http://a.example/"},
+                      Video_Case{"settings file", nullptr,
+                                 R"({"video_url": "https://b.example/v"})", "https://b.example/v"},
+                      Video_Case{"not a web address", "file:///etc/passwd", nullptr, nullptr},
+                      Video_Case{"script address in the file", nullptr,
+                                 R"j({"video_url": "javascript:alert(1)"})j", nullptr},
+                      Video_Case{"nothing configured", nullptr, nullptr, nullptr},
+                      Video_Case{"broken settings file", nullptr, "{video_url:", nullptr}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+}  // namespace
+}  // namespace tumble
