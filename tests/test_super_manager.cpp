@@ -1,0 +1,226 @@
+// The round manager: start-up, the trail of hit targets streaming into the depth, the
+// number of the latest hit, the monk's hover, the sound switch, the end-of-round text.
+#include "test_target_ring_world.h"
+
+using namespace tumble;
+using namespace tumble::testing;
+
+namespace {
+
+struct Trail : Target_World {
+    Obj sprite_of(Obj text) { return text.node().child(0).object(); }
+
+    // A trail target as a ring leaves it: a ring renderer of the given colour, a number text
+    // with a sprite behind it.
+    Node target(Vector at, Colour c = hsv_to_rgb(0.8f, 0.9f, 0.9f), bool with_sprite = true) {
+        Obj o = world.create_object("trail target");
+        o.node().set_position(at);
+        o.node().set_local_scale({3, 3, 1});
+        o.add<Mesh_Renderer>().material.colour = c;
+        Obj number = world.create_object("Number", o.node());
+        number.add<Text_Mesh>();
+        if (with_sprite) world.create_object("Sprite", number.node()).add<Sprite_Renderer>();
+        return o.node();
+    }
+    // Hands n targets to the round manager at once, the last one with its number.
+    std::vector<Node> join(int n, Vector at = {4, 0, 10}) {
+        std::vector<Node> out;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(target(at));
+            manager->New_Bg_Target(out.back(), i == n - 1 ? out.back().child(0).object() : Obj());
+        }
+        return out;
+    }
+    float value_of(Node n) {
+        return rgb_to_hsv(n.object().get<Mesh_Renderer>()->material.colour).v;
+    }
+};
+
+struct Trail_Only : Trail {
+    Trail_Only() { build(/*with_spawner=*/false); }
+};
+
+TEST_F(Trail_Only, StartUpShowsThisRoundsMultiplier) {
+    world.clear();
+    world.store().set_int(stored::this_time_beishu, 2);
+    world.set_target_frame_rate(30);
+    world.begin_build();
+    Obj txt = world.create_object("Multiplier");
+    auto& text = txt.add<Text_Mesh>();
+    Obj round = world.create_object("Round");
+    auto& m = round.add<Super_Manager>();
+    m.bei_shu_txt = Ref<Text_Mesh>(&text);
+    world.end_build();
+    EXPECT_EQ(m.this_time_beishu, 3);
+    EXPECT_EQ(text.text, "此局总分\nx3倍");
+    EXPECT_EQ(world.time().target_frame_rate, 60);
+}
+
+TEST_F(Trail_Only, WithNoHitNothingMovesAndTheMonkStaysHeld) {
+    frames(120);
+    EXPECT_TRUE(player->hold_on_in_air);
+    EXPECT_EQ(manager->bg_target_trans_list_count, 0);
+    EXPECT_FLOAT_EQ(manager->move_back_time_length, 0);
+}
+
+// Reference places of the trail, by age rank k (1 = newest).
+TEST_F(Trail_Only, TargetsSettleAtTheirAgePlaces) {
+    auto nodes = join(100);
+    seconds_of_frames(1.6f);
+    struct Case {
+        int k;
+        float r, z, w, v;
+    } cases[] = {
+        {1, 4.81f, 23.015f, 3.202f, 0.895f},
+        {10, 13, 60.5f, 5.2f, 0.85f},
+        {100, 184, 569, 43, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        Node n = nodes[static_cast<std::size_t>(100 - c.k)];
+        EXPECT_NEAR(n.position().x, c.r, 1e-3f * c.r);
+        EXPECT_NEAR(n.position().y, 0, 1e-4f);
+        EXPECT_NEAR(n.position().z, c.z, 1e-3f * c.z);
+        EXPECT_NEAR(n.local_scale().x, c.w, 1e-3f * c.w);
+        EXPECT_NEAR(n.local_scale().z, c.w, 1e-3f * c.w);
+        EXPECT_NEAR(value_of(n), c.v, 1e-3f);
+    }
+}
+
+TEST_F(Trail_Only, TheOldestTargetDarkensToTheSameValueWhateverTheLength) {
+    for (int n : {170, 171}) {
+        SCOPED_TRACE(n);
+        world.clear();
+        build(false);
+        auto nodes = join(n);
+        seconds_of_frames(1.6f);
+        EXPECT_NEAR(value_of(nodes.front()), 0.05f, 1e-3f);
+        // One below age 100: 0.005 a step up to 170 targets, 0.35 / (N - 100) from 171 on.
+        float step = n <= 170 ? 0.005f : 0.35f / static_cast<float>(n - 100);
+        EXPECT_NEAR(value_of(nodes[static_cast<std::size_t>(n - 101)]), 0.4f - step, 1e-3f);
+    }
+}
+
+TEST_F(Trail_Only, ATargetOnTheAxisMovesStraightAlongTheDepth) {
+    auto nodes = join(1, {0, 0, 5});
+    seconds_of_frames(1.6f);
+    EXPECT_EQ(nodes[0].position(), Vector(0, 0, Super_Manager::trail_depth(1)));
+}
+
+TEST_F(Trail_Only, AJoiningTargetRestartsTheAnimationAndTheEndReleasesTheMonk) {
+    player->slow_in_air = true;
+    auto first = join(1);
+    seconds_of_frames(0.5f);
+    Vector half_way = first[0].position();
+    join(1);
+    EXPECT_FLOAT_EQ(manager->move_back_time_length, 1.5f);
+    EXPECT_FLOAT_EQ(manager->lerp_dis_tim_length, 0.5f);
+    frames(1);
+    // The older target continues from where it was toward its new, older place.
+    EXPECT_NE(first[0].position(), half_way);
+    seconds_of_frames(1.3f);  // past the end of the first animation
+    EXPECT_TRUE(player->hold_on_in_air);
+    EXPECT_TRUE(player->slow_in_air);
+    int frames_left = 0;
+    while (player->hold_on_in_air && frames_left < 60) {
+        frames(1);
+        ++frames_left;
+    }
+    EXPECT_NEAR(frames_left, 12, 1);  // released on the last frame of the 1.5 s
+    EXPECT_FALSE(player->slow_in_air);
+    frames(1);  // the frame time may leave a sliver of the animation for one more frame
+    EXPECT_LE(manager->move_back_time_length, 0);
+    EXPECT_NEAR(first[0].position().z, Super_Manager::trail_depth(2), 1e-3f);
+}
+
+TEST_F(Trail_Only, OnlyTheLatestNumberStaysAndFadesIntoItsSprite) {
+    auto first = join(1);
+    Obj first_number = first[0].child(0).object();
+    auto second = join(1);
+    Obj number = second[0].child(0).object();
+    frames(1);
+    EXPECT_FALSE(first_number.valid());
+    EXPECT_EQ(manager->old_target_score_text_temp, number);
+    seconds_of_frames(1.5f);
+    EXPECT_NEAR(number.get<Text_Mesh>()->colour.a, 0, 1e-6f);
+    EXPECT_NEAR(sprite_of(number).get<Sprite_Renderer>()->colour.a, 0.5f, 0.01f);
+}
+
+TEST_F(Trail_Only, ANumberWithoutASpriteStillFades) {
+    Node t = target({4, 0, 10}, hsv_to_rgb(0.8f, 0.9f, 0.9f), /*with_sprite=*/false);
+    manager->New_Bg_Target(t, t.child(0).object());
+    seconds_of_frames(0.75f);  // 0.75 s left: half way through the fade
+    EXPECT_NEAR(t.child(0).object().get<Text_Mesh>()->colour.a, 0.25f, 0.02f);
+    seconds_of_frames(0.8f);
+    EXPECT_NEAR(t.child(0).object().get<Text_Mesh>()->colour.a, 0, 1e-6f);
+}
+
+TEST_F(Trail_Only, ANewHitFreezesTheHeldNumberAndSlowsTheFall) {
+    auto nodes = join(1);
+    Obj number = nodes[0].child(0).object();
+    seconds_of_frames(0.6f);
+    manager->Old_Target_Change_Display();
+    EXPECT_TRUE(player->slow_in_air);
+    EXPECT_EQ(number.get<Text_Mesh>()->colour, Colour(1, 1, 1, 0.5f));
+    EXPECT_EQ(sprite_of(number).get<Sprite_Renderer>()->colour, Colour(1, 1, 1, 0));
+    seconds_of_frames(1);
+    EXPECT_EQ(number.get<Text_Mesh>()->colour, Colour(1, 1, 1, 0.5f));  // no more fading
+}
+
+// Sound switch: stored "bgm" 0 means on; the switch writes 0 and 1 only.
+TEST_F(Trail_Only, TheSoundSwitchTurnsMusicAndKnocksTogether) {
+    struct Case {
+        int stored, after;
+        bool music, knocks;
+    } cases[] = {{0, 1, false, false}, {1, 0, true, true}, {5, 0, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        world.clear();
+        world.store().set_int(stored::bgm, c.stored);
+        world.begin_build();
+        Obj music = world.create_object("Music");
+        auto& source = music.add<Audio_Source>();
+        source.clip = std::make_shared<Audio_Clip_Data>(
+            Audio_Clip_Data{"tune", 8000, std::vector<float>(8000, 0.1f)});
+        source.loop = true;
+        Obj knock_obj = world.create_object("Knock");
+        knock_obj.set_active(false);
+        auto& k = knock_obj.add<Qiao_Sound_Ctrl>();
+        auto& m = world.create_object("Round").add<Super_Manager>();
+        m.sound_source = Ref<Audio_Source>(&source);
+        world.end_build();
+        // Start-up applies the stored switch.
+        EXPECT_EQ(source.is_playing(), c.stored == 0);
+        EXPECT_EQ(k.cannot_play_sound, c.stored != 0);
+        m.BGM_Switch();
+        EXPECT_EQ(world.store().get_int(stored::bgm), c.after);
+        EXPECT_EQ(source.is_playing(), c.music);
+        EXPECT_EQ(k.cannot_play_sound, !c.knocks);
+    }
+}
+
+// Until the settlement show exists, the round ends on a result text; a tap replays.
+TEST_F(Trail_Only, TheEndOfTheRoundShowsTheResultAndATapReplays) {
+    int loads = 0;
+    world.register_scene("0", [&](World& w) {
+        ++loads;
+        w.create_object("fresh round");
+    });
+    join(4);
+    manager->Save_Scoree_Data(true);
+    manager->Settle_Action();
+    frames(2);
+    Obj result = world.find_object("Result_Text");
+    ASSERT_TRUE(result.valid());
+    const std::string& text = result.get<Text_Mesh>()->text;
+    EXPECT_NE(text.find("+10"), std::string::npos) << text;  // 4 hits: 10 points
+    EXPECT_NE(text.find("总分：10"), std::string::npos) << text;
+    frames(30);
+    EXPECT_EQ(loads, 0);
+    world.input().push({Input_Event::Kind::finger_down, 0, {100, 100}});
+    frames(2);
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(world.find_object("fresh round").valid());
+}
+
+}  // namespace
