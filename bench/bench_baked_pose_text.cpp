@@ -1,0 +1,107 @@
+// Reading the three story clips: the single-pass reader beside the plain reader that cuts the
+// text into strings at every marker. Prints the speed-up of one over the other at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Scripts/Baked_Pose_Text.h"
+#include "reference_pose_reader.h"
+
+namespace {
+
+struct Story_Texts {
+    std::vector<std::string> clips;
+    std::size_t characters = 0;
+};
+
+const Story_Texts& story_texts() {
+    static const Story_Texts texts = [] {
+        Story_Texts t;
+        for (const char* name : {"clip_0.txt", "clip_1.txt", "clip_2.txt"}) {
+            std::ifstream in(std::string(TUMBLE_ASSET_DIR) + "/poses/" + name, std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            t.clips.push_back(s.str());
+            t.characters += t.clips.back().size();
+        }
+        return t;
+    }();
+    return texts;
+}
+
+void read_clips_single_pass(benchmark::State& state) {
+    const Story_Texts& texts = story_texts();
+    for (auto _ : state) {
+        for (const std::string& text : texts.clips) {
+            auto clip = tumble::read_clip(text);
+            if (!clip) {
+                state.SkipWithError(clip.error().describe().c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(clip);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texts.characters));
+}
+
+void read_clips_cut_at_every_marker(benchmark::State& state) {
+    const Story_Texts& texts = story_texts();
+    for (auto _ : state) {
+        for (const std::string& text : texts.clips) {
+            auto clip = reference_pose_reader::read_clip(text);
+            if (!clip) {
+                state.SkipWithError("the plain reader could not read a clip");
+                return;
+            }
+            benchmark::DoNotOptimize(clip);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texts.characters));
+}
+
+BENCHMARK(read_clips_single_pass)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_clips_cut_at_every_marker)->Unit(benchmark::kMillisecond);
+
+// The console report, keeping each benchmark's real time per iteration for the ratio.
+class Ratio_Reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+                seconds_[run.run_name.function_name] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::map<std::string, double>& seconds() const { return seconds_; }
+
+  private:
+    std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Ratio_Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& s = reporter.seconds();
+    const auto fast = s.find("read_clips_single_pass");
+    const auto plain = s.find("read_clips_cut_at_every_marker");
+    if (fast != s.end() && plain != s.end() && fast->second > 0.0) {
+        std::printf(
+            "three clips, %zu characters: single pass %.3f ms, cut at every marker %.3f ms, "
+            "speed-up %.1fx\n",
+            story_texts().characters, fast->second * 1e3, plain->second * 1e3,
+            plain->second / fast->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
