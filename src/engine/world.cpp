@@ -530,10 +530,9 @@ void World::load_scene_now(const std::string& name) {
 // Sequences --------------------------------------------------------------------------------
 
 void World::start_sequence(Component& owner, Sequence s) {
-    if (!owner.enabled_ || owner.destroying_) {
-        // Like a sequence on an inactive object: it never runs.
-        return;
-    }
+    // A sequence runs while its object is active, from the creation step on (the
+    // component is enabled only after that step). On an inactive object it never runs.
+    if (owner.destroying_ || !active_in_hierarchy(owner.object_)) return;
     scheduler_.start(owner.id_, std::move(s), time_.frame_count);
 }
 
