@@ -34,13 +34,15 @@ const Story_Texts& story_texts() {
     return texts;
 }
 
-void read_clips_single_pass(benchmark::State& state) {
+// Reads the three clips with `read` once per iteration.
+template <class Read>
+void read_story_clips(benchmark::State& state, Read read) {
     const Story_Texts& texts = story_texts();
     for (auto _ : state) {
         for (const std::string& text : texts.clips) {
-            auto clip = tumble::read_clip(text);
+            auto clip = read(text);
             if (!clip) {
-                state.SkipWithError(clip.error().describe().c_str());
+                state.SkipWithError("a story clip cannot be read");
                 return;
             }
             benchmark::DoNotOptimize(clip);
@@ -49,23 +51,12 @@ void read_clips_single_pass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texts.characters));
 }
 
-void read_clips_cut_at_every_marker(benchmark::State& state) {
-    const Story_Texts& texts = story_texts();
-    for (auto _ : state) {
-        for (const std::string& text : texts.clips) {
-            auto clip = reference_pose_reader::read_clip(text);
-            if (!clip) {
-                state.SkipWithError("the plain reader could not read a clip");
-                return;
-            }
-            benchmark::DoNotOptimize(clip);
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texts.characters));
-}
-
-BENCHMARK(read_clips_single_pass)->Unit(benchmark::kMillisecond);
-BENCHMARK(read_clips_cut_at_every_marker)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_story_clips, single_pass, [](const std::string& text) {
+    return tumble::read_clip(text);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_story_clips, cut_at_every_marker, [](const std::string& text) {
+    return reference_pose_reader::read_clip(text);
+})->Unit(benchmark::kMillisecond);
 
 // The console report, keeping each benchmark's real time per iteration for the ratio.
 class Ratio_Reporter : public benchmark::ConsoleReporter {
@@ -73,7 +64,7 @@ class Ratio_Reporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                seconds_[run.run_name.function_name] =
+                seconds_[run.benchmark_name()] =
                     run.real_accumulated_time / static_cast<double>(run.iterations);
             }
         }
@@ -93,8 +84,8 @@ int main(int argc, char** argv) {
     Ratio_Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& s = reporter.seconds();
-    const auto fast = s.find("read_clips_single_pass");
-    const auto plain = s.find("read_clips_cut_at_every_marker");
+    const auto fast = s.find("read_story_clips/single_pass");
+    const auto plain = s.find("read_story_clips/cut_at_every_marker");
     if (fast != s.end() && plain != s.end() && fast->second > 0.0) {
         std::printf(
             "three clips, %zu characters: single pass %.3f ms, cut at every marker %.3f ms, "

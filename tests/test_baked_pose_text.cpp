@@ -417,25 +417,20 @@ TEST(BakedPoseText, MalformedTextsAreRefusedWithTheirError) {
         const std::size_t offset = c.marked_text.find('|');
         ASSERT_NE(offset, std::string::npos);
         const std::string text = c.marked_text.substr(0, offset) + c.marked_text.substr(offset + 1);
-        const tumble::Pose_Text_Error* error = nullptr;
-        std::variant<std::monostate, tumble::Pose_Text_Result<tumble::Clip>,
-                     tumble::Pose_Text_Result<tumble::Arm_Poses>>
-            kept;
+        const auto expect_refused = [&](const auto& result) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_THROW((void)result.value(), std::bad_variant_access);  // no partial result
+            const tumble::Pose_Text_Error& error = result.error();
+            EXPECT_EQ(error.kind, c.kind) << error.describe();
+            EXPECT_EQ(error.offset, offset) << error.describe();
+            EXPECT_EQ(error.message.rfind("expected ", 0), 0u) << error.message;
+            EXPECT_NE(error.message.find("found"), std::string::npos) << error.message;
+        };
         if (c.bones < 0) {
-            const auto& r = kept.emplace<1>(tumble::read_clip(text));
-            ASSERT_FALSE(r.has_value());
-            EXPECT_THROW((void)r.value(), std::bad_variant_access);  // no partial result
-            error = &r.error();
+            expect_refused(tumble::read_clip(text));
         } else {
-            const auto& r = kept.emplace<2>(tumble::read_arm(text, c.bones));
-            ASSERT_FALSE(r.has_value());
-            EXPECT_THROW((void)r.value(), std::bad_variant_access);
-            error = &r.error();
+            expect_refused(tumble::read_arm(text, c.bones));
         }
-        EXPECT_EQ(error->kind, c.kind) << error->describe();
-        EXPECT_EQ(error->offset, offset) << error->describe();
-        EXPECT_EQ(error->message.rfind("expected ", 0), 0u) << error->message;
-        EXPECT_NE(error->message.find("found"), std::string::npos) << error->message;
     }
 }
 
