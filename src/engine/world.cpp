@@ -153,19 +153,22 @@ void World::end_build() {
     auto pending = std::move(build_pending_);
     build_pending_.clear();
     // Every object of the build exists now; creation steps run in order.
-    for (Component_Id id : pending) {
-        Component* c = component(id);
-        if (!c || c->destroying_ || !active_in_hierarchy(c->object_)) continue;
-        if (!c->created_) {
-            c->created_ = true;
-            c->on_create();
-        }
-        c = component(id);
-        if (c && !c->enabled_ && active_in_hierarchy(c->object_)) {
-            c->enabled_ = true;
-            c->on_enable();
-            if (!c->started_) pending_start_.push_back(id);
-        }
+    for (Component_Id id : pending) create_and_enable_component(id);
+}
+
+void World::create_and_enable_component(Component_Id id) {
+    Component* c = component(id);
+    if (!c || c->destroying_ || !active_in_hierarchy(c->object_)) return;
+    if (!c->created_) {
+        c->created_ = true;
+        c->on_create();
+    }
+    // The creation step may have destroyed or deactivated it.
+    c = component(id);
+    if (c && !c->enabled_ && active_in_hierarchy(c->object_)) {
+        c->enabled_ = true;
+        c->on_enable();
+        if (!c->started_) pending_start_.push_back(id);
     }
 }
 
@@ -196,21 +199,7 @@ void World::create_and_enable(Object_Id root) {
         }
         return;
     }
-    for (Component_Id id : components_of_tree(*this, root)) {
-        Component* c = component(id);
-        if (!c || c->destroying_ || !active_in_hierarchy(c->object_) || is_template(c->object_))
-            continue;
-        if (!c->created_) {
-            c->created_ = true;
-            c->on_create();
-        }
-        c = component(id);
-        if (c && !c->enabled_ && active_in_hierarchy(c->object_)) {
-            c->enabled_ = true;
-            c->on_enable();
-            if (!c->started_) pending_start_.push_back(id);
-        }
-    }
+    for (Component_Id id : components_of_tree(*this, root)) create_and_enable_component(id);
 }
 
 void World::disable_tree(Object_Id root) {

@@ -134,6 +134,7 @@ class World {
     Object_Id new_object(std::string_view name, Object_Id parent, bool is_template);
     Component_Id attach(Object_Id o, std::unique_ptr<Component> c);
     void create_and_enable(Object_Id root);
+    void create_and_enable_component(Component_Id id);
     void disable_tree(Object_Id root);
     void destroy_now(Object_Id id);
     void destroy_component_now(Component_Id id);
