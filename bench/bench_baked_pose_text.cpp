@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,10 +63,14 @@ BENCHMARK_CAPTURE(read_story_clips, cut_at_every_marker, [](const std::string& t
 class Ratio_Reporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions the mean is kept, otherwise the single run.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                seconds_[run.benchmark_name()] =
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if ((run.run_type == Run::RT_Iteration || mean) && !run.error_occurred &&
+                run.iterations > 0 && (mean || !means_.count(run.run_name.function_name))) {
+                seconds_[run.run_name.function_name] =
                     run.real_accumulated_time / static_cast<double>(run.iterations);
+                if (mean) means_.insert(run.run_name.function_name);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -74,6 +79,7 @@ class Ratio_Reporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double> seconds_;
+    std::set<std::string> means_;
 };
 
 }  // namespace
