@@ -69,13 +69,6 @@ void Super_Manager::on_create() {
     if (auto* t = bei_shu_txt.get())
         t->text = "此局总分\nx" + std::to_string(this_time_beishu) + "倍";
     m_Player_Ctrl = find_single<Player_Ctrl>();
-}
-
-void Super_Manager::on_enable() {
-    // Sequences run from the enable step on; the trail animation starts once, with the
-    // component.
-    if (move_back_started_) return;
-    move_back_started_ = true;
     start(Do_Move_Back());
 }
 

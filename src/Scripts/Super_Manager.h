@@ -80,7 +80,6 @@ class Super_Manager : public Component {
     Ref<Audio_Source> sound_source;
 
     void on_create() override;
-    void on_enable() override;
 
     // A ring has landed in the trail; `target_score_text` is its number when it is the
     // one that carries the hit's number, else empty.
@@ -138,7 +137,6 @@ class Super_Manager : public Component {
     Sequence Do_Move_Back();
     void move_trail_target(int i, float rem);
     Sequence Do_Settle_Action();
-    bool move_back_started_ = false;
 };
 
 }  // namespace tumble
