@@ -25,10 +25,18 @@ void Axe_Ctrl::on_create() {
 void Axe_Ctrl::update() {
     if (stop_update_action) return;
     if (cannot_throw_axe) {
+        // A quick flick can be released before the axe's first aiming frame: it then
+        // takes aim where it was let go, not at the world's origin.
+        if (!has_aimed_) Take_Aim();
         Fly_Motion();
         return;
     }
-    // Aimed: the end point and the strength display follow the drag.
+    Take_Aim();
+}
+
+// Aimed: the end point and the strength display follow the drag.
+void Axe_Ctrl::Take_Aim() {
+    has_aimed_ = true;
     aim_pos = node().position() + node().forward() * fly_out_dis * reach_per_strength;
     Strength_Points_Scal_Change(fly_out_dis);
 }

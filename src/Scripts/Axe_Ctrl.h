@@ -59,10 +59,13 @@ class Axe_Ctrl : public Component {
 
   private:
     void Init_Clr();
+    void Take_Aim();
     void Strength_Points_Scal_Change(float scal_fac);
     void Fly_Motion();
     void Test_Hit();
     Sequence Speed_Zero_Action();
+
+    bool has_aimed_ = false;  // the end point has been set at least once
 };
 
 }  // namespace tumble
