@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "Scripts/Arm_Ctrl.h"
+#include "Scripts/Baked_Pose_Text.h"
 #include "Scripts/Super_Manager.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
@@ -265,6 +269,31 @@ TEST_F(Arm_World, AnUnreadablePoseTextKeepsTheRestPoseAndTheRoundGoesOn) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
     log::set_quiet(false);
+}
+
+std::string read_asset(const std::string& name) {
+    std::ifstream in(std::string(TUMBLE_ASSET_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The stage file holds the arm pose text inline; it must stay the recorded one.
+TEST(Arm_In_The_Stage, CarriesTheRecordedPosesForItsBones) {
+    auto stage = nlohmann::json::parse(read_asset("scenes/0/40_stage.json"), nullptr, true, true);
+    const nlohmann::json* ctrl = nullptr;
+    for (const auto& o : stage["objects"])
+        if (o["name"] == "Arm")
+            for (const auto& c : o["components"])
+                if (c["type"] == "Arm_Ctrl") ctrl = &c;
+    ASSERT_NE(ctrl, nullptr);
+    std::string pose_str = (*ctrl)["pose_str"];
+    EXPECT_EQ(pose_str, read_asset("poses/arm.txt"));
+    int bones = static_cast<int>((*ctrl)["bones_trans"].size());
+    EXPECT_EQ(bones, 5);
+    auto poses = read_arm(pose_str, bones);
+    ASSERT_TRUE(poses.has_value());
+    EXPECT_GE(poses->steps.size(), 7u);
 }
 
 }  // namespace
