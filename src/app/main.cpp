@@ -4,6 +4,7 @@
 #include <sstream>
 #include <iostream>
 
+#include "app/demo_scene.h"
 #include "app/options.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         Window_Options w;
         w.fullscreen = options.fullscreen;
         w.font_file = options.font;
+        w.asset_dir = assets;
         if (!platform || !platform->open(w)) {
             std::cerr << "tumble: no display could be opened; run with --headless, or with "
                          "--screenshot FILE under xvfb-run to see a frame\n";
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
                                                                      : options.data_dir));
 
     register_game_scenes(world, assets);
+    register_demo_scene(world);
     std::string scene = options.scene.empty() ? first_scene : options.scene;
     if (!world.has_scene(scene)) {
         std::cerr << "tumble: there is no scene named \"" << scene << "\"\n";

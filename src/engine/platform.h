@@ -18,6 +18,7 @@ struct Window_Options {
     bool fullscreen = false;
     std::string title = "tumble";
     std::filesystem::path font_file;  // empty: found through fontconfig
+    std::filesystem::path asset_dir;  // where pictures named by scenes are read
 };
 
 class Platform {
