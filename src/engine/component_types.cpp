@@ -46,6 +46,7 @@ void register_engine_components() {
     register_component<Button>("Button");
     register_component<Audio_Source>("Audio_Source");
     register_component<Animator>("Animator");
+    register_component<Camera>("Camera");
 }
 
 }  // namespace tumble

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,28 @@ class Mesh_Renderer : public Component {
     }
 };
 
+// One morph target of a generated mesh: at full weight every vertex v moves to
+// v * scale + offset + bend * t * t, where t runs from 0 at the bottom of the mesh to 1
+// at its top (a sway that grows upward). Shapes are indexed in order; the name is for
+// authors.
+struct Blend_Shape {
+    std::string name;
+    Vector scale{1, 1, 1};
+    Vector offset{0, 0, 0};
+    Vector bend{0, 0, 0};
+    template <class V>
+    void fields(V& v) {
+        v("name", name);
+        v("scale", scale);
+        v("offset", offset);
+        v("bend", bend);
+    }
+};
+
 // A mesh whose shape can morph: each blend shape moves the vertices by weight / 100.
 class Skinned_Mesh_Renderer : public Mesh_Renderer {
   public:
+    std::vector<Blend_Shape> blend_shapes;
     std::vector<float> blend_weights;  // 0..100, one per blend shape
     void set_blend_shape_weight(int i, float w) {
         if (i < 0) return;
@@ -96,7 +116,25 @@ class Skinned_Mesh_Renderer : public Mesh_Renderer {
     template <class V>
     void fields(V& v) {
         Mesh_Renderer::fields(v);
+        v("blend_shapes", blend_shapes);
         v("blend_weights", blend_weights);
+    }
+};
+
+// The eye of the scene: a perspective view along its node's +z, +y up. The main camera
+// is the first active Camera of the scene.
+class Camera : public Component {
+  public:
+    float field_of_view = 60;  // vertical, degrees
+    float near_plane = 0.3f;
+    float far_plane = 1000;
+    Colour clear_colour{0.55f, 0.75f, 0.9f, 1};
+    template <class V>
+    void fields(V& v) {
+        v("field_of_view", field_of_view);
+        v("near_plane", near_plane);
+        v("far_plane", far_plane);
+        v("clear_colour", clear_colour);
     }
 };
 
@@ -165,7 +203,9 @@ class Button : public Component {
     void release(bool inside);
 
   private:
+    friend void route_touches_to_buttons(World&);
     bool held_ = false;
+    std::optional<int> finger_;  // the finger that holds it
 };
 
 class Audio_Source : public Component {

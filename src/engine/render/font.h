@@ -1,0 +1,77 @@
+#pragma once
+// The game's font: one face that covers simplified Chinese, glyphs rasterised by
+// FreeType when first needed into a shared atlas (no glyph set is baked in advance).
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tumble {
+
+// Glyph pixels (coverage, one byte each) packed in rows of shelves.
+class Glyph_Atlas {
+  public:
+    explicit Glyph_Atlas(int size) : size_(size), pixels_(static_cast<std::size_t>(size) * size) {}
+    int size() const { return size_; }
+    const std::vector<unsigned char>& pixels() const { return pixels_; }
+    // Finds room for w x h pixels; false when full.
+    bool place(int w, int h, int& x, int& y);
+    void put(int x, int y, int w, int h, const unsigned char* src, int src_pitch);
+    // Empties the atlas; glyphs placed before are gone (generation changes).
+    void clear();
+    int generation() const { return generation_; }
+    // Rows changed since the last take_dirty_rows (for the texture upload).
+    bool take_dirty_rows(int& first, int& end);
+
+  private:
+    int size_;
+    std::vector<unsigned char> pixels_;
+    int shelf_x_ = 0, shelf_y_ = 0, shelf_height_ = 0;
+    int dirty_first_ = 0, dirty_end_ = 0;
+    int generation_ = 0;
+};
+
+struct Glyph {
+    int x = 0, y = 0, width = 0, height = 0;  // in the atlas
+    int left = 0, top = 0;                    // bitmap offset from the pen, y up
+    float advance = 0;                        // pixels
+};
+
+class Font {
+  public:
+    // Raster size of every glyph, pixels per em.
+    static constexpr int pixel_size = 64;
+
+    ~Font();
+    // The font file for simplified Chinese that fontconfig picks ("sans:lang=zh-cn").
+    static bool find_chinese_font(std::filesystem::path& file, int& face_index, std::string& error);
+    // Opens a font file; null with the reason in error.
+    static std::unique_ptr<Font> open(const std::filesystem::path& file, int face_index,
+                                      std::string& error);
+    // `file` when given, otherwise the fontconfig choice.
+    static std::unique_ptr<Font> open_game_font(const std::filesystem::path& file,
+                                                std::string& error);
+
+    bool has_glyph(char32_t c) const;
+    // The glyph of c, rasterised into the atlas when new (an empty atlas when it was full).
+    const Glyph& glyph(char32_t c);
+    float line_height() const { return line_height_; }
+    float ascender() const { return ascender_; }
+    float descender() const { return descender_; }  // negative
+    Glyph_Atlas& atlas() { return atlas_; }
+    const std::filesystem::path& file() const { return file_; }
+
+  private:
+    Font();
+    struct Faces;
+    std::unique_ptr<Faces> ft_;
+    std::filesystem::path file_;
+    Glyph_Atlas atlas_;
+    std::unordered_map<char32_t, Glyph> glyphs_;
+    int glyph_generation_ = 0;
+    float line_height_ = 0, ascender_ = 0, descender_ = 0;
+};
+
+}  // namespace tumble

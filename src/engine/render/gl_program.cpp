@@ -1,0 +1,85 @@
+#include "engine/render/gl_program.h"
+
+#include <glm/gtc/type_ptr.hpp>
+#include <vector>
+
+namespace tumble {
+
+namespace {
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> log(static_cast<std::size_t>(length) + 1);
+        glGetShaderInfoLog(shader, length, nullptr, log.data());
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                " shader: " + log.data();
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+Gl_Program::~Gl_Program() {
+    if (id_) glDeleteProgram(id_);
+}
+
+bool Gl_Program::build(const char* vertex_source, const char* fragment_source, std::string& error) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex_source, error);
+    if (!vs) return false;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    id_ = glCreateProgram();
+    glAttachShader(id_, vs);
+    glAttachShader(id_, fs);
+    glLinkProgram(id_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(id_, sizeof log, nullptr, log);
+        error = std::string("link: ") + log;
+        return false;
+    }
+    return true;
+}
+
+GLint Gl_Program::uniform(const char* name) {
+    auto it = uniforms_.find(name);
+    if (it != uniforms_.end()) return it->second;
+    return uniforms_[name] = glGetUniformLocation(id_, name);
+}
+
+void Gl_Program::set(const char* name, const Matrix& m) {
+    glUniformMatrix4fv(uniform(name), 1, GL_FALSE, glm::value_ptr(m));
+}
+void Gl_Program::set(const char* name, const glm::mat3& m) {
+    glUniformMatrix3fv(uniform(name), 1, GL_FALSE, glm::value_ptr(m));
+}
+void Gl_Program::set(const char* name, Vector v) {
+    glUniform3f(uniform(name), v.x, v.y, v.z);
+}
+void Gl_Program::set(const char* name, Colour c) {
+    glUniform4f(uniform(name), c.r, c.g, c.b, c.a);
+}
+void Gl_Program::set(const char* name, float f) {
+    glUniform1f(uniform(name), f);
+}
+void Gl_Program::set(const char* name, int i) {
+    glUniform1i(uniform(name), i);
+}
+
+}  // namespace tumble

@@ -1,0 +1,579 @@
+#include "engine/render/gl_renderer.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <sstream>
+
+#include "engine/log.h"
+#include "engine/render/font.h"
+#include "engine/render/png_io.h"
+#include "engine/render/text_layout.h"
+#include "engine/render/text_picture.h"
+#include "engine/ui.h"
+#include "engine/world.h"
+
+namespace tumble {
+
+namespace {
+
+const char* lit_vertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_view_projection;
+uniform mat3 u_normal_matrix;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = a_uv;
+    gl_Position = u_view_projection * world;
+}
+)";
+
+// One sun, a sky-and-ground ambient, a soft highlight and a faint rim: shapes read
+// clearly with nothing but a colour per material.
+const char* lit_fragment = R"(#version 300 es
+precision mediump float;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_colour;
+uniform sampler2D u_texture;
+uniform int u_unlit;
+uniform vec3 u_light_direction;
+uniform vec3 u_eye;
+out vec4 o_colour;
+void main() {
+    vec4 base = u_colour * texture(u_texture, v_uv);
+    if (u_unlit != 0) { o_colour = base; return; }
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 to_eye = normalize(u_eye - v_world);
+    float sun = max(dot(n, u_light_direction), 0.0);
+    vec3 ambient = mix(vec3(0.36, 0.34, 0.38), vec3(0.58, 0.62, 0.70), 0.5 + 0.5 * n.y);
+    vec3 lit = base.rgb * (ambient + sun * vec3(0.72, 0.70, 0.64));
+    float highlight = pow(max(dot(n, normalize(u_light_direction + to_eye)), 0.0), 40.0);
+    float rim = pow(clamp(1.0 - dot(n, to_eye), 0.0, 1.0), 3.0);  // pow of x < 0 is NaN
+    o_colour = vec4(lit + highlight * 0.22 + rim * 0.10 * base.rgb, base.a);
+}
+)";
+
+const char* flat_vertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+uniform mat4 u_model_view_projection;
+out vec2 v_uv;
+void main() {
+    v_uv = a_uv;
+    gl_Position = u_model_view_projection * vec4(a_position, 1.0);
+}
+)";
+
+// Sprites (colour times picture) and texts (colour, coverage from the glyph atlas).
+const char* flat_fragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform vec4 u_colour;
+uniform sampler2D u_texture;
+uniform int u_coverage;
+out vec4 o_colour;
+void main() {
+    vec4 t = texture(u_texture, v_uv);
+    o_colour = u_coverage != 0 ? vec4(u_colour.rgb, u_colour.a * t.r) : u_colour * t;
+}
+)";
+
+// Toward the sun: above, to the left and on the viewer's side of the scene.
+const Vector light_direction = glm::normalize(Vector(-0.45f, 0.8f, -0.55f));
+const Colour no_camera_colour{0.08f, 0.08f, 0.1f, 1};
+
+float alpha_of(const Material& m) {
+    float a = m.colour.a;
+    if (auto it = m.floats.find("_alpha_strength"); it != m.floats.end()) a *= it->second;
+    return a;
+}
+
+bool is_transparent(const Material& m) {
+    return m.transparent || alpha_of(m) < 1 || m.floats.count("_alpha_strength");
+}
+
+std::string mesh_key(const Mesh_Params& p) {
+    std::ostringstream k;
+    k << p.shape << ' ' << p.size.x << ' ' << p.size.y << ' ' << p.size.z << ' ' << p.inner << ' '
+      << p.segments;
+    return k.str();
+}
+
+std::uint64_t key_of(Component_Id id) {
+    return (std::uint64_t{id.generation} << 32) | id.index;
+}
+
+void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+struct Gl_Renderer::View {
+    Matrix view, view_projection;
+    Vector eye;
+};
+
+struct Gl_Renderer::Transparent_Item {
+    float depth;
+    const Mesh_Renderer* mesh = nullptr;
+    const Text_Mesh* text = nullptr;
+    const Sprite_Renderer* sprite = nullptr;
+};
+
+Gl_Renderer::Gl_Renderer(Font& font, std::filesystem::path asset_dir)
+    : font_(font), asset_dir_(std::move(asset_dir)) {}
+
+Gl_Renderer::~Gl_Renderer() {
+    auto drop = [](Gpu_Mesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    };
+    for (auto& [_, m] : meshes_) drop(m);
+    for (auto& [_, m] : morphed_) drop(m.mesh);
+    for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
+    GLuint own_textures[] = {white_, atlas_};
+    glDeleteTextures(2, own_textures);
+    glDeleteRenderbuffers(1, &msaa_colour_);
+    glDeleteRenderbuffers(1, &msaa_depth_);
+    glDeleteRenderbuffers(1, &frame_colour_);
+    glDeleteRenderbuffers(1, &frame_depth_);
+    glDeleteFramebuffers(1, &msaa_fbo_);
+    glDeleteFramebuffers(1, &frame_fbo_);
+    glDeleteVertexArrays(1, &quad_vao_);
+    glDeleteBuffers(1, &quad_vbo_);
+    glDeleteVertexArrays(1, &text_vao_);
+    glDeleteBuffers(1, &text_vbo_);
+}
+
+bool Gl_Renderer::init(std::string& error) {
+    if (!lit_.build(lit_vertex, lit_fragment, error)) return false;
+    if (!flat_.build(flat_vertex, flat_fragment, error)) return false;
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    set_texture_pixels(white_, 1, 1, white);
+
+    const int n = font_.atlas().size();
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, n, n, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font_.atlas().pixels().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlas_generation_ = font_.atlas().generation();
+    int first = 0, end = 0;
+    font_.atlas().take_dirty_rows(first, end);
+
+    // Position and picture coordinate (0, 0 the top-left) of a unit quad, as a strip.
+    const float quad[] = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1,
+                          -0.5f, 0.5f,  0, 0, 0, 0.5f, 0.5f,  0, 1, 0};
+    for (auto [vao, vbo] : {std::pair{&quad_vao_, &quad_vbo_}, std::pair{&text_vao_, &text_vbo_}}) {
+        glGenVertexArrays(1, vao);
+        glGenBuffers(1, vbo);
+        glBindVertexArray(*vao);
+        glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+        if (vao == &quad_vao_) glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                              reinterpret_cast<void*>(3 * sizeof(float)));
+    }
+    glBindVertexArray(0);
+
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    samples_ = std::min<GLint>(4, max_samples);
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
+        return false;
+    }
+    return true;
+}
+
+void Gl_Renderer::ensure_framebuffers(int w, int h) {
+    if (w == width_ && h == height_ && frame_fbo_) return;
+    width_ = w;
+    height_ = h;
+    auto storage = [&](GLuint& rb, GLsizei samples, GLenum format) {
+        if (!rb) glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+    };
+    if (!frame_fbo_) glGenFramebuffers(1, &frame_fbo_);
+    storage(frame_colour_, 0, GL_RGBA8);
+    storage(frame_depth_, 0, GL_DEPTH_COMPONENT24);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frame_colour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
+    if (samples_ > 0) {
+        if (!msaa_fbo_) glGenFramebuffers(1, &msaa_fbo_);
+        storage(msaa_colour_, samples_, GL_RGBA8);
+        storage(msaa_depth_, samples_, GL_DEPTH_COMPONENT24);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  msaa_colour_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  msaa_depth_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log::error("multisampling is not available here; drawing without it");
+            samples_ = 0;
+        }
+    }
+}
+
+void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
+    if (!gpu.vao) {
+        glGenVertexArrays(1, &gpu.vao);
+        glGenBuffers(1, &gpu.vbo);
+        glGenBuffers(1, &gpu.ibo);
+    }
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Mesh_Vertex)),
+                 data.vertices.data(), dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Mesh_Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, uv)));
+    glBindVertexArray(0);
+    gpu.count = static_cast<GLsizei>(data.indices.size());
+    gpu.double_sided = data.double_sided;
+}
+
+const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
+    std::string key = mesh_key(r.mesh);
+    auto* skinned = dynamic_cast<const Skinned_Mesh_Renderer*>(&r);
+    bool morphs = skinned && !skinned->blend_shapes.empty() &&
+                  std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
+                              [](float w) { return w != 0; });
+    if (morphs) {
+        Morphed_Mesh& m = morphed_[key_of(r.id())];
+        m.seen = true;
+        if (m.params != key || m.weights != skinned->blend_weights || !m.mesh.vao) {
+            upload(m.mesh,
+                   apply_blend_shapes(build_mesh(r.mesh), r.mesh, skinned->blend_shapes,
+                                      skinned->blend_weights),
+                   true);
+            m.params = key;
+            m.weights = skinned->blend_weights;
+        }
+        return m.mesh;
+    }
+    auto it = meshes_.find(key);
+    if (it != meshes_.end()) return it->second;
+    if (!is_known_shape(r.mesh.shape))
+        log::error("there is no mesh shape \"" + r.mesh.shape + "\"; drawing a box");
+    Gpu_Mesh& gpu = meshes_[key];
+    upload(gpu, build_mesh(r.mesh), false);
+    return gpu;
+}
+
+GLuint Gl_Renderer::texture_for(const Texture& t) {
+    if (!t) return white_;
+    Gpu_Texture& gpu = textures_[t.get()];
+    if (gpu.source.lock() != t) {  // a new picture (or a new one at a reused address)
+        if (gpu.id) glDeleteTextures(1, &gpu.id);
+        gpu = Gpu_Texture{};
+        gpu.source = t;
+    }
+    bool text_changed = !t->text.empty() && t->text != gpu.drawn_text;
+    if (text_changed) {
+        draw_text_picture(*t, font_);
+        gpu.drawn_text = t->text;
+    } else if (!gpu.id && t->rgba.empty() && !t->file.empty()) {
+        if (!load_png(asset_dir_ / t->file, *t))
+            log::error("cannot read the picture " + (asset_dir_ / t->file).string());
+    }
+    std::size_t bytes = static_cast<std::size_t>(t->width) * t->height * 4;
+    if (t->rgba.size() < bytes || bytes == 0) {
+        if (!gpu.id) {  // unreadable: plain white from now on
+            glGenTextures(1, &gpu.id);
+            const unsigned char white[4] = {255, 255, 255, 255};
+            set_texture_pixels(gpu.id, 1, 1, white);
+        }
+        return gpu.id;
+    }
+    if (!gpu.id || text_changed || gpu.pixel_bytes != bytes) {
+        if (!gpu.id) glGenTextures(1, &gpu.id);
+        set_texture_pixels(gpu.id, t->width, t->height, t->rgba.data());
+        gpu.pixel_bytes = bytes;
+    }
+    return gpu.id;
+}
+
+void Gl_Renderer::update_atlas() {
+    Glyph_Atlas& atlas = font_.atlas();
+    int first = 0, end = 0;
+    if (!atlas.take_dirty_rows(first, end)) return;
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, atlas.size(), end - first, GL_RED, GL_UNSIGNED_BYTE,
+                    atlas.pixels().data() + static_cast<std::size_t>(first) * atlas.size());
+    glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
+    const Gpu_Mesh& mesh = mesh_for(r);
+    Matrix model = r.node().world_matrix();
+    lit_.use();
+    lit_.set("u_model", model);
+    lit_.set("u_view_projection", view.view_projection);
+    lit_.set("u_normal_matrix", glm::transpose(glm::inverse(glm::mat3(model))));
+    lit_.set("u_colour", Colour(Vector(r.material.colour), alpha_of(r.material)));
+    lit_.set("u_unlit", r.material.unlit ? 1 : 0);
+    lit_.set("u_light_direction", light_direction);
+    lit_.set("u_eye", view.eye);
+    lit_.set("u_texture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_for(r.material.main_texture));
+    if (mesh.double_sided) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        // A mirrored node turns its faces inside out.
+        glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
+    }
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+    glFrontFace(GL_CCW);
+}
+
+void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
+    if (t.text.empty() || t.colour.a <= 0) return;
+    Text_Layout layout;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int generation = font_.atlas().generation();
+        layout = layout_text(font_, t.text);
+        if (generation == font_.atlas().generation()) break;
+    }
+    if (layout.quads.empty()) return;
+    update_atlas();
+    std::vector<float> v;
+    v.reserve(layout.quads.size() * 30);
+    for (const Glyph_Quad& q : layout.quads) {
+        const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
+        const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
+        const float corners[6][4] = {
+            {x0, y0, q.uv_min.x, q.uv_max.y}, {x1, y0, q.uv_max.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
+        for (const auto& c : corners) v.insert(v.end(), {c[0], c[1], 0, c[2], c[3]});
+    }
+    flat_.use();
+    flat_.set("u_model_view_projection", view_projection * t.node().world_matrix());
+    flat_.set("u_colour", t.colour);
+    flat_.set("u_coverage", 1);
+    flat_.set("u_texture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(text_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, text_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
+}
+
+void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection) {
+    if (s.colour.a <= 0) return;
+    Matrix model = glm::scale(s.node().world_matrix(), Vector(s.size.x, s.size.y, 1));
+    flat_.use();
+    flat_.set("u_model_view_projection", view_projection * model);
+    flat_.set("u_colour", s.colour);
+    flat_.set("u_coverage", 0);
+    flat_.set("u_texture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_for(s.sprite));
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(quad_vao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
+    // Painted in creation order: what the scene makes later lies on top.
+    for (Component* c : world.find_all<Component>()) {
+        if (!c->is_active()) continue;
+        if (auto* s = dynamic_cast<Sprite_Renderer*>(c); s && s->on_screen)
+            draw_sprite(*s, projection);
+        else if (auto* t = dynamic_cast<Text_Mesh*>(c); t && t->on_screen)
+            draw_text(*t, projection);
+    }
+}
+
+void Gl_Renderer::render(World& world, int w, int h) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    ensure_framebuffers(w, h);
+    for (auto& [_, m] : morphed_) m.seen = false;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msaa_fbo_ : frame_fbo_);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);  // the letterbox bars
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    Screen_Mapping screen = Screen_Mapping::fit(w, h);
+    const int* vp = screen.viewport;
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    glScissor(vp[0], vp[1], vp[2], vp[3]);
+    glEnable(GL_SCISSOR_TEST);
+
+    Camera* camera = nullptr;
+    for (Camera* c : world.find_all<Camera>())
+        if (c->is_active()) {
+            camera = c;
+            break;
+        }
+    Colour clear = camera ? camera->clear_colour : no_camera_colour;
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    if (camera) {
+        Node eye = camera->node();
+        View view;
+        view.eye = eye.position();
+        view.view =
+            glm::inverse(glm::translate(Matrix(1), view.eye) * glm::mat4_cast(eye.rotation()));
+        float aspect = static_cast<float>(vp[2]) / static_cast<float>(vp[3]);
+        Matrix projection = glm::perspectiveLH_NO(glm::radians(camera->field_of_view), aspect,
+                                                  camera->near_plane, camera->far_plane);
+        view.view_projection = projection * view.view;
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        std::vector<Transparent_Item> later;
+        auto depth_of = [&](const Component& c) {
+            return (view.view * glm::vec4(c.node().position(), 1)).z;
+        };
+        for (Mesh_Renderer* r : world.find_all<Mesh_Renderer>()) {
+            if (!r->visible || !r->is_active()) continue;
+            if (is_transparent(r->material)) {
+                if (alpha_of(r->material) > 0) later.push_back({depth_of(*r), r});
+            } else {
+                draw_mesh(*r, view);
+            }
+        }
+        for (Text_Mesh* t : world.find_all<Text_Mesh>())
+            if (!t->on_screen && t->is_active()) later.push_back({depth_of(*t), nullptr, t});
+        for (Sprite_Renderer* s : world.find_all<Sprite_Renderer>())
+            if (!s->on_screen && s->is_active())
+                later.push_back({depth_of(*s), nullptr, nullptr, s});
+        // Far to near; equal depths keep creation order.
+        std::stable_sort(later.begin(), later.end(),
+                         [](const auto& a, const auto& b) { return a.depth > b.depth; });
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        for (const Transparent_Item& item : later) {
+            if (item.mesh) draw_mesh(*item.mesh, view);
+            if (item.text) draw_text(*item.text, view.view_projection);
+            if (item.sprite) draw_sprite(*item.sprite, view.view_projection);
+        }
+        glDepthMask(GL_TRUE);
+    }
+
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    draw_screen(world,
+                glm::ortho(0.0f, reference_width, 0.0f, reference_height, -10000.0f, 10000.0f));
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+
+    // Meshes of renderers that are gone or no longer morph.
+    for (auto it = morphed_.begin(); it != morphed_.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        glDeleteVertexArrays(1, &it->second.mesh.vao);
+        glDeleteBuffers(1, &it->second.mesh.vbo);
+        glDeleteBuffers(1, &it->second.mesh.ibo);
+        it = morphed_.erase(it);
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (!it->second.source.expired()) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.id);
+        it = textures_.erase(it);
+    }
+
+    if (samples_ > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_fbo_);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Gl_Renderer::show_last_frame() {
+    if (!frame_fbo_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<unsigned char> Gl_Renderer::read_frame(int& width, int& height) {
+    width = width_;
+    height = height_;
+    std::vector<unsigned char> rows(static_cast<std::size_t>(width_) * height_ * 4);
+    if (!frame_fbo_) return {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // OpenGL's rows run bottom up; pictures run top down.
+    std::vector<unsigned char> out(rows.size());
+    const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+        std::copy_n(&rows[static_cast<std::size_t>(height_ - 1 - y) * stride], stride,
+                    &out[static_cast<std::size_t>(y) * stride]);
+    for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return out;
+}
+
+}  // namespace tumble

@@ -1,0 +1,89 @@
+#pragma once
+// Draws a world with OpenGL ES 3: the main camera's view of meshes, world texts and
+// sprites (opaque first, then transparent ones back to front), then the screen layer
+// (screen sprites and texts in reference pixels, letterboxed). Knows nothing of the
+// window: the platform backend makes the context current and shows the frame.
+#include <GLES3/gl3.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/gl_program.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render_components.h"
+
+namespace tumble {
+
+class World;
+class Font;
+
+class Gl_Renderer {
+  public:
+    // Pictures named by file are read from asset_dir.
+    Gl_Renderer(Font& font, std::filesystem::path asset_dir);
+    ~Gl_Renderer();
+    Gl_Renderer(const Gl_Renderer&) = delete;
+    Gl_Renderer& operator=(const Gl_Renderer&) = delete;
+
+    // Needs a current OpenGL ES 3 context. False with the reason in error.
+    bool init(std::string& error);
+    // Draws the frame into the renderer's own framebuffer and copies it to the window's.
+    void render(World& world, int drawable_width, int drawable_height);
+    // Copies the last drawn frame to the window again (a paused game).
+    void show_last_frame();
+    // The last drawn frame, RGBA, top row first.
+    std::vector<unsigned char> read_frame(int& width, int& height);
+
+  private:
+    struct Gpu_Mesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+        bool double_sided = false;
+    };
+    struct Gpu_Texture {
+        std::weak_ptr<Texture_Data> source;
+        GLuint id = 0;
+        std::string drawn_text;  // text pictures are redrawn when their text changes
+        std::size_t pixel_bytes = 0;
+    };
+    struct Morphed_Mesh {
+        Gpu_Mesh mesh;
+        std::string params;
+        std::vector<float> weights;
+        bool seen = false;
+    };
+    struct Transparent_Item;
+    struct View;
+
+    void ensure_framebuffers(int w, int h);
+    const Gpu_Mesh& mesh_for(const Mesh_Renderer& r);
+    void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
+    GLuint texture_for(const Texture& t);
+    void update_atlas();
+    void draw_mesh(const Mesh_Renderer& r, const View& view);
+    void draw_text(const Text_Mesh& t, const Matrix& view_projection);
+    void draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection);
+    void draw_screen(World& world, const Matrix& projection);
+
+    Font& font_;
+    std::filesystem::path asset_dir_;
+    Gl_Program lit_, flat_;
+    GLuint white_ = 0, atlas_ = 0;
+    int atlas_generation_ = -1;
+    GLuint quad_vao_ = 0, quad_vbo_ = 0;  // a unit quad for sprites
+    GLuint text_vao_ = 0, text_vbo_ = 0;  // glyph quads, refilled per text
+    std::map<std::string, Gpu_Mesh> meshes_;
+    std::map<std::uint64_t, Morphed_Mesh> morphed_;
+    std::map<const Texture_Data*, Gpu_Texture> textures_;
+
+    // Drawn multisampled, resolved into frame_ (kept for screenshots), then shown.
+    int width_ = 0, height_ = 0;
+    GLsizei samples_ = 0;
+    GLuint msaa_fbo_ = 0, msaa_colour_ = 0, msaa_depth_ = 0;
+    GLuint frame_fbo_ = 0, frame_colour_ = 0, frame_depth_ = 0;
+};
+
+}  // namespace tumble

@@ -1,0 +1,28 @@
+#include "engine/render/png_io.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "engine/render_components.h"
+
+namespace tumble {
+
+bool load_png(const std::filesystem::path& file, Texture_Data& out) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 4);
+    if (!pixels) return false;
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
+bool write_png(const std::filesystem::path& file, int width, int height,
+               const std::vector<unsigned char>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4)
+        return false;
+    return stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+}  // namespace tumble

@@ -1,0 +1,88 @@
+#include "engine/render/sdl_audio.h"
+
+#include "engine/log.h"
+
+namespace tumble {
+
+namespace {
+// Holds the device lock for a scope (a no-op without a device).
+struct Device_Lock {
+    SDL_AudioDeviceID device;
+    explicit Device_Lock(SDL_AudioDeviceID d) : device(d) {
+        if (device) SDL_LockAudioDevice(device);
+    }
+    ~Device_Lock() {
+        if (device) SDL_UnlockAudioDevice(device);
+    }
+};
+}  // namespace
+
+Sdl_Services::Sdl_Services() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log::error(std::string("no sound: ") + SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;  // about 23 ms: a knock follows the tap closely
+    want.callback = &Sdl_Services::callback;
+    want.userdata = this;
+    device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (!device_) {
+        log::error(std::string("no sound device (") + SDL_GetError() +
+                   "); the game runs silently. SDL_AUDIODRIVER=dummy silences this.");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    channels_ = have.channels;
+    mixer_.set_output_rate(have.freq);
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+Sdl_Services::~Sdl_Services() {
+    if (!device_) return;
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Sdl_Services::callback(void* self, Uint8* stream, int bytes) {
+    auto* s = static_cast<Sdl_Services*>(self);
+    int frames = bytes / static_cast<int>(sizeof(float)) / s->channels_;
+    s->mixer_.mix(reinterpret_cast<float*>(stream), frames, s->channels_);
+}
+
+int Sdl_Services::play(const Audio_Clip& clip, bool loop, float volume) {
+    if (!device_) return Services::play(clip, loop, volume);
+    Device_Lock lock(device_);
+    int id = mixer_.play(clip, loop, volume);
+    if (id) ++sounds_started;
+    return id;
+}
+
+void Sdl_Services::stop(int voice) {
+    if (!device_) return Services::stop(voice);
+    Device_Lock lock(device_);
+    mixer_.stop(voice);
+}
+
+bool Sdl_Services::is_playing(int voice) const {
+    if (!device_) return Services::is_playing(voice);
+    Device_Lock lock(device_);
+    return mixer_.is_playing(voice);
+}
+
+void Sdl_Services::set_muted(bool muted) {
+    Services::set_muted(muted);
+    Device_Lock lock(device_);
+    mixer_.set_muted(muted);
+}
+
+bool Sdl_Services::open_checked_url(const std::string& url) {
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
+}  // namespace tumble

@@ -1,0 +1,56 @@
+#pragma once
+// The window backend: an SDL2 window with an OpenGL ES 3 context, touch and mouse input,
+// focus, fullscreen (F11), frame pacing, screenshots. Drawing is Gl_Renderer's job.
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+
+#include "engine/math.h"
+#include "engine/platform.h"
+
+namespace tumble {
+
+class Font;
+class Gl_Renderer;
+
+class Sdl_Platform : public Platform {
+  public:
+    Sdl_Platform();
+    ~Sdl_Platform() override;
+    bool open(const Window_Options& options) override;
+    bool poll_events(World& world) override;
+    double now() const override;
+    void render(World& world) override;
+    void present(World& world) override;
+    bool focused() const override { return focused_; }
+    bool save_screenshot(const std::filesystem::path& png) override;
+    std::unique_ptr<Services> make_services() override;
+
+    int drawable_width() const { return drawable_w_; }
+    int drawable_height() const { return drawable_h_; }
+
+  private:
+    void update_drawable_size(World& world);
+    Vector2 to_drawable(float window_x, float window_y) const;
+    int finger_for(SDL_FingerID id, bool create);
+    void set_focused(World& world, bool focused);
+    void pace(int target_frame_rate);
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::unique_ptr<Font> font_;
+    std::unique_ptr<Gl_Renderer> renderer_;
+    bool video_ = false;
+    bool focused_ = true;
+    bool vsync_ = false;
+    bool drew_this_frame_ = false;
+    bool size_known_ = false;
+    bool mouse_held_ = false;
+    int refresh_rate_ = 60;
+    double next_frame_ = 0;
+    int drawable_w_ = 0, drawable_h_ = 0;
+    std::map<SDL_FingerID, int> fingers_;  // SDL's finger ids -> 0, 1, ...
+};
+
+}  // namespace tumble

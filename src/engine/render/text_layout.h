@@ -1,0 +1,27 @@
+#pragma once
+// Lays a text out as glyph quads, centred on the origin: lines (broken at "\n") are
+// centred horizontally, the block vertically. Units are lines: one line is 1 high.
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace tumble {
+
+class Font;
+
+struct Glyph_Quad {
+    Vector2 min, max;        // corners, y up
+    Vector2 uv_min, uv_max;  // atlas coordinates of the top-left and bottom-right
+};
+
+struct Text_Layout {
+    std::vector<Glyph_Quad> quads;
+    Vector2 size{0, 0};  // width of the widest line, number of lines
+};
+
+std::u32string decode_utf8(const std::string& text);
+// The layout is valid until the atlas is next emptied (see Glyph_Atlas::generation).
+Text_Layout layout_text(Font& font, const std::string& text);
+
+}  // namespace tumble

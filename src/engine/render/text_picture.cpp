@@ -1,0 +1,79 @@
+#include "engine/render/text_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/font.h"
+#include "engine/render/text_layout.h"
+#include "engine/render_components.h"
+
+namespace tumble {
+
+namespace {
+
+// Coverage of a rounded rectangle at the pixel centre (x, y), smoothed over one pixel.
+float badge_coverage(float x, float y, float w, float h, float radius) {
+    float dx = std::max(std::abs(x - w / 2) - (w / 2 - radius), 0.0f);
+    float dy = std::max(std::abs(y - h / 2) - (h / 2 - radius), 0.0f);
+    float outside = std::sqrt(dx * dx + dy * dy) - radius;
+    return std::clamp(0.5f - outside, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+void draw_text_picture(Texture_Data& picture, Font& font) {
+    Text_Layout layout;
+    // Laying out may fill and empty the atlas; a second pass then finds every glyph.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int generation = font.atlas().generation();
+        layout = layout_text(font, picture.text);
+        if (generation == font.atlas().generation()) break;
+    }
+    const float lh = font.line_height();
+    const float pad_x = 0.5f * lh, pad_y = 0.25f * lh;
+    int w = std::max(1, static_cast<int>(std::ceil(layout.size.x * lh + 2 * pad_x)));
+    int h = std::max(1, static_cast<int>(std::ceil(layout.size.y * lh + 2 * pad_y)));
+    std::vector<float> ink(static_cast<std::size_t>(w) * h, 0.0f);
+    const auto& atlas = font.atlas().pixels();
+    const int atlas_size = font.atlas().size();
+    for (const Glyph_Quad& q : layout.quads) {
+        // Glyph pixels copied one to one: the picture is drawn at the raster size.
+        int ax = static_cast<int>(std::lround(q.uv_min.x * atlas_size));
+        int ay = static_cast<int>(std::lround(q.uv_min.y * atlas_size));
+        int gw = static_cast<int>(std::lround((q.uv_max.x - q.uv_min.x) * atlas_size));
+        int gh = static_cast<int>(std::lround((q.uv_max.y - q.uv_min.y) * atlas_size));
+        int px = static_cast<int>(std::lround(q.min.x * lh + w / 2.0f));
+        int py = static_cast<int>(std::lround(h / 2.0f - q.max.y * lh));  // rows from the top
+        for (int y = 0; y < gh; ++y)
+            for (int x = 0; x < gw; ++x) {
+                int tx = px + x, ty = py + y;
+                if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
+                float a = atlas[static_cast<std::size_t>(ay + y) * atlas_size + ax + x] / 255.0f;
+                float& dst = ink[static_cast<std::size_t>(ty) * w + tx];
+                dst = std::max(dst, a);
+            }
+    }
+    picture.width = w;
+    picture.height = h;
+    picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    const Colour tc = picture.text_colour, bc = picture.badge_colour;
+    const float radius = std::min(static_cast<float>(h), static_cast<float>(w)) * 0.3f;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float text_a = ink[static_cast<std::size_t>(y) * w + x] * tc.a;
+            float badge_a = bc.a * badge_coverage(x + 0.5f, y + 0.5f, static_cast<float>(w),
+                                                  static_cast<float>(h), radius);
+            // Text over badge ("over" compositing, straight alpha).
+            float a = text_a + badge_a * (1 - text_a);
+            Colour c{0, 0, 0, a};
+            if (a > 0) {
+                Vector rgb = (Vector(tc) * text_a + Vector(bc) * badge_a * (1 - text_a)) / a;
+                c = Colour(rgb, a);
+            }
+            unsigned char* p = &picture.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            for (int k = 0; k < 4; ++k)
+                p[k] = static_cast<unsigned char>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255));
+        }
+}
+
+}  // namespace tumble

@@ -1,0 +1,108 @@
+#include "engine/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numbers>
+
+namespace tumble {
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr float two_pi = 2 * std::numbers::pi_v<float>;
+
+void normalise(std::vector<float>& s, float peak) {
+    float top = 0;
+    for (float v : s) top = std::max(top, std::abs(v));
+    if (top > 0)
+        for (float& v : s) v *= peak / top;
+}
+
+// A struck block of hard wood: a few inharmonic modes that die away fast, the higher
+// ones faster, and a very short noisy click for the strike.
+Audio_Clip make_knock() {
+    struct Mode {
+        float frequency, amplitude, decay;  // Hz, relative, 1/s
+    };
+    const Mode modes[] = {{780, 1.0f, 28}, {1470, 0.55f, 45}, {2290, 0.3f, 70}, {3480, 0.18f, 110}};
+    auto clip = std::make_shared<Audio_Clip_Data>();
+    clip->name = "knock";
+    clip->sample_rate = rate;
+    clip->samples.resize(static_cast<std::size_t>(rate * 0.32f));
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < clip->samples.size(); ++i) {
+        float t = static_cast<float>(i) / rate;
+        float v = 0;
+        for (const Mode& m : modes)
+            v += m.amplitude * std::exp(-m.decay * t) * std::sin(two_pi * m.frequency * t);
+        noise = noise * 1664525u + 1013904223u;
+        float white = static_cast<float>(noise >> 8) / static_cast<float>(1u << 24) * 2 - 1;
+        v += 0.6f * white * std::exp(-t * 900);
+        // A 1 ms rise keeps the attack from clicking on the speaker.
+        v *= std::min(1.0f, t / 0.001f);
+        clip->samples[i] = v;
+    }
+    normalise(clip->samples, 0.9f);
+    return clip;
+}
+
+// Plucked notes of the C major pentatonic over a soft low drone, 16 beats at 80 beats a
+// minute. Note tails that run past the end are folded onto the start, so the loop
+// point cannot be heard.
+Audio_Clip make_calm_tune() {
+    constexpr float beat = 60.0f / 80.0f;
+    constexpr int beats = 16;
+    const std::size_t length = static_cast<std::size_t>(beats * beat * rate);
+    // Semitones above middle C, one per beat; -99 is a rest.
+    const int melody[beats] = {0, 4, 7, 9, 7, 4, 2, -99, 2, 4, 7, 12, 9, 7, 4, -99};
+    const int bass[4] = {-24, -15, -20, -17};  // C, A, E, G under each bar
+    std::vector<float> s(length, 0.0f);
+    auto pluck = [&](float start, float frequency, float amplitude, float decay, float seconds) {
+        auto first = static_cast<std::size_t>(start * rate);
+        auto count = static_cast<std::size_t>(seconds * rate);
+        for (std::size_t k = 0; k < count; ++k) {
+            float t = static_cast<float>(k) / rate;
+            float envelope = std::exp(-decay * t) * std::min(1.0f, t / 0.01f);
+            float v = std::sin(two_pi * frequency * t) +
+                      0.3f * std::sin(two_pi * 2 * frequency * t) +
+                      0.1f * std::sin(two_pi * 3 * frequency * t);
+            s[(first + k) % length] += amplitude * envelope * v;
+        }
+    };
+    auto pitch = [](int semitones) { return 261.63f * std::pow(2.0f, semitones / 12.0f); };
+    for (int i = 0; i < beats; ++i)
+        if (melody[i] != -99) pluck(i * beat, pitch(melody[i]), 0.5f, 2.2f, 2.5f);
+    for (int bar = 0; bar < 4; ++bar) pluck(bar * 4 * beat, pitch(bass[bar]), 0.45f, 0.8f, 5.0f);
+    normalise(s, 0.5f);
+    auto clip = std::make_shared<Audio_Clip_Data>();
+    clip->name = "calm_tune";
+    clip->sample_rate = rate;
+    clip->samples = std::move(s);
+    return clip;
+}
+
+}  // namespace
+
+std::vector<std::string> synth_clip_names() {
+    return {"knock", "calm_tune"};
+}
+
+Audio_Clip synth_clip(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, Audio_Clip> made;
+    std::lock_guard lock(mutex);
+    if (auto it = made.find(name); it != made.end()) return it->second;
+    Audio_Clip clip;
+    if (name == "knock")
+        clip = make_knock();
+    else if (name == "calm_tune")
+        clip = make_calm_tune();
+    else
+        return nullptr;
+    made[name] = clip;
+    return clip;
+}
+
+}  // namespace tumble

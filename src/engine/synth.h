@@ -1,0 +1,16 @@
+#pragma once
+// The game's sounds, synthesised when first asked for (no audio files in the game).
+//   "knock"     a wooden-fish knock: short, bright and woody
+//   "calm_tune" a calm pentatonic background tune that loops without a seam
+#include <string>
+#include <vector>
+
+#include "engine/services.h"
+
+namespace tumble {
+
+// The clip of that name (made once, then shared), or null for an unknown name.
+Audio_Clip synth_clip(const std::string& name);
+std::vector<std::string> synth_clip_names();
+
+}  // namespace tumble
