@@ -19,6 +19,7 @@ struct Window_Options {
     std::string title = "tumble";
     std::filesystem::path font_file;  // empty: found through fontconfig
     std::filesystem::path asset_dir;  // where pictures named by scenes are read
+    bool offscreen_ok = false;        // no display needed (a screenshot run)
 };
 
 class Platform {
