@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
         w.fullscreen = options.fullscreen;
         w.font_file = options.font;
         w.asset_dir = assets;
+        w.offscreen_ok = !options.screenshot.empty();
         if (!platform || !platform->open(w)) {
             std::cerr << "tumble: no display could be opened; run with --headless, or with "
-                         "--screenshot FILE under xvfb-run to see a frame\n";
+                         "--screenshot FILE to see a frame\n";
             return 3;
         }
     } else {

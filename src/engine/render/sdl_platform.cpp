@@ -32,8 +32,22 @@ bool Sdl_Platform::open(const Window_Options& options) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;  // no display: main says so
+    // Without a display SDL would quietly draw offscreen: only a screenshot run wants that.
+    // Then no desktop driver is tried (they complain on stderr when there is no desktop).
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool offscreen_asked = asked && SDL_strcmp(asked, "offscreen") == 0;
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        if (!options.offscreen_ok) return false;  // main says so in one line
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        offscreen_asked = true;
+    }
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_ = true;
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0 && !offscreen_asked &&
+        !options.offscreen_ok)
+        return false;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -47,9 +61,8 @@ bool Sdl_Platform::open(const Window_Options& options) {
     // A portrait window that fits on the desktop (the offscreen driver has no desktop).
     int w = options.width, h = options.height;
     SDL_Rect usable;
-    bool offscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
-    if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100 &&
-        h > usable.h - 40) {
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0 &&
+        SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100 && h > usable.h - 40) {
         float shrink = static_cast<float>(usable.h - 40) / static_cast<float>(h);
         w = static_cast<int>(std::lround(w * shrink));
         h = static_cast<int>(std::lround(h * shrink));
