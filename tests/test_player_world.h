@@ -98,6 +98,7 @@ struct Round_World : ::testing::Test {
 
         aim = world.create_object("Aim");
         camera = world.create_object("Main_Camera");
+        camera.add<Camera>();
         camera.node().set_position({0, 16, -30});
         cam = &world.create_object("Camera_Rig").add<Cam_Ctrl>();
         cam->aim_trans = aim.node();

@@ -1,7 +1,5 @@
 #include "Scripts/Cam_Ctrl.h"
 
-#include <vector>
-
 #include "engine/component_types.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
@@ -9,17 +7,10 @@
 namespace tumble {
 
 namespace {
-// The scene's main camera. Until the renderer's camera component exists, it is the
-// object named "Main_Camera" anywhere in the scene.
+// The scene's main camera: its first active camera.
 Node find_main_camera(World& world) {
-    std::vector<Node> open;
-    for (Obj root : world.roots()) open.push_back(root.node());
-    while (!open.empty()) {
-        Node n = open.back();
-        open.pop_back();
-        if (n.object().name() == "Main_Camera") return n;
-        for (int i = 0; i < n.child_count(); ++i) open.push_back(n.child(i));
-    }
+    for (Camera* camera : world.find_all<Camera>())
+        if (camera->object().active_in_hierarchy()) return camera->node();
     return {};
 }
 }  // namespace
