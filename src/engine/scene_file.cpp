@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/scene_loader.h"
+#include "engine/synth.h"
 
 namespace tumble {
 
@@ -372,20 +373,9 @@ Texture Scene_Loader::texture_file(const std::string& file, const std::string& f
     return t;
 }
 
-namespace {
-// Stands in for the synthesised sounds until they exist: a short silent clip that keeps
-// the sound's name, so playing it is seen by the audio service.
-Audio_Clip synth_stand_in(const std::string& name) {
-    auto data = std::make_shared<Audio_Clip_Data>();
-    data->name = name;
-    data->samples.assign(64, 0.0f);
-    return data;
-}
-}  // namespace
-
 Audio_Clip Scene_Loader::audio_clip(const std::string& name, const std::string& field) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second;
-    Audio_Clip clip = name.empty() ? nullptr : synth_stand_in(name);
+    Audio_Clip clip = synth_clip(name);
     if (!clip || clip->samples.empty())
         fail(Scene_Error_Kind::missing_asset, field, "there is no sound named \"" + name + "\"");
     clips_[name] = clip;
