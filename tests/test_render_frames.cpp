@@ -1,0 +1,236 @@
+// The renderer on SDL's offscreen driver (no X server): a small scene drawn, read back,
+// and checked where each thing must be.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/platform.h"
+#include "engine/render/font.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/png_io.h"
+#include "engine/render_components.h"
+#include "engine/world.h"
+
+namespace tumble {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A frame read back: rows top down, as in a screenshot.
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    Rgb at(int x, int y) const {
+        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels in a box around (x, y) that pass `test`.
+    template <class F>
+    int count(int x, int y, int half_w, int half_h, F test) const {
+        int n = 0;
+        for (int j = y - half_h; j <= y + half_h; ++j)
+            for (int i = x - half_w; i <= x + half_w; ++i)
+                if (test(at(i, j))) ++n;
+        return n;
+    }
+};
+
+bool is_white(Rgb c) {
+    return c.r > 220 && c.g > 220 && c.b > 220;
+}
+bool is_dark(Rgb c) {
+    return c.r < 60 && c.g < 60 && c.b < 60;
+}
+
+class Render_Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        window = SDL_CreateWindow("test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_TRUE(window) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_TRUE(context) << SDL_GetError();
+        std::string error;
+        font = Font::open_game_font({}, error);
+        ASSERT_TRUE(font) << error;
+        renderer = std::make_unique<Gl_Renderer>(*font, "");
+        ASSERT_TRUE(renderer->init(error)) << error;
+    }
+    void TearDown() override {
+        renderer.reset();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    Frame draw(int w = 540, int h = 960) {
+        world.run_frame(1.0f / 60);
+        renderer->render(world, w, h);
+        Frame f;
+        f.rgba = renderer->read_frame(f.width, f.height);
+        return f;
+    }
+    void camera_at_origin_looking_along_z(Colour clear) {
+        Obj eye = world.create_object("Camera");
+        eye.node().set_position({0, 0, -10});
+        eye.add<Camera>().clear_colour = clear;
+    }
+    Sprite_Renderer& screen_sprite(Vector2 at, Vector2 size, Colour c) {
+        Obj o = world.create_object("Sprite");
+        o.node().set_position({at, 0});
+        auto& s = o.add<Sprite_Renderer>();
+        s.on_screen = true;
+        s.size = size;
+        s.colour = c;
+        return s;
+    }
+
+    World world{1};
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<Font> font;
+    std::unique_ptr<Gl_Renderer> renderer;
+};
+
+TEST_F(Render_Test, MeshTextsAndSpriteLandWhereTheirNodesAre) {
+    camera_at_origin_looking_along_z({0.2f, 0.4f, 0.8f, 1});
+    Obj box = world.create_object("Box");
+    auto& r = box.add<Mesh_Renderer>();
+    r.mesh.size = {4, 4, 4};
+    r.material.colour = {1, 0, 0, 1};
+    // A black world text in front of the box's lower half.
+    Obj sign = world.create_object("Sign");
+    sign.node().set_position({0, -1, -2.5f});
+    auto& world_text = sign.add<Text_Mesh>();
+    world_text.text = "德";
+    world_text.size = 1.2f;
+    world_text.colour = {0, 0, 0, 1};
+    // A white screen text low in the frame, and a green sprite in the top-left corner.
+    Obj label = world.create_object("Label");
+    label.node().set_position({270, 200, 0});
+    auto& t = label.add<Text_Mesh>();
+    t.text = "中";
+    t.size = 100;
+    t.on_screen = true;
+    screen_sprite({100, 860}, {80, 80}, {0, 1, 0, 1});
+
+    Frame f = draw();
+    ASSERT_EQ(f.width, 540);
+    ASSERT_EQ(f.height, 960);
+    // The box's lit red face fills the middle (front face at distance 8: +-208 pixels).
+    Rgb face = f.at(270, 330);
+    EXPECT_GT(face.r, 150);
+    EXPECT_LT(face.g, 70);
+    EXPECT_LT(face.b, 70);
+    // Sky around it.
+    Rgb sky = f.at(270, 850);
+    EXPECT_NEAR(sky.r, 51, 2);
+    EXPECT_NEAR(sky.b, 204, 2);
+    // The sprite's plain green.
+    Rgb green = f.at(100, 100);
+    EXPECT_EQ(green.r, 0);
+    EXPECT_EQ(green.g, 255);
+    EXPECT_EQ(f.at(100, 150).g, 102) << "the sprite ends at its size";
+    // "中" in white around its node, the vertical stroke through the centre.
+    EXPECT_GT(f.count(270, 760, 55, 55, is_white), 600);
+    EXPECT_EQ(f.count(270, 620, 60, 20, is_white), 0) << "nothing white above the text";
+    EXPECT_TRUE(is_white(f.at(270, 760)));
+    // "德" in black over the box, about 111 pixels below the middle.
+    EXPECT_GT(f.count(270, 591, 60, 60, is_dark), 300);
+    EXPECT_EQ(f.count(270, 330, 60, 30, is_dark), 0);
+}
+
+TEST_F(Render_Test, WideScreenIsLetterboxedAtPortraitAspect) {
+    camera_at_origin_looking_along_z({1, 1, 1, 1});
+    screen_sprite({100, 860}, {80, 80}, {0, 1, 0, 1});
+    Frame f = draw(1080, 960);  // the 540 x 960 picture sits in the middle
+    EXPECT_EQ(f.at(10, 480).r, 0) << "black bar on the left";
+    EXPECT_EQ(f.at(1070, 480).r, 0) << "black bar on the right";
+    EXPECT_EQ(f.at(540, 480).r, 255);
+    Rgb green = f.at(270 + 100, 100);
+    EXPECT_EQ(green.g, 255);
+    EXPECT_EQ(green.r, 0);
+}
+
+TEST_F(Render_Test, AlphaStrengthDrivesAnOverlaysTransparency) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj overlay = world.create_object("Overlay");
+    auto& r = overlay.add<Mesh_Renderer>();
+    r.mesh.shape = "quad";
+    r.mesh.size = {20, 20, 1};
+    r.material.colour = {1, 1, 1, 1};
+    r.material.unlit = true;
+    struct Case {
+        float strength;
+        int expected;
+    };
+    for (Case c : {Case{0, 0}, Case{0.5f, 128}, Case{1, 255}}) {
+        r.material.set_float("_alpha_strength", c.strength);
+        EXPECT_NEAR(draw().at(270, 480).r, c.expected, 2) << c.strength;
+    }
+}
+
+TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    auto pane = [&](float z, Colour c) {
+        Obj o = world.create_object("Pane");
+        o.node().set_position({0, 0, z});
+        auto& r = o.add<Mesh_Renderer>();
+        r.mesh.shape = "quad";
+        r.mesh.size = {4, 4, 1};
+        r.material.colour = c;
+        r.material.unlit = true;
+        r.material.transparent = true;
+    };
+    pane(-2, {1, 0, 0, 0.5f});  // nearer, made first
+    pane(2, {0, 0, 1, 1});      // farther
+    Rgb c = draw().at(270, 480);
+    // Blue first, then half red over it; the other order would hide the red behind.
+    EXPECT_NEAR(c.r, 128, 3);
+    EXPECT_NEAR(c.b, 127, 3);
+}
+
+TEST(Window_Screenshot, WritesTheDrawnFrameAsPng) {
+    auto platform = make_window_platform();
+    ASSERT_TRUE(platform);
+    Window_Options options;
+    options.offscreen_ok = true;
+    ASSERT_TRUE(platform->open(options));
+    World world;
+    Obj eye = world.create_object("Camera");
+    eye.add<Camera>().clear_colour = {1, 0.5f, 0, 1};
+    Obj o = world.create_object("Sprite");
+    o.node().set_position({270, 900, 0});
+    auto& s = o.add<Sprite_Renderer>();
+    s.on_screen = true;
+    s.size = {540, 120};
+    s.colour = {0, 0, 1, 1};
+    world.on_render = [&](World& w) { platform->render(w); };
+    platform->poll_events(world);
+    world.run_frame(1.0f / 60);
+    platform->present(world);
+
+    auto file = std::filesystem::temp_directory_path() / "tumble_window_screenshot.png";
+    ASSERT_TRUE(platform->save_screenshot(file));
+    Texture_Data png;
+    ASSERT_TRUE(load_png(file, png));
+    std::filesystem::remove(file);
+    ASSERT_EQ(png.width, 540);
+    ASSERT_EQ(png.height, 960);
+    auto pixel = [&](int x, int y) {
+        return &png.rgba[(static_cast<std::size_t>(y) * 540 + x) * 4];
+    };
+    // The top of the picture is the top of the screen: the blue band, then orange.
+    EXPECT_EQ(pixel(270, 20)[2], 255);
+    EXPECT_EQ(pixel(270, 20)[0], 0);
+    EXPECT_EQ(pixel(270, 500)[0], 255);
+    EXPECT_NEAR(pixel(270, 500)[1], 128, 1);
+}
+
+}  // namespace
+}  // namespace tumble

@@ -1,0 +1,196 @@
+// The renderer's CPU side: generated meshes, blend shapes, text layout, text pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/render/font.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render/text_layout.h"
+#include "engine/render/text_picture.h"
+
+namespace tumble {
+namespace {
+
+struct Shape_Case {
+    const char* shape;
+    Vector size;
+    Vector extent;  // expected size of the bounding box
+};
+
+const Shape_Case shape_cases[] = {
+    {"box", {2, 3, 4}, {2, 3, 4}},
+    {"sphere", {1, 2, 3}, {1, 2, 3}},
+    {"cylinder", {2, 2, 0.5f}, {2, 2, 0.5f}},  // round about z
+    {"disc", {3, 1, 9}, {3, 1, 0}},            // flat: no thickness
+    {"ring", {4, 4, 0.2f}, {4, 4, 0.2f}},
+    {"torus", {2, 2, 7}, {2, 2, 0.5f}},  // tube of (outer - inner) / 2 = 0.25 radius
+    {"capsule", {1, 3, 1}, {1, 3, 1}},
+    {"cone", {2, 1, 2}, {2, 1, 2}},
+    {"quad", {3, 2, 5}, {3, 2, 0}},
+    {"no such shape", {1, 1, 1}, {1, 1, 1}},  // a box stands in
+};
+
+class Generated_Mesh : public ::testing::TestWithParam<Shape_Case> {};
+
+TEST_P(Generated_Mesh, FillsItsSizeWithOutwardFrontFaces) {
+    const Shape_Case& c = GetParam();
+    Mesh_Params p;
+    p.shape = c.shape;
+    p.size = c.size;
+    p.inner = 0.5f;
+    p.segments = 24;
+    Mesh_Data m = build_mesh(p);
+    ASSERT_FALSE(m.vertices.empty());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+
+    Vector lo(1e9f), hi(-1e9f);
+    for (const Mesh_Vertex& v : m.vertices) {
+        lo = glm::min(lo, v.position);
+        hi = glm::max(hi, v.position);
+        EXPECT_NEAR(glm::length(v.normal), 1, 1e-4f);
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(hi[k] - lo[k], c.extent[k], 0.02f) << "axis " << k;
+        EXPECT_NEAR(hi[k] + lo[k], 0, 0.02f) << "centred, axis " << k;
+    }
+
+    // Every face turns its front (counter-clockwise on screen in this left-handed world)
+    // toward where its normals point, or culling would show the shape's inside.
+    int wrong = 0;
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+        ASSERT_LT(std::max({m.indices[i], m.indices[i + 1], m.indices[i + 2]}), m.vertices.size());
+        const auto& a = m.vertices[m.indices[i]];
+        const auto& b = m.vertices[m.indices[i + 1]];
+        const auto& d = m.vertices[m.indices[i + 2]];
+        Vector face = glm::cross(b.position - a.position, d.position - a.position);
+        if (glm::length(face) < 1e-7f) continue;  // the point of a cone or a pole
+        if (glm::dot(face, a.normal + b.normal + d.normal) > 0) ++wrong;
+        // Normals point away from the centre on closed shapes.
+        Vector centre = (a.position + b.position + d.position) / 3.0f;
+        if (!m.double_sided && std::string(c.shape) != "ring" && std::string(c.shape) != "torus")
+            EXPECT_GE(glm::dot(a.normal, centre), -1e-4f);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Generated_Mesh, ::testing::ValuesIn(shape_cases),
+                         [](const auto& info) {
+                             std::string n = info.param.shape;
+                             std::replace(n.begin(), n.end(), ' ', '_');
+                             return n;
+                         });
+
+TEST(Blend_Shapes, WeightsMoveVerticesPartWay) {
+    Mesh_Params p;
+    p.shape = "box";
+    p.size = {2, 2, 2};
+    Mesh_Data base = build_mesh(p);
+    Blend_Shape flatten{"flat", {1, 0, 1}, {0, 0, 0}, {0, 0, 0}};
+    Blend_Shape sway{"sway", {1, 1, 1}, {0, 0, 0}, {4, 0, 0}};
+    struct Case {
+        std::vector<float> weights;
+        float top_y;  // height of a top vertex
+        float top_x_shift;
+    };
+    const Case cases[] = {
+        {{0, 0}, 1, 0}, {{100, 0}, 0, 0}, {{50, 0}, 0.5f, 0}, {{0, 100}, 1, 4}, {{0, 25}, 1, 1}};
+    for (const Case& c : cases) {
+        Mesh_Data m = apply_blend_shapes(base, p, {flatten, sway}, c.weights);
+        for (std::size_t i = 0; i < base.vertices.size(); ++i) {
+            const Vector b = base.vertices[i].position;
+            if (b.y < 0.99f) continue;
+            EXPECT_NEAR(m.vertices[i].position.y, c.top_y, 1e-5f);
+            EXPECT_NEAR(m.vertices[i].position.x - b.x, c.top_x_shift, 1e-5f);
+        }
+    }
+}
+
+// The game's font, found the way the window backend finds it.
+class Font_Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        font = Font::open_game_font({}, error);
+        ASSERT_TRUE(font) << error;
+    }
+    std::unique_ptr<Font> font;
+};
+
+TEST_F(Font_Test, CoversTheGamesChinese) {
+    for (char32_t c : decode_utf8("葫芦小和尚功德量幻境继续逃脱失败下局总分：倍0123456789"))
+        EXPECT_TRUE(font->has_glyph(c)) << static_cast<unsigned>(c);
+}
+
+TEST(Utf8, DecodesAndReplacesBrokenBytes) {
+    struct Case {
+        std::string text;
+        std::u32string chars;
+    };
+    const Case cases[] = {
+        {"a中", U"a中"},
+        {"\xe4\xb8", U"\uFFFD\uFFFD"},  // cut short
+        {"\xff"
+         "b",
+         U"\uFFFDb"},  // never a lead byte
+        {"\xe4"
+         "ab",
+         U"\uFFFDab"},  // continuation missing
+        {"x\n\xf0\x9f\x99\x82", U"x\n\U0001F642"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode_utf8(c.text), c.chars) << c.text;
+}
+
+TEST_F(Font_Test, LinesAreCentredOnTheOrigin) {
+    Text_Layout one = layout_text(*font, "功德");
+    Text_Layout two = layout_text(*font, "功德\n功德功德");
+    ASSERT_EQ(one.quads.size(), 2u);
+    ASSERT_EQ(two.quads.size(), 6u);
+    EXPECT_FLOAT_EQ(two.size.y, 2);
+    EXPECT_NEAR(two.size.x, 2 * one.size.x, 1e-4f);
+    auto middle = [](const std::vector<Glyph_Quad>& q, std::size_t from, std::size_t to) {
+        return (q[from].min.x + q[to - 1].max.x) / 2;
+    };
+    EXPECT_NEAR(middle(one.quads, 0, 2), 0, 0.05f);
+    EXPECT_NEAR(middle(two.quads, 2, 6), 0, 0.05f);
+    // The first line above the second, the block straddling y = 0.
+    EXPECT_GT(two.quads[0].min.y, two.quads[2].max.y - 0.5f);
+    EXPECT_GT(two.quads[0].max.y, 0);
+    EXPECT_LT(two.quads[2].min.y, 0);
+    for (const Glyph_Quad& q : two.quads) {
+        EXPECT_LE(q.max.y, 1.0f);
+        EXPECT_GE(q.min.y, -1.0f);
+    }
+}
+
+TEST_F(Font_Test, TextPictureShowsTextOnItsBadge) {
+    Texture_Data t;
+    t.text = "一";  // a single bar across the middle
+    t.text_colour = {1, 1, 1, 1};
+    t.badge_colour = {1, 0, 0, 1};
+    draw_text_picture(t, *font);
+    ASSERT_GT(t.width, 0);
+    ASSERT_EQ(t.rgba.size(), static_cast<std::size_t>(t.width) * t.height * 4);
+    auto pixel = [&](int x, int y) {
+        return &t.rgba[(static_cast<std::size_t>(y) * t.width + x) * 4];
+    };
+    // Badge near the edge, rounded (clear) corners, white text through the middle.
+    const unsigned char* edge = pixel(t.width / 2, 3);
+    EXPECT_EQ(edge[0], 255);
+    EXPECT_EQ(edge[1], 0);
+    EXPECT_EQ(edge[3], 255);
+    EXPECT_EQ(pixel(0, 0)[3], 0);
+    int white = 0;
+    for (int x = 0; x < t.width; ++x)
+        for (int y = t.height / 2 - 4; y <= t.height / 2 + 4; ++y)
+            if (pixel(x, y)[1] > 200) ++white;
+    EXPECT_GT(white, 10);
+
+    Texture_Data bare = t;
+    bare.badge_colour = {0, 0, 0, 0};
+    draw_text_picture(bare, *font);
+    EXPECT_EQ(bare.rgba[(static_cast<std::size_t>(3) * bare.width + bare.width / 2) * 4 + 3], 0)
+        << "no badge: clear around the text";
+}
+
+}  // namespace
+}  // namespace tumble
