@@ -98,6 +98,10 @@ struct Sound_Case {
     int stored_after_press;
 };
 
+void PrintTo(const Sound_Case& c, std::ostream* os) {
+    *os << "stored bgm " << (c.stored ? std::to_string(*c.stored) : "absent");
+}
+
 struct Front_Page_Sound : Front_Page, ::testing::WithParamInterface<Sound_Case> {};
 
 TEST_P(Front_Page_Sound, SwitchKeepsStoredMeaningAndShowsIt) {
@@ -149,6 +153,10 @@ struct Video_Case {
     const char* deploy_json;  // deploy.json of the deployment folder, or null for none
     const char* opened;       // what reaches the browser, or null for nothing
 };
+
+void PrintTo(const Video_Case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 struct Front_Page_Video : Front_Page, ::testing::WithParamInterface<Video_Case> {
     fs::path folder = scratch_folder("tumble_deploy_");

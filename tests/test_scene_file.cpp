@@ -230,6 +230,10 @@ struct Bad_Case {
     const char* field;        // and the field
 };
 
+void PrintTo(const Bad_Case& c, std::ostream* os) {
+    *os << c.what;
+}
+
 std::string one_object(const std::string& components, const std::string& extra = "") {
     return R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [)" + components +
            "]}]}" + extra + "]}";
@@ -339,7 +343,10 @@ const Bad_Case bad_cases[] = {
      "Field_Zoo.photo_tex"},
     {"unknown sound",
      {{"scenes/s/a.json", one_object(R"({"type": "Audio_Source", "clip": "trumpet"})")}},
-     Scene_Error_Kind::missing_asset, "scenes/s/a.json", "A/B", "Audio_Source.clip"},
+     Scene_Error_Kind::missing_asset,
+     "scenes/s/a.json",
+     "A/B",
+     "Audio_Source.clip"},
     {"same root in two files",
      {{"scenes/s/a.json", R"({"objects": [{"name": "Monk"}]})"},
       {"scenes/s/b.json", R"({"objects": [{"name": "Monk"}]})"}},
