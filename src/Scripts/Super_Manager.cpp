@@ -236,10 +236,14 @@ void Super_Manager::Settle_Action() {
 // text and a tap anywhere starts the next round. Replace this whole sequence.
 Sequence Super_Manager::Do_Settle_Action() {
     Obj panel = world().create_object("Result_Text");
-    panel.node().set_position({270, 560, 0});
+    panel.node().set_position({270, 540, 0});
+    auto& board = panel.add<Sprite_Renderer>();
+    board.on_screen = true;
+    board.size = {440, 300};
+    board.colour = {0.16f, 0.1f, 0.06f, 0.8f};
     auto& text = panel.add<Text_Mesh>();
     text.on_screen = true;
-    text.size = 44;
+    text.size = 40;
     text.colour = warm_clr;
     std::int64_t s = round_score(bg_target_trans_list_count, this_time_beishu);
     text.text =
