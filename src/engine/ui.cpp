@@ -30,7 +30,8 @@ bool contains(const Button& b, Vector2 reference_pixel) {
     Vector scale = n.lossy_scale();
     Vector2 half = b.size * Vector2(std::abs(scale.x), std::abs(scale.y)) * 0.5f;
     Vector2 d = reference_pixel - Vector2(centre);
-    return std::abs(d.x) <= half.x && std::abs(d.y) <= half.y;
+    // A button scaled to nothing (hidden by a shrink effect) takes no touches.
+    return half.x > 0 && half.y > 0 && std::abs(d.x) <= half.x && std::abs(d.y) <= half.y;
 }
 
 }  // namespace
