@@ -1,0 +1,168 @@
+// Sound: the voice mixer, the synthesised clips, and playing through SDL's audio device
+// (the dummy driver in tests).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "engine/render/sdl_audio.h"
+#include "engine/render/voice_mixer.h"
+#include "engine/render_components.h"
+#include "engine/synth.h"
+#include "engine/world.h"
+
+namespace tumble {
+namespace {
+
+Audio_Clip clip_of(std::vector<float> samples, int rate = 44100) {
+    return std::make_shared<Audio_Clip_Data>(Audio_Clip_Data{"test", rate, std::move(samples)});
+}
+
+TEST(Voice_Mixer, MixesVoicesAtTheirVolumeOnEveryChannel) {
+    struct Case {
+        const char* name;
+        bool loop;
+        bool muted;
+        float volume;
+        std::vector<float> left;  // first channel of 5 frames
+        bool playing_after;
+    };
+    const Case cases[] = {
+        {"once", false, false, 0.5f, {0.25f, -0.25f, 0.125f, 0, 0}, false},
+        {"looping", true, false, 1, {0.5f, -0.5f, 0.25f, 0.5f, -0.5f}, true},
+        {"muted keeps time", false, true, 1, {0, 0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Voice_Mixer mixer;
+        mixer.set_muted(c.muted);
+        int id = mixer.play(clip_of({0.5f, -0.5f, 0.25f}), c.loop, c.volume);
+        ASSERT_GT(id, 0);
+        float out[10];
+        mixer.mix(out, 5, 2);
+        for (int f = 0; f < 5; ++f) {
+            EXPECT_FLOAT_EQ(out[f * 2], c.left[f]) << f;
+            EXPECT_FLOAT_EQ(out[f * 2 + 1], c.left[f]) << f;
+        }
+        EXPECT_EQ(mixer.is_playing(id), c.playing_after);
+    }
+}
+
+TEST(Voice_Mixer, SumsStopsClampsAndConvertsRates) {
+    Voice_Mixer mixer;
+    int a = mixer.play(clip_of({0.75f, 0.75f}), true, 1);
+    int b = mixer.play(clip_of({0.75f, 0.75f}), true, 1);
+    EXPECT_EQ(mixer.play(clip_of({}), false, 1), 0) << "an empty clip is no voice";
+    EXPECT_EQ(mixer.play(nullptr, false, 1), 0);
+    float out[2];
+    mixer.mix(out, 2, 1);
+    EXPECT_FLOAT_EQ(out[0], 1) << "clamped";
+    mixer.stop(a);
+    mixer.mix(out, 2, 1);
+    EXPECT_FLOAT_EQ(out[0], 0.75f);
+    EXPECT_FALSE(mixer.is_playing(a));
+    EXPECT_TRUE(mixer.is_playing(b));
+    mixer.stop(b);
+
+    // A clip at half the device's rate lasts twice as many frames, smoothly.
+    mixer.play(clip_of({0, 1, 0}, 22050), false, 1);
+    float slow[6];
+    mixer.mix(slow, 6, 1);
+    const float expected[6] = {0, 0.5f, 1, 0.5f, 0, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(slow[i], expected[i]) << i;
+}
+
+TEST(Synth, KnockIsShortBrightAndDiesAway) {
+    Audio_Clip knock = synth_clip("knock");
+    ASSERT_TRUE(knock);
+    EXPECT_EQ(knock, synth_clip("knock")) << "made once";
+    const auto& s = knock->samples;
+    float seconds = static_cast<float>(s.size()) / static_cast<float>(knock->sample_rate);
+    EXPECT_GT(seconds, 0.1f);
+    EXPECT_LT(seconds, 0.5f);
+    auto energy = [&](std::size_t from, std::size_t to) {
+        float e = 0;
+        for (std::size_t i = from; i < to; ++i) e += s[i] * s[i];
+        return e;
+    };
+    std::size_t fifth = s.size() / 5;
+    EXPECT_LT(energy(4 * fifth, s.size()), energy(0, fifth) / 100) << "a knock, not a ring";
+    float peak = 0;
+    for (float v : s) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.5f);
+    EXPECT_LE(peak, 1);
+    // Its pitch, from zero crossings in the first 50 ms: a high wooden tock.
+    int crossings = 0;
+    std::size_t window = static_cast<std::size_t>(knock->sample_rate / 20);
+    for (std::size_t i = 1; i < window; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0)) ++crossings;
+    float hz = static_cast<float>(crossings) / 2 / 0.05f;
+    EXPECT_GT(hz, 500);
+    EXPECT_LT(hz, 3000);
+}
+
+TEST(Synth, CalmTuneLoopsWithoutASeam) {
+    Audio_Clip tune = synth_clip("calm_tune");
+    ASSERT_TRUE(tune);
+    const auto& s = tune->samples;
+    float seconds = static_cast<float>(s.size()) / static_cast<float>(tune->sample_rate);
+    EXPECT_GT(seconds, 4);
+    EXPECT_LT(seconds, 30);
+    // The jump from the last sample to the first is no bigger than the tune's own steps.
+    float largest_step = 0;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        largest_step = std::max(largest_step, std::abs(s[i] - s[i - 1]));
+    EXPECT_LE(std::abs(s.front() - s.back()), largest_step);
+    float peak = 0;
+    for (float v : s) peak = std::max(peak, std::abs(v));
+    EXPECT_LE(peak, 0.6f) << "background music stays below the knock";
+    EXPECT_GT(peak, 0.2f);
+}
+
+TEST(Synth, UnknownNamesGiveNothing) {
+    EXPECT_EQ(synth_clip("no such sound"), nullptr);
+    for (const auto& name : synth_clip_names()) EXPECT_TRUE(synth_clip(name)) << name;
+}
+
+// Waits on the real clock (the device plays in its own thread) for a condition.
+template <class F>
+bool within_seconds(double seconds, F done) {
+    Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(seconds * 1000);
+    while (SDL_GetTicks64() < end) {
+        if (done()) return true;
+        SDL_Delay(5);
+    }
+    return done();
+}
+
+TEST(Sdl_Sound, AClipPlaysToItsEndAndALoopUntilStopped) {
+    World world;
+    world.set_services(std::make_unique<Sdl_Services>());
+    auto& sdl = static_cast<Sdl_Services&>(world.services());
+    ASSERT_TRUE(sdl.has_device()) << "SDL_AUDIODRIVER=dummy gives a device everywhere";
+    Obj o = world.create_object("Sound");
+    auto& knock = o.add<Audio_Source>();
+    knock.clip = synth_clip("knock");
+    Obj l = world.create_object("Loop");
+    auto& loop = l.add<Audio_Source>();
+    loop.clip = clip_of(std::vector<float>(441, 0.1f));  // 10 ms
+    loop.loop = true;
+
+    knock.play();
+    loop.play();
+    EXPECT_TRUE(knock.is_playing());
+    EXPECT_EQ(sdl.sounds_started, 2);
+    EXPECT_TRUE(within_seconds(3, [&] { return !knock.is_playing(); })) << "the knock ends";
+    EXPECT_TRUE(loop.is_playing()) << "a loop goes on past its length";
+    loop.stop();
+    EXPECT_FALSE(loop.is_playing());
+
+    // Muted (focus lost), a clip still runs to its end.
+    sdl.set_muted(true);
+    knock.play();
+    EXPECT_TRUE(within_seconds(3, [&] { return !knock.is_playing(); }));
+}
+
+}  // namespace
+}  // namespace tumble
