@@ -67,8 +67,9 @@ TEST_P(Generated_Mesh, FillsItsSizeWithOutwardFrontFaces) {
         if (glm::dot(face, a.normal + b.normal + d.normal) > 0) ++wrong;
         // Normals point away from the centre on closed shapes.
         Vector centre = (a.position + b.position + d.position) / 3.0f;
-        if (!m.double_sided && std::string(c.shape) != "ring" && std::string(c.shape) != "torus")
+        if (!m.double_sided && std::string(c.shape) != "ring" && std::string(c.shape) != "torus") {
             EXPECT_GE(glm::dot(a.normal, centre), -1e-4f);
+        }
     }
     EXPECT_EQ(wrong, 0);
 }
