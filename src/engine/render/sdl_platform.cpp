@@ -232,6 +232,15 @@ void Sdl_Platform::render(World& world) {
 }
 
 void Sdl_Platform::pace(int target_frame_rate) {
+    double t = now();
+    // Some drivers accept a swap interval and never wait (offscreen, some virtual
+    // displays): swaps much quicker than the display's refresh mean there is no vsync.
+    if (vsync_) {
+        bool quick = last_swap_ > 0 && t - last_swap_ < 0.5 / refresh_rate_;
+        quick_swaps_ = quick ? quick_swaps_ + 1 : 0;
+        if (quick_swaps_ >= 10) vsync_ = false;
+    }
+    last_swap_ = t;
     // Paused, the window still answers but spends little: ten frames a second.
     int rate = focused_ ? target_frame_rate : 10;
     if (rate <= 0) rate = refresh_rate_;
@@ -241,7 +250,6 @@ void Sdl_Platform::pace(int target_frame_rate) {
         return;
     }
     double period = 1.0 / rate;
-    double t = now();
     if (next_frame_ == 0 || t - next_frame_ > period) next_frame_ = t;  // first, or after a stall
     next_frame_ += period;
     if (next_frame_ > t) SDL_Delay(static_cast<Uint32>((next_frame_ - t) * 1000));

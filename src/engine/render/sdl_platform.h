@@ -49,6 +49,8 @@ class Sdl_Platform : public Platform {
     bool mouse_held_ = false;
     int refresh_rate_ = 60;
     double next_frame_ = 0;
+    double last_swap_ = 0;
+    int quick_swaps_ = 0;
     int drawable_w_ = 0, drawable_h_ = 0;
     std::map<SDL_FingerID, int> fingers_;  // SDL's finger ids -> 0, 1, ...
 };
