@@ -1,0 +1,172 @@
+// One whole round of the shipped game scene, played headless with touches only: throws
+// at the target stack while the monk hovers and falls past all three knocks (first play:
+// the guide then holds him), then a throw at the escape target. The stored settings must be
+// the round's score by the score formula.
+//
+// The throws are aimed from the scene as it stands (the stack's place and speed), so the
+// test does not depend on where the stack happens to fly. With TUMBLE_ROUND_TOUCHES_OUT
+// set to a file name, the touches played are written there as a touch script, for
+// `tumble --scene 0 --seed 7 --touches FILE` (docs/round.md).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "Scripts/Axe_Ctrl.h"
+#include "Scripts/Player_Ctrl.h"
+#include "Scripts/Shot_Target.h"
+#include "Scripts/Super_Manager.h"
+#include "engine/component_types.h"
+#include "engine/physics.h"
+#include "engine/render_components.h"
+#include "engine/scene_file.h"
+#include "engine/world.h"
+
+namespace tumble {
+namespace {
+
+constexpr float frame_time = 1.0f / 60.0f;
+constexpr std::uint32_t seed = 7;
+// A flight closes in by 5 frame times of the rest each frame for 40 frames.
+const float flight_cover = 1 - std::pow(1 - 5 * frame_time, 40.0f);
+
+struct Round_End_To_End : ::testing::Test {
+    World world{seed};
+    std::int64_t frame = 0;  // frames run so far
+    std::ostringstream script;
+    Player_Ctrl* player = nullptr;
+    Super_Manager* manager = nullptr;
+    int knocks = 0;
+    std::vector<int> marks;
+
+    void SetUp() override {
+        register_engine_components();
+        register_scene_folders(world, TUMBLE_ASSET_DIR);
+        world.load_scene_now("0");
+        player = world.find_single<Player_Ctrl>().get();
+        manager = world.find_single<Super_Manager>().get();
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(manager, nullptr);
+        script << "# One round of scene 0 (seed " << seed << "), from the end-to-end test.\n";
+    }
+    void TearDown() override {
+        if (const char* out = std::getenv("TUMBLE_ROUND_TOUCHES_OUT"))
+            std::ofstream(out) << script.str();
+    }
+
+    void step() {
+        int knocks_before = world.services().sounds_started;
+        int mark = player->fall_down_stage_mark;
+        world.run_frame(frame_time);
+        ++frame;
+        knocks += world.services().sounds_started - knocks_before;
+        if (player->fall_down_stage_mark != mark) marks.push_back(player->fall_down_stage_mark);
+    }
+    bool run_until(const std::function<bool()>& done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i) step();
+        return done();
+    }
+    void touch(Input_Event::Kind kind, const char* phase, Vector2 at) {
+        world.input().push(Input_Event{kind, 0, at});
+        script << frame + 1 << ' ' << phase << ' ' << at.x << ' ' << at.y << '\n';
+        step();
+    }
+    void tap(Vector2 at) {
+        touch(Input_Event::Kind::finger_down, "down", at);
+        touch(Input_Event::Kind::finger_up, "up", at);
+    }
+
+    bool axe_ready() const { return !player->cannot_throw_axe && !player->axe_trans.valid(); }
+    // A drag from the middle of the screen that throws the axe onto `aim` (x, y).
+    void throw_at(Vector aim) {
+        Vector from = world.find_object("Monk/Axe_Start").node().position();
+        Vector2 way(aim.x - from.x, aim.y - from.y);
+        float strength = glm::length(way) / flight_cover / Axe_Ctrl::reach_per_strength;
+        strength = std::clamp(strength, 0.03f, 0.55f);
+        Vector2 start(270, 480);
+        Vector2 end = start + glm::normalize(way) * (strength / player->touch_scal_fix);
+        touch(Input_Event::Kind::finger_down, "down", start);
+        touch(Input_Event::Kind::finger_move, "move", end);
+        touch(Input_Event::Kind::finger_up, "up", end);
+        run_until([&] { return axe_ready() || !player->is_start_fighting; }, 120);
+    }
+    // Where the stack will be when an axe thrown now stops (its flight and the frames
+    // of the drag), from its place and speed.
+    Vector stack_when_hit() const {
+        Obj stack = world.find_object("Shot_Target");
+        Vector v = stack.get<Rigid_Body>()->velocity;
+        return stack.node().position() + v * (44 * frame_time);
+    }
+    void frames_for_the_escape_target_to_grow() {
+        for (int i = 0; i < 60; ++i) step();
+    }
+    // The advert's decline button, if a throw struck the half-back target.
+    void decline_the_advert_if_offered() {
+        if (!player->wait_watch_ads) return;
+        ASSERT_TRUE(run_until([&] { return player->dis_ads_btn_obj.active_self(); }, 90));
+        Vector p = player->dis_ads_btn_obj.node().position();
+        tap({p.x, p.y});
+        ASSERT_TRUE(run_until([&] { return !player->is_in_half_back(); }, 10));
+    }
+};
+
+TEST_F(Round_End_To_End, AFirstRoundFromTheEntranceToTheEscapeIsStoredByTheScoreFormula) {
+    ASSERT_TRUE(run_until([&] { return player->is_start_fighting; }, 300));
+    ASSERT_TRUE(world.find_object("UI/Guide_Drag").active_self());
+
+    // Throw at the stack until some twenty rings have gone to the trail, then watch the
+    // monk fall past the three knocks.
+    int throws = 0;
+    while (player->fall_down_stage_mark < 4 && frame < 60 * 120) {
+        bool stack_there = world.find_object("Shot_Target").active_in_hierarchy();
+        if (manager->bg_target_trans_list_count < 20 && stack_there && axe_ready()) {
+            throw_at(stack_when_hit());
+            ++throws;
+        } else {
+            step();
+        }
+        decline_the_advert_if_offered();
+        ASSERT_TRUE(player->is_start_fighting) << "the round ended before the third knock";
+    }
+    ASSERT_EQ(player->fall_down_stage_mark, 4) << "after " << throws << " throws";
+    EXPECT_EQ(marks, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(knocks, 3);
+    const int hits = manager->bg_target_trans_list_count;
+    EXPECT_GE(hits, 1);
+
+    // The guide holds the monk; the escape target has grown. Throw at it.
+    ASSERT_TRUE(world.find_object("UI/Guide_Escape").active_self());
+    Obj escape = world.find_object("Targets/Escape");
+    ASSERT_TRUE(run_until([&] { return axe_ready(); }, 300));
+    frames_for_the_escape_target_to_grow();
+    throws = 0;
+    while (player->is_start_fighting && throws < 5) {
+        ASSERT_TRUE(run_until([&] { return axe_ready() || !player->is_start_fighting; }, 300));
+        if (!player->is_start_fighting) break;
+        throw_at(escape.node().position());
+        ++throws;
+    }
+    ASSERT_FALSE(player->is_start_fighting) << "the escape target was never struck";
+    EXPECT_TRUE(manager->is_success_escape);
+    EXPECT_EQ(knocks, 3);
+
+    // The monk drops through the lower hole, the arm goes back, the result shows.
+    ASSERT_TRUE(run_until([&] { return world.find_object("Result_Text").valid(); }, 600));
+    EXPECT_FALSE(world.find_object("Monk").active_self());
+
+    // n rings in the trail, multiplier 1 (a fresh store): the triangular number of n.
+    const int n = manager->bg_target_trans_list_count;
+    EXPECT_GE(n, hits);
+    Store& store = world.store();
+    EXPECT_EQ(store.get_text("total_score"), std::to_string(n * (n + 1) / 2));
+    EXPECT_EQ(store.get_int("this_time_beishu"), n / 10);
+    EXPECT_EQ(store.get_int("dengji"), n / 10);
+    EXPECT_EQ(store.get_int("has_tutorial_info_finished_2"), 1);
+}
+
+}  // namespace
+}  // namespace tumble
