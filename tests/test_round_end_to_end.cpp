@@ -5,8 +5,8 @@
 //
 // The throws are aimed from the scene as it stands (the stack's place and speed), so the
 // test does not depend on where the stack happens to fly. With TUMBLE_ROUND_TOUCHES_OUT
-// set to a file name, the touches played are written there as a touch script, for
-// `tumble --scene 0 --seed 7 --touches FILE` (docs/round.md).
+// set to a folder, each case writes the touches it played there as a touch script, for
+// `tumble --scene 0 --seed 7 --touches FILE` (docs/round.md), as docs/round-touches.txt is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,8 +54,10 @@ struct Round_End_To_End : ::testing::Test {
         script << "# One round of scene 0 (seed " << seed << "), from the end-to-end test.\n";
     }
     void TearDown() override {
-        if (const char* out = std::getenv("TUMBLE_ROUND_TOUCHES_OUT"))
-            std::ofstream(out) << script.str();
+        if (const char* out = std::getenv("TUMBLE_ROUND_TOUCHES_OUT")) {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::ofstream(std::string(out) + "/" + test->name() + ".txt") << script.str();
+        }
     }
 
     void step() {
@@ -166,6 +168,45 @@ TEST_F(Round_End_To_End, AFirstRoundFromTheEntranceToTheEscapeIsStoredByTheScore
     EXPECT_EQ(store.get_int("this_time_beishu"), n / 10);
     EXPECT_EQ(store.get_int("dengji"), n / 10);
     EXPECT_EQ(store.get_int("has_tutorial_info_finished_2"), 1);
+}
+
+TEST_F(Round_End_To_End, AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineResumesIt) {
+    // The monk hovers until a first ring has gone to the trail.
+    ASSERT_TRUE(run_until([&] { return player->is_start_fighting; }, 300));
+    while (manager->bg_target_trans_list_count == 0 && frame < 60 * 60) {
+        if (axe_ready() && world.find_object("Shot_Target").active_in_hierarchy())
+            throw_at(stack_when_hit());
+        else
+            step();
+    }
+    ASSERT_TRUE(run_until([&] { return player->fall_down_stage_mark == 2; }, 60 * 60));
+    Obj half_back = world.find_object("Targets/Half_Back");
+    ASSERT_TRUE(half_back.active_self());
+    for (int i = 0; i < 30; ++i) step();  // it grows in
+
+    for (int throws = 0; !player->wait_watch_ads && throws < 5; ++throws) {
+        ASSERT_TRUE(run_until([&] { return axe_ready(); }, 120));
+        ASSERT_EQ(player->fall_down_stage_mark, 2) << "the monk passed the target's stage";
+        throw_at(half_back.node().position());
+    }
+    ASSERT_TRUE(player->wait_watch_ads) << "the half-back target was never struck";
+    const float paused_at = world.find_object("Monk").node().position().y;
+
+    // The answer is offered after a second; until then the monk hangs where he is.
+    ASSERT_TRUE(run_until([&] { return player->dis_ads_btn_obj.active_self(); }, 90));
+    EXPECT_TRUE(player->ads_btn_obj.active_self());
+    EXPECT_FLOAT_EQ(world.find_object("Monk").node().position().y, paused_at);
+    Vector p = player->dis_ads_btn_obj.node().position();
+    tap({p.x, p.y});
+    ASSERT_TRUE(run_until([&] { return !player->is_in_half_back(); }, 10));
+    EXPECT_EQ(player->fly_up_mark, -1);
+    EXPECT_FALSE(player->dis_ads_btn_obj.active_self());
+
+    // He falls on from there, and the round goes on to its knocks.
+    step();
+    EXPECT_LT(world.find_object("Monk").node().position().y, paused_at);
+    ASSERT_TRUE(run_until([&] { return player->fall_down_stage_mark == 4; }, 60 * 60));
+    EXPECT_EQ(knocks, 3);
 }
 
 }  // namespace
