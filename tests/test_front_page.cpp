@@ -15,20 +15,12 @@
 #include "engine/render_components.h"
 #include "engine/world.h"
 #include "game.h"
+#include "scratch_folder.h"
 
 namespace tumble {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A scratch folder of this test case alone: ctest runs cases side by side.
-fs::path scratch_folder(const std::string& prefix) {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = prefix + info->test_suite_name() + "_" + info->name();
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return fs::temp_directory_path() / name;
-}
 
 // The game scene's sound, nothing else: round manager with its music, and the knock.
 void build_sound_of_round(World& w) {

@@ -11,6 +11,7 @@
 #include "engine/render_components.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
+#include "scratch_folder.h"
 
 namespace tumble {
 namespace {
@@ -211,15 +212,6 @@ TEST_F(Scene_File, ShippedStyleAssetFolderValidates) {
 }
 
 // Broken files -----------------------------------------------------------------------------
-
-// A scratch folder of this test case alone: ctest runs cases side by side.
-fs::path scratch_folder(const std::string& prefix) {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = prefix + info->test_suite_name() + "_" + info->name();
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return fs::temp_directory_path() / name;
-}
 
 struct Bad_Case {
     const char* what;
