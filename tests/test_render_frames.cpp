@@ -200,7 +200,7 @@ TEST(Window_Screenshot, WritesTheDrawnFrameAsPng) {
     ASSERT_TRUE(platform);
     Window_Options options;
     options.offscreen_ok = true;
-    ASSERT_TRUE(platform->open(options));
+    ASSERT_EQ(platform->open(options), Open_Result::opened);
     World world;
     Obj eye = world.create_object("Camera");
     eye.add<Camera>().clear_colour = {1, 0.5f, 0, 1};

@@ -1,8 +1,8 @@
 // The program: picks a backend, wires it to the world and the game, runs the loop.
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <iostream>
+#include <sstream>
 
 #include "app/demo_scene.h"
 #include "app/options.h"
@@ -47,9 +47,14 @@ int main(int argc, char** argv) {
         w.font_file = options.font;
         w.asset_dir = assets;
         w.offscreen_ok = !options.screenshot.empty();
-        if (!platform || !platform->open(w)) {
+        Open_Result opened = platform ? platform->open(w) : Open_Result::no_display;
+        if (opened == Open_Result::no_display) {
             std::cerr << "tumble: no display could be opened; run with --headless, or with "
                          "--screenshot FILE to see a frame\n";
+            return 3;
+        }
+        if (opened == Open_Result::failed) {
+            std::cerr << "tumble: the window could not start\n";
             return 3;
         }
     } else {
@@ -94,14 +99,16 @@ int main(int argc, char** argv) {
         Touch_Script_Error e;
         auto script = parse_touch_script(text.str(), e);
         if (!script) {
-            std::cerr << "tumble: " << options.touches.string() << ":" << e.line << ": " << e.message << "\n";
+            std::cerr << "tumble: " << options.touches.string() << ":" << e.line << ": "
+                      << e.message << "\n";
             return 2;
         }
         touches.emplace(std::move(*script));
     }
 
     Loop_Options loop;
-    if (touches) loop.before_frame = [&](World& w, std::int64_t frame) { touches->feed(w.input(), frame); };
+    if (touches)
+        loop.before_frame = [&](World& w, std::int64_t frame) { touches->feed(w.input(), frame); };
     loop.frames = options.frames;
     loop.fixed_frame_time = options.frame_time;
     loop.screenshot = options.screenshot;

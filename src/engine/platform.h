@@ -22,11 +22,17 @@ struct Window_Options {
     bool offscreen_ok = false;        // no display needed (a screenshot run)
 };
 
+enum class Open_Result {
+    opened,
+    no_display,  // nothing to draw on: say how to run without one
+    failed,      // a display, but the window, its context, the font or the renderer failed;
+                 // the backend has logged why
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
-    // Opens the display; false (with one clear line on stderr) when there is none.
-    virtual bool open(const Window_Options& options) = 0;
+    virtual Open_Result open(const Window_Options& options) = 0;
     // Moves pending events into the world's input queue. False once the player quits.
     virtual bool poll_events(World& world) = 0;
     // Seconds on a steady clock.

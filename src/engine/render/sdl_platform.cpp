@@ -25,7 +25,7 @@ Sdl_Platform::~Sdl_Platform() {
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool Sdl_Platform::open(const Window_Options& options) {
+Open_Result Sdl_Platform::open(const Window_Options& options) {
     // OpenGL ES through EGL also on X11; the mouse stays a mouse (the engine's input
     // makes its left button the first touch) and real touches come as fingers, their
     // copies as mouse events being dropped below.
@@ -38,16 +38,16 @@ bool Sdl_Platform::open(const Window_Options& options) {
     bool offscreen_asked = asked && SDL_strcmp(asked, "offscreen") == 0;
 #if defined(__linux__) && !defined(__ANDROID__)
     if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
-        if (!options.offscreen_ok) return false;  // main says so in one line
+        if (!options.offscreen_ok) return Open_Result::no_display;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         offscreen_asked = true;
     }
 #endif
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Open_Result::no_display;
     video_ = true;
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0 && !offscreen_asked &&
         !options.offscreen_ok)
-        return false;
+        return Open_Result::no_display;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -71,11 +71,14 @@ bool Sdl_Platform::open(const Window_Options& options) {
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window_) return false;
+    if (!window_) {
+        log::error(std::string("no window: ") + SDL_GetError());
+        return Open_Result::failed;
+    }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         log::error(std::string("no OpenGL ES 3 context: ") + SDL_GetError());
-        return false;
+        return Open_Result::failed;
     }
     vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     SDL_DisplayMode mode;
@@ -86,15 +89,15 @@ bool Sdl_Platform::open(const Window_Options& options) {
     font_ = Font::open_game_font(options.font_file, error);
     if (!font_) {
         log::error(error);
-        return false;
+        return Open_Result::failed;
     }
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options.asset_dir);
     if (!renderer_->init(error)) {
         log::error("the renderer could not start: " + error);
-        return false;
+        return Open_Result::failed;
     }
     SDL_GL_GetDrawableSize(window_, &drawable_w_, &drawable_h_);
-    return true;
+    return Open_Result::opened;
 }
 
 double Sdl_Platform::now() const {

@@ -18,7 +18,7 @@ class Sdl_Platform : public Platform {
   public:
     Sdl_Platform();
     ~Sdl_Platform() override;
-    bool open(const Window_Options& options) override;
+    Open_Result open(const Window_Options& options) override;
     bool poll_events(World& world) override;
     double now() const override;
     void render(World& world) override;
