@@ -40,15 +40,23 @@ std::optional<Touch_Script> parse_touch_script(std::string_view text, Touch_Scri
             return std::nullopt;
         };
         if (w.size() != 4 && w.size() != 5)
-            return fail("expected \"frame phase x y [finger]\", found " + std::to_string(w.size()) + " words");
+            return fail("expected \"frame phase x y [finger]\", found " + std::to_string(w.size()) +
+                        " words");
         Scripted_Touch t;
-        if (!number(w[0], t.frame) || t.frame < 1) return fail("the frame must be a whole number from 1");
+        if (!number(w[0], t.frame) || t.frame < 1)
+            return fail("the frame must be a whole number from 1");
         using K = Input_Event::Kind;
-        if (w[1] == "down") t.event.kind = K::finger_down;
-        else if (w[1] == "move") t.event.kind = K::finger_move;
-        else if (w[1] == "up") t.event.kind = K::finger_up;
-        else if (w[1] == "cancel") t.event.kind = K::finger_cancel;
-        else return fail("the phase must be down, move, up or cancel, not \"" + std::string(w[1]) + "\"");
+        if (w[1] == "down")
+            t.event.kind = K::finger_down;
+        else if (w[1] == "move")
+            t.event.kind = K::finger_move;
+        else if (w[1] == "up")
+            t.event.kind = K::finger_up;
+        else if (w[1] == "cancel")
+            t.event.kind = K::finger_cancel;
+        else
+            return fail("the phase must be down, move, up or cancel, not \"" + std::string(w[1]) +
+                        "\"");
         if (!number(w[2], t.event.position.x) || !number(w[3], t.event.position.y))
             return fail("x and y must be numbers of pixels");
         if (w.size() == 5 && (!number(w[4], t.event.finger) || t.event.finger < 0))

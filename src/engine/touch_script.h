@@ -38,13 +38,13 @@ std::optional<Touch_Script> parse_touch_script(std::string_view text, Touch_Scri
 
 // Feeds a script into an Input, frame by frame.
 class Touch_Script_Player {
-public:
+  public:
     explicit Touch_Script_Player(Touch_Script s) : script_(std::move(s)) {}
     // Pushes the events that arrive at the start of `frame`.
     void feed(Input& input, std::int64_t frame);
     bool finished() const { return next_ >= script_.touches.size(); }
 
-private:
+  private:
     Touch_Script script_;
     std::size_t next_ = 0;
 };

@@ -8,7 +8,8 @@ namespace {
 
 TEST(Touch_Script, ReadsFramesPhasesAndPositions) {
     Touch_Script_Error e;
-    auto s = parse_touch_script("# drag\n30 down 270 480\n\n31 move 270.5 430 1\n40 up 270 300\n", e);
+    auto s =
+        parse_touch_script("# drag\n30 down 270 480\n\n31 move 270.5 430 1\n40 up 270 300\n", e);
     ASSERT_TRUE(s);
     ASSERT_EQ(s->touches.size(), 3u);
     EXPECT_EQ(s->touches[1].frame, 31);
@@ -30,8 +31,8 @@ TEST(Touch_Script, RefusesMalformedLinesNamingTheLine) {
         int line;
     };
     const Case cases[] = {
-        {"30 down 1", 1},           {"1 down 1 1\n0 down 1 1", 2}, {"3 press 1 1", 1},
-        {"3 down x 1", 1},          {"3 up 1 1 -1", 1},            {"5 up 1 1\n4 up 1 1", 2},
+        {"30 down 1", 1},   {"1 down 1 1\n0 down 1 1", 2}, {"3 press 1 1", 1}, {"3 down x 1", 1},
+        {"3 up 1 1 -1", 1}, {"5 up 1 1\n4 up 1 1", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
