@@ -1,0 +1,91 @@
+// The game loop on the real clock: a window that loses focus (a phone sent to the
+// background) pauses the world and mutes it, and coming back does not step the whole
+// time away in one frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/game_loop.h"
+#include "engine/platform.h"
+#include "engine/services.h"
+#include "engine/world.h"
+
+using namespace tumble;
+
+namespace {
+
+// A platform whose clock moves on by a fixed step at every poll and whose focus follows
+// a list, one entry per poll (focused once the list runs out).
+class Scripted_Platform : public Platform {
+  public:
+    Scripted_Platform(double step, std::vector<bool> focus)
+        : step_(step), focus_(std::move(focus)) {}
+    Open_Result open(const Window_Options&) override { return Open_Result::opened; }
+    bool poll_events(World& world) override {
+        clock_ += step_;
+        focused_ = polls_ < focus_.size() ? focus_[polls_] : true;
+        ++polls_;
+        if (!focused_) muted_while_away.push_back(world.services().muted());
+        return true;
+    }
+    double now() const override { return clock_; }
+    void render(World&) override {}
+    void present(World& world) override { frame_times.push_back(world.time().frame_time); }
+    bool focused() const override { return focused_; }
+    bool save_screenshot(const std::filesystem::path&) override { return false; }
+    std::unique_ptr<Services> make_services() override { return std::make_unique<Services>(); }
+
+    std::vector<float> frame_times;      // as seen at each present, paused ones included
+    std::vector<bool> muted_while_away;  // the mute state at each poll while away
+
+  private:
+    double step_;
+    std::vector<bool> focus_;
+    std::size_t polls_ = 0;
+    double clock_ = 0;
+    bool focused_ = true;
+};
+
+TEST(Game_Loop, LosingFocusPausesAndMutesTheWorldAndTheReturnStepsOneFrame) {
+    World world(1);
+    world.set_services(std::make_unique<Services>());
+    // Two frames, ten polls away (0.2 s of the clock, more than a frame may last), then
+    // two frames more; the clock moves 0.02 s a poll.
+    std::vector<bool> focus = {true, true};
+    focus.insert(focus.end(), 10, false);
+    Scripted_Platform platform(0.02, focus);
+    Loop_Options options;
+    options.frames = 4;
+
+    ASSERT_EQ(run_game_loop(world, platform, options), 0);
+
+    // Only focused polls ran frames; the time away added nothing to the game's clock.
+    EXPECT_EQ(world.time().frame_count, 4);
+    EXPECT_NEAR(world.time().since_start, 4 * 0.02, 1e-6);
+    EXPECT_FALSE(world.services().muted());
+    ASSERT_EQ(platform.muted_while_away.size(), 10u);
+    // The poll that finds the window gone comes before the loop mutes it.
+    EXPECT_FALSE(platform.muted_while_away.front());
+    for (std::size_t i = 1; i < platform.muted_while_away.size(); ++i)
+        EXPECT_TRUE(platform.muted_while_away[i]) << "poll " << i << " away";
+    // The first frame back lasts one clock step, not the time away.
+    ASSERT_EQ(platform.frame_times.size(), 14u);
+    EXPECT_NEAR(platform.frame_times[12], 0.02, 1e-6);
+    EXPECT_NEAR(platform.frame_times[13], 0.02, 1e-6);
+}
+
+TEST(Game_Loop, AFixedFrameTimeRunIsNeverPaused) {
+    // Headless and screenshot runs step the same frames whatever the window does.
+    World world(1);
+    world.set_services(std::make_unique<Services>());
+    Scripted_Platform platform(0.5, {true, false, false, true});
+    Loop_Options options;
+    options.frames = 4;
+    options.fixed_frame_time = 1.0f / 60.0f;
+
+    ASSERT_EQ(run_game_loop(world, platform, options), 0);
+    EXPECT_EQ(world.time().frame_count, 4);
+    EXPECT_NEAR(world.time().since_start, 4.0 / 60.0, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The window losing focus (on a phone: the game sent to the background) while a finger
+// or the mouse is held: the release will never arrive, so the touch ends at once and an
+// aimed axe is not left hanging.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/input.h"
+#include "engine/platform.h"
+#include "engine/world.h"
+
+namespace tumble {
+namespace {
+
+struct Window_Focus : ::testing::Test {
+    std::unique_ptr<Platform> platform = make_window_platform();
+    World world;
+
+    void SetUp() override {
+        ASSERT_TRUE(platform);
+        Window_Options options;
+        options.offscreen_ok = true;
+        ASSERT_EQ(platform->open(options), Open_Result::opened);
+    }
+    void push_window_event(SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = static_cast<Uint8>(what);
+        SDL_PushEvent(&e);
+    }
+    void frame() {
+        ASSERT_TRUE(platform->poll_events(world));
+        world.run_frame(1.0f / 60);
+    }
+    const Touch* first_touch() { return world.input().touch(0); }
+};
+
+TEST_F(Window_Focus, AHeldMouseEndsWhenTheWindowLosesFocusAndFocusReturnsWithNoTouch) {
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 100;
+    down.button.y = 200;
+    SDL_PushEvent(&down);
+    frame();
+    ASSERT_EQ(world.input().touch_count(), 1);
+    EXPECT_EQ(first_touch()->phase, Touch_Phase::began);
+
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    frame();
+    EXPECT_FALSE(platform->focused());
+    ASSERT_EQ(world.input().touch_count(), 1);
+    EXPECT_EQ(first_touch()->phase, Touch_Phase::ended);
+
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    frame();
+    EXPECT_TRUE(platform->focused());
+    EXPECT_EQ(world.input().touch_count(), 0);
+}
+
+TEST_F(Window_Focus, HeldFingersAreCancelledWhenTheWindowIsMinimised) {
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.touchId = 1;
+    finger.tfinger.fingerId = 42;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.5f;
+    SDL_PushEvent(&finger);
+    frame();
+    ASSERT_EQ(world.input().touch_count(), 1);
+
+    push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+    frame();
+    EXPECT_FALSE(platform->focused());
+    ASSERT_EQ(world.input().touch_count(), 1);
+    EXPECT_EQ(first_touch()->phase, Touch_Phase::cancelled);
+
+    push_window_event(SDL_WINDOWEVENT_RESTORED);
+    frame();
+    EXPECT_TRUE(platform->focused());
+    EXPECT_EQ(world.input().touch_count(), 0);
+}
+
+}  // namespace
+}  // namespace tumble
