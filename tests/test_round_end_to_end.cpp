@@ -24,6 +24,7 @@
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/scene_file.h"
+#include "engine/touch_script.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -207,6 +208,33 @@ TEST_F(Round_End_To_End, AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineR
     EXPECT_LT(world.find_object("Monk").node().position().y, paused_at);
     ASSERT_TRUE(run_until([&] { return player->fall_down_stage_mark == 4; }, 60 * 60));
     EXPECT_EQ(knocks, 3);
+}
+
+// docs/round-touches.txt is the first case's touches, for people to replay and watch. It
+// must still play that round: after a change to the scene, write it again (docs/round.md).
+TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
+    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
+    ASSERT_TRUE(in) << "docs/round-touches.txt is missing";
+    std::stringstream text;
+    text << in.rdbuf();
+    Touch_Script_Error error;
+    auto script = parse_touch_script(text.str(), error);
+    ASSERT_TRUE(script) << "line " << error.line << ": " << error.message;
+    Touch_Script_Player touches(std::move(*script));
+
+    bool shown = run_until(
+        [&] {
+            touches.feed(world.input(), frame + 1);
+            return world.find_object("Result_Text").valid();
+        },
+        60 * 60);
+    ASSERT_TRUE(shown) << "the recorded round no longer ends: write docs/round-touches.txt again";
+    EXPECT_TRUE(touches.finished());
+    EXPECT_TRUE(manager->is_success_escape)
+        << "the recorded round no longer escapes: write docs/round-touches.txt again";
+    const int n = manager->bg_target_trans_list_count;
+    EXPECT_GE(n, 20);
+    EXPECT_EQ(world.store().get_text("total_score"), std::to_string(n * (n + 1) / 2));
 }
 
 }  // namespace
