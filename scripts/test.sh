@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: set-up, build, then every test through CTest; then the engine's
-# own tests again under AddressSanitizer and UBSan, since they exercise references to
-# destroyed objects and coroutine frames.
+# and the game's tests again under AddressSanitizer and UBSan, since they exercise
+# references to destroyed objects and coroutine frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh default
@@ -9,5 +9,8 @@ export SDL_AUDIODRIVER=dummy
 ctest --preset default
 
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target tumble_engine_tests
+cmake --build --preset asan --target tumble_engine_tests tumble_tests
 ctest --preset asan -R '^engine\.'
+# The game's tests too. The system's font and OpenGL libraries keep some allocations for
+# the life of the process, so leaks are checked by the engine's tests above only.
+SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 build-asan/tests/tumble_tests --gtest_brief=1
