@@ -9,13 +9,6 @@ namespace tumble {
 
 namespace {
 
-// from + (to - from) * clamp(tim, 0, 1), landing exactly on `to` once tim reaches 1.
-// With `from` taken once it is a linear change; re-read every step it eases in.
-Vector step_toward(Vector from, Vector to, float tim) {
-    float t = clamp01(tim);
-    return t >= 1 ? to : from + (to - from) * t;
-}
-
 // What a fade changes: the object's sprite, or else its text, so that a sign made of
 // either can fade. Held by reference: the renderer may go while the fade runs.
 struct Fade_Target {
@@ -89,7 +82,7 @@ Sequence Active_And_Des::Scal_Action() {
     float tim = 0;
     do {
         tim += 4 * time().frame_time;
-        node().set_local_scale(step_toward(Vector(0), aim_size, tim));
+        node().set_local_scale(lerp_clamped(Vector(0), aim_size, tim));
         co_await end_of_frame();
     } while (tim < 1);
 }
@@ -98,7 +91,7 @@ Sequence Active_And_Des::Scal_Des_Action() {
     float tim = 0;
     do {
         tim += 2 * time().frame_time;
-        node().set_local_scale(step_toward(node().local_scale(), Vector(0), tim));
+        node().set_local_scale(lerp_clamped(node().local_scale(), Vector(0), tim));
         co_await end_of_frame();
     } while (tim < 1);
     object().set_active(false);
@@ -110,7 +103,7 @@ Sequence Active_And_Des::Target_Fast_Disactive_Action() {
     float tim = 0;
     do {
         tim += time().frame_time;
-        node().set_local_scale(step_toward(node().local_scale(), Vector(0), tim));
+        node().set_local_scale(lerp_clamped(node().local_scale(), Vector(0), tim));
         co_await end_of_frame();
     } while (tim < 1);
     object().set_active(false);
@@ -122,7 +115,7 @@ Sequence Active_And_Des::Target_Scal_Big_Action(float size_x, float size_y) {
     float tim = 0;
     do {
         tim += time().frame_time;
-        node().set_local_scale(step_toward(node().local_scale(), aim_size, tim));
+        node().set_local_scale(lerp_clamped(node().local_scale(), aim_size, tim));
         co_await end_of_frame();
     } while (tim < 1);
 }
@@ -163,11 +156,11 @@ Sequence Active_And_Des::Half_Back_Btn_Action() {
     float tim = 0;
     do {
         tim += 2 * time().frame_time;
-        node().set_local_scale(step_toward(origin_size, aim_size, tim));
-        node().set_position(step_toward(origin_pos, aim_pos, tim));
+        node().set_local_scale(lerp_clamped(origin_size, aim_size, tim));
+        node().set_position(lerp_clamped(origin_pos, aim_pos, tim));
         for (int i = 0; i < node().child_count(); ++i) {
             Node child = node().child(i);
-            child.set_local_scale(step_toward(child.local_scale(), Vector(0), tim));
+            child.set_local_scale(lerp_clamped(child.local_scale(), Vector(0), tim));
         }
         co_await end_of_frame();
     } while (tim < 1);

@@ -8,16 +8,6 @@
 
 namespace tumble {
 
-namespace {
-
-// from + (to - from) * clamp(t, 0, 1), exactly `to` once t reaches 1.
-Vector step_toward(Vector from, Vector to, float t) {
-    t = clamp01(t);
-    return t >= 1 ? to : from + (to - from) * t;
-}
-
-}  // namespace
-
 void Arm_Ctrl::on_create() {
     Init_Data();
 }
@@ -76,7 +66,7 @@ Sequence Arm_Ctrl::Action(int index, float tim_length) {
     float tim = 0;
     do {
         tim = tim_length > 0 ? tim + time().frame_time / tim_length : 1;
-        node().set_position(step_toward(origin_pos, aim_pos, tim));
+        node().set_position(lerp_clamped(origin_pos, aim_pos, tim));
         for (std::size_t i = 0; i < bones_trans.size(); ++i)
             bones_trans[i].set_rotation(nlerp(origin_rot_list[i], aim_rot_list[i], tim));
         co_await end_of_frame();
@@ -99,7 +89,7 @@ Sequence Arm_Ctrl::Back_Hole_Action() {
     float tim = 0;
     do {
         tim += time().frame_time;
-        node().set_position(step_toward(origin_pos, aim_pos, tim));
+        node().set_position(lerp_clamped(origin_pos, aim_pos, tim));
         co_await end_of_frame();
     } while (tim < 1);
     co_await Close_Hole();

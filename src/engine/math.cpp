@@ -73,13 +73,13 @@ Vector lerp(Vector a, Vector b, float t) {
     return a + (b - a) * t;
 }
 Vector lerp_clamped(Vector a, Vector b, float t) {
-    return lerp(a, b, clamp01(t));
+    return t >= 1 ? b : lerp(a, b, clamp01(t));
 }
 Colour lerp(Colour a, Colour b, float t) {
     return a + (b - a) * t;
 }
 Colour lerp_clamped(Colour a, Colour b, float t) {
-    return lerp(a, b, clamp01(t));
+    return t >= 1 ? b : lerp(a, b, clamp01(t));
 }
 float lerp(float a, float b, float t) {
     return a + (b - a) * t;

@@ -36,7 +36,9 @@ Rotation angle_axis(float degrees, Vector axis);
 // Normalised linear interpolation along the shorter arc, t clamped to 0..1.
 Rotation nlerp(Rotation a, Rotation b, float t);
 
-// start + (end - start) * t; the _clamped forms clamp t to 0..1 first.
+// start + (end - start) * t; the _clamped forms clamp t to 0..1 first and give `end`
+// itself once t reaches 1 (the sum can miss it by a rounding), so a change that runs
+// to its end lands exactly there.
 Vector lerp(Vector a, Vector b, float t);
 Vector lerp_clamped(Vector a, Vector b, float t);
 Colour lerp(Colour a, Colour b, float t);

@@ -86,6 +86,9 @@ TEST(Math, LerpClampsOnlyWhereAsked) {
     expect_near(lerp(Vector(0), Vector(2), 1.5f), Vector(3));
     expect_near(lerp_clamped(Vector(0), Vector(2), 1.5f), Vector(2));
     EXPECT_FLOAT_EQ(lerp_clamped(Colour(0), Colour(1), -1.0f).a, 0.0f);
+    // At its end a clamped change is the end itself: 45 + (9.2 - 45) rounds to 9.2000008.
+    EXPECT_EQ(lerp_clamped(Vector(45), Vector(9.2f), 1.0f), Vector(9.2f));
+    EXPECT_EQ(lerp_clamped(Colour(3.3f), Colour(0.1f), 1.0f), Colour(0.1f));
 }
 
 struct Hsv_Case {
