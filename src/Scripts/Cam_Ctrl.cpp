@@ -6,17 +6,8 @@
 
 namespace tumble {
 
-namespace {
-// The scene's main camera: its first active camera.
-Node find_main_camera(World& world) {
-    for (Camera* camera : world.find_all<Camera>())
-        if (camera->object().active_in_hierarchy()) return camera->node();
-    return {};
-}
-}  // namespace
-
 void Cam_Ctrl::on_create() {
-    cam_trans = find_main_camera(world());
+    if (Camera* camera = find_main_camera(world())) cam_trans = camera->node();
 
     cam_dele_root = world().create_object("cam_dele_root").node();
     cam_dele_root.set_position(aim_trans.position());

@@ -64,6 +64,12 @@ bool Audio_Source::is_playing() const {
     return voice_ && services().is_playing(voice_);
 }
 
+Camera* find_main_camera(World& world) {
+    for (Camera* camera : world.find_all<Camera>())
+        if (camera->is_active()) return camera;
+    return nullptr;
+}
+
 void Animator::on_start() {
     if (current_.empty() && !default_state.empty()) play(default_state);
 }

@@ -121,8 +121,7 @@ class Skinned_Mesh_Renderer : public Mesh_Renderer {
     }
 };
 
-// The eye of the scene: a perspective view along its node's +z, +y up. The main camera
-// is the first active Camera of the scene.
+// The eye of the scene: a perspective view along its node's +z, +y up.
 class Camera : public Component {
   public:
     float field_of_view = 60;  // vertical, degrees
@@ -137,6 +136,9 @@ class Camera : public Component {
         v("clear_colour", clear_colour);
     }
 };
+
+// The scene's main camera: its first camera that is active in the hierarchy, or null.
+Camera* find_main_camera(World& world);
 
 // A text in the world (a text mesh) or on the screen (on_screen): centred on its node.
 class Text_Mesh : public Component {

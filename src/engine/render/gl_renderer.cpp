@@ -454,12 +454,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glScissor(vp[0], vp[1], vp[2], vp[3]);
     glEnable(GL_SCISSOR_TEST);
 
-    Camera* camera = nullptr;
-    for (Camera* c : world.find_all<Camera>())
-        if (c->is_active()) {
-            camera = c;
-            break;
-        }
+    Camera* camera = find_main_camera(world);
     Colour clear = camera ? camera->clear_colour : no_camera_colour;
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
