@@ -21,13 +21,8 @@
 namespace tumble {
 
 namespace {
-constexpr const char* guide_done_key = "has_tutorial_info_finished_2";
 constexpr int hulu_busy = 0;   // an axe is out, or the round is over
 constexpr int hulu_ready = 1;  // an axe can be drawn
-
-void set_object_active(Obj o, bool active) {
-    if (o) o.set_active(active);
-}
 
 // The object of an effect component (the effects are optional in small test worlds).
 void set_object_active(const Ref<Active_And_Des>& effect, bool active) {
@@ -99,7 +94,8 @@ void Player_Ctrl::Start_Fight() {
 // The fall: hover until the round manager lets go, then fall faster and faster along
 // the monk's up direction (the scene points it down), knocking at each stage height.
 Sequence Player_Ctrl::Motion() {
-    if (store().get_int(guide_done_key) == 1) has_tutorial_info_finished = true;
+    if (store().get_int(stored::has_tutorial_info_finished_2) == 1)
+        has_tutorial_info_finished = true;
     fall_down_stage_mark = 0;
     hold_on_in_air = true;
     is_start_fighting = true;
@@ -111,7 +107,7 @@ Sequence Player_Ctrl::Motion() {
         // Round check.
         if (!is_start_fighting) {
             if (axe_trans) axe_trans.object().destroy();
-            if (guide_running() && info_objs.size() > 1) set_object_active(info_objs[1], false);
+            if (guide_running() && info_objs.size() > 1) info_objs[1].set_active(false);
             co_return;
         }
         if (is_half_back && !do_half_back_action) {
@@ -123,7 +119,7 @@ Sequence Player_Ctrl::Motion() {
         while (hold_on_in_air) {
             if (guide_running() && info_objs.size() > 1 && !info_objs[0].active_self() &&
                 !info_objs[1].active_self())
-                set_object_active(info_objs[0], true);
+                info_objs[0].set_active(true);
             move_speed = base_speed;
             co_await end_of_frame();
         }
@@ -174,8 +170,8 @@ Sequence Player_Ctrl::Half_Back_Action(float& base_speed, float& move_speed) {
     if (m_Cam_Ctrl) m_Cam_Ctrl->cam_action_mark = Cam_Ctrl::centred;
 
     co_await seconds(1);
-    set_object_active(ads_btn_obj, true);
-    set_object_active(dis_ads_btn_obj, true);
+    ads_btn_obj.set_active(true);
+    dis_ads_btn_obj.set_active(true);
     while (fly_up_mark == 0) co_await end_of_frame();
     wait_watch_ads = false;
 
@@ -192,8 +188,8 @@ Sequence Player_Ctrl::Half_Back_Action(float& base_speed, float& move_speed) {
     }
 
     if (m_Cam_Ctrl) m_Cam_Ctrl->cam_action_mark = Cam_Ctrl::follow;
-    set_object_active(ads_btn_obj, false);
-    set_object_active(dis_ads_btn_obj, false);
+    ads_btn_obj.set_active(false);
+    dis_ads_btn_obj.set_active(false);
     if (auto* target = effect_at(btn_targets_Active_And_Des, 1)) target->Target_Fast_Disactive();
     if (m_Mr_Tovik_Ctrl) m_Mr_Tovik_Ctrl->stop_look_at = false;
     slow_in_air = true;
@@ -226,7 +222,7 @@ void Player_Ctrl::Second_Knock() {
 void Player_Ctrl::Third_Knock() {
     fall_down_stage_mark = 4;
     if (m_Cam_Ctrl) m_Cam_Ctrl->cam_action_mark = Cam_Ctrl::centred;
-    set_object_active(san_qiao_txt, true);
+    san_qiao_txt.set_active(true);
     if (monk_anim) monk_anim->play("knock");
     if (auto knock = find_single<Qiao_Sound_Ctrl>()) knock->Qiao_Sound();
     if (auto* escape = effect_at(btn_targets_Active_And_Des, 0))
@@ -236,8 +232,8 @@ void Player_Ctrl::Third_Knock() {
     if (m_Arm_Ctrl) m_Arm_Ctrl->Anim(4, 0.6f);
     if (auto* ring = effect_at(btn_rings_Active_And_Des, 2)) ring->Des();
     if (guide_running() && info_objs.size() > 1) {
-        set_object_active(info_objs[0], false);
-        set_object_active(info_objs[1], true);
+        info_objs[0].set_active(false);
+        info_objs[1].set_active(true);
     }
 }
 
@@ -261,8 +257,8 @@ void Player_Ctrl::Half_Back() {
 void Player_Ctrl::Escape_Success() {
     // The round ends once: a late hit after the end (or a second one) changes nothing.
     if (!is_start_fighting) return;
-    if (guide_running() && info_objs.size() > 1) set_object_active(info_objs[1], false);
-    store().set_int(guide_done_key, 1);
+    if (guide_running() && info_objs.size() > 1) info_objs[1].set_active(false);
+    store().set_int(stored::has_tutorial_info_finished_2, 1);
     has_tutorial_info_finished = true;
     is_start_fighting = false;
     if (auto manager = find_single<Super_Manager>()) manager->Save_Scoree_Data(true);
