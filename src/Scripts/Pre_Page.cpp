@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
 #include "engine/store.h"
 #include "engine/world.h"
@@ -11,9 +12,6 @@
 namespace tumble {
 
 namespace {
-// 0 (also when absent): sound on; anything else: off. The switches write 0 and 1.
-constexpr const char* bgm_key = "bgm";
-
 std::filesystem::path& deployment_folder() {
     static std::filesystem::path folder = TUMBLE_ASSET_DIR;
     return folder;
@@ -38,7 +36,7 @@ std::string configured_video_url() {
 }
 
 void Pre_Page::on_create() {
-    if (store().get_int(bgm_key) == 0)
+    if (store().get_int(stored::bgm) == 0)
         if (auto* music = sound_source.get()) music->play();
 }
 
@@ -60,11 +58,11 @@ void Pre_Page::Video_Link() {
 }
 
 void Pre_Page::BGM_Switch() {
-    if (store().get_int(bgm_key) != 0) {
-        store().set_int(bgm_key, 0);
+    if (store().get_int(stored::bgm) != 0) {
+        store().set_int(stored::bgm, 0);
         if (auto* music = sound_source.get()) music->play();
     } else {
-        store().set_int(bgm_key, 1);
+        store().set_int(stored::bgm, 1);
         if (auto* music = sound_source.get()) music->stop();
     }
 }

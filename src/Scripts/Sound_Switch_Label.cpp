@@ -1,12 +1,13 @@
 #include "Scripts/Sound_Switch_Label.h"
 
+#include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
 #include "engine/store.h"
 
 namespace tumble {
 
 bool Sound_Switch_Label::sound_on() const {
-    return store().get_int("bgm") == 0;
+    return store().get_int(stored::bgm) == 0;
 }
 
 void Sound_Switch_Label::Refresh() {

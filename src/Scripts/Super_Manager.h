@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Scripts/stored_keys.h"
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/render_components.h"
@@ -15,15 +16,6 @@
 namespace tumble {
 
 class Player_Ctrl;
-
-// The stored settings that outlive a round.
-namespace stored {
-inline constexpr std::string_view bgm = "bgm";                  // 0: sound on
-inline constexpr std::string_view total_score = "total_score";  // decimal text, 64-bit
-inline constexpr std::string_view dengji = "dengji";            // best level
-inline constexpr std::string_view this_time_beishu = "this_time_beishu";
-inline constexpr std::string_view has_tutorial_info_finished_2 = "has_tutorial_info_finished_2";
-}  // namespace stored
 
 // The stored total read back: signed decimal, white space and a leading sign allowed;
 // anything else counts as 0.
