@@ -24,11 +24,7 @@ namespace {
 constexpr int hulu_busy = 0;   // an axe is out, or the round is over
 constexpr int hulu_ready = 1;  // an axe can be drawn
 
-// The object of an effect component (the effects are optional in small test worlds).
-void set_object_active(const Ref<Active_And_Des>& effect, bool active) {
-    if (effect) effect->object().set_active(active);
-}
-
+// Entry i of an effect list, or null: the effects are optional in small test worlds.
 Active_And_Des* effect_at(const std::vector<Ref<Active_And_Des>>& list, std::size_t i) {
     return i < list.size() ? list[i].get() : nullptr;
 }
@@ -198,23 +194,27 @@ Sequence Player_Ctrl::Half_Back_Action(float& base_speed, float& move_speed) {
     in_half_back_ = false;
 }
 
-void Player_Ctrl::First_Knock() {
+// The monk strikes the wooden fish: the mallet swings and the knock sounds.
+void Player_Ctrl::Knock_The_Fish() {
     if (monk_anim) monk_anim->play("knock");
     if (auto knock = find_single<Qiao_Sound_Ctrl>()) knock->Qiao_Sound();
+}
+
+void Player_Ctrl::First_Knock() {
+    Knock_The_Fish();
     if (m_Arm_Ctrl) m_Arm_Ctrl->Anim(1, 1);
     fall_down_stage_mark = 2;
-    if (btn_targets_Active_And_Des.size() > 1)
-        set_object_active(btn_targets_Active_And_Des[1], true);
+    if (auto* half_back = effect_at(btn_targets_Active_And_Des, 1))
+        half_back->object().set_active(true);
     if (auto* ring = effect_at(btn_rings_Active_And_Des, 0)) ring->Des();
     if (auto* ring = effect_at(btn_rings_Active_And_Des, 1)) ring->Sacl();
 }
 
 void Player_Ctrl::Second_Knock() {
     fall_down_stage_mark = 3;
-    if (monk_anim) monk_anim->play("knock");
-    if (auto knock = find_single<Qiao_Sound_Ctrl>()) knock->Qiao_Sound();
+    Knock_The_Fish();
     if (m_Arm_Ctrl) m_Arm_Ctrl->Anim(2, 0.5f);
-    if (!btn_targets_Active_And_Des.empty()) set_object_active(btn_targets_Active_And_Des[0], true);
+    if (auto* escape = effect_at(btn_targets_Active_And_Des, 0)) escape->object().set_active(true);
     if (auto* ring = effect_at(btn_rings_Active_And_Des, 1)) ring->Des();
     if (auto* ring = effect_at(btn_rings_Active_And_Des, 2)) ring->Sacl();
 }
@@ -223,8 +223,7 @@ void Player_Ctrl::Third_Knock() {
     fall_down_stage_mark = 4;
     if (m_Cam_Ctrl) m_Cam_Ctrl->cam_action_mark = Cam_Ctrl::centred;
     san_qiao_txt.set_active(true);
-    if (monk_anim) monk_anim->play("knock");
-    if (auto knock = find_single<Qiao_Sound_Ctrl>()) knock->Qiao_Sound();
+    Knock_The_Fish();
     if (auto* escape = effect_at(btn_targets_Active_And_Des, 0))
         escape->Target_Scal_Big(4.5f, 4.5f);
     if (auto* half_back = effect_at(btn_targets_Active_And_Des, 1))

@@ -111,6 +111,7 @@ class Player_Ctrl : public Component {
     Sequence Motion();
     Sequence Half_Back_Action(float& base_speed, float& move_speed);
     Sequence Escape_Success_Action();
+    void Knock_The_Fish();
     void First_Knock();
     void Second_Knock();
     void Third_Knock();
