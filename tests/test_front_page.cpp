@@ -151,12 +151,8 @@ void PrintTo(const Video_Case& c, std::ostream* os) {
 }
 
 struct Front_Page_Video : Front_Page, ::testing::WithParamInterface<Video_Case> {
-    fs::path folder = scratch_folder("tumble_deploy_");
-    Front_Page_Video() { fs::create_directories(folder); }
-    ~Front_Page_Video() override {
-        unsetenv("TUMBLE_VIDEO_URL");
-        fs::remove_all(folder);
-    }
+    Scratch_Folder folder{"tumble_deploy_"};
+    ~Front_Page_Video() override { unsetenv("TUMBLE_VIDEO_URL"); }
 };
 
 TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
@@ -165,9 +161,9 @@ TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
         setenv("TUMBLE_VIDEO_URL", c.env, 1);
     else
         unsetenv("TUMBLE_VIDEO_URL");
-    if (c.deploy_json) std::ofstream(folder / "deploy.json") << c.deploy_json;
+    if (c.deploy_json) std::ofstream(folder.path / "deploy.json") << c.deploy_json;
     open(std::nullopt);
-    set_deployment_folder(folder);
+    set_deployment_folder(folder.path);
 
     tap("UI/Video_Btn");
     tap("UI/Video_Btn");

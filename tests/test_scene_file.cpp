@@ -371,7 +371,8 @@ const Bad_Case bad_cases[] = {
 };
 
 struct Bad_Scene_File : Scene_File, ::testing::WithParamInterface<Bad_Case> {
-    fs::path dir = scratch_folder("tumble_bad_scene_");
+    Scratch_Folder scratch{"tumble_bad_scene_"};
+    const fs::path& dir = scratch.path;
     Bad_Scene_File() {
         for (auto& [name, text] : GetParam().files) {
             fs::create_directories((dir / name).parent_path());
@@ -379,7 +380,6 @@ struct Bad_Scene_File : Scene_File, ::testing::WithParamInterface<Bad_Case> {
         }
         world.register_scene("s", scene_folder_builder(dir / "scenes" / "s", dir));
     }
-    ~Bad_Scene_File() override { fs::remove_all(dir); }
 };
 
 TEST_P(Bad_Scene_File, GivesItsKindAndNamesFileObjectAndField) {

@@ -1,7 +1,7 @@
 // Score keeping at the end of a round, through the settings store on disk.
 #include <filesystem>
-#include <random>
 
+#include "scratch_folder.h"
 #include "test_target_ring_world.h"
 
 using namespace tumble;
@@ -12,16 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A data folder of its own, removed afterwards: a fresh install.
-struct Data_Folder {
-    fs::path path;
-    Data_Folder() {
-        path = fs::temp_directory_path() /
-               ("tumble-score-" + std::to_string(std::random_device{}()) + "-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Data_Folder() { fs::remove_all(path); }
+struct Data_Folder : Scratch_Folder {
+    Data_Folder() : Scratch_Folder("tumble_score_") {}
 };
 
 // One round: a fresh game scene on the store reopened from disk, n rings in the trail
