@@ -53,6 +53,24 @@ TEST_F(Cam_World, TheDelegateHangsAtTheStartingOffsetWithoutTurning) {
     EXPECT_EQ(cam->cam_dele.rotation(), identity_rotation);
 }
 
+TEST(Cam_Ctrl_In_A_Scene, FindsTheMainCameraBuiltAfterIt) {
+    // As in the game scene: the rig comes first, its camera is a child built after it.
+    register_engine_components();
+    World world{1};
+    world.begin_build();
+    Obj rig = world.create_object("Camera_Rig");
+    auto& cam = rig.add<Cam_Ctrl>();
+    cam.aim_trans = world.create_object("Aim").node();
+    Obj off = world.create_object("Unused_Camera");
+    off.add<Camera>();
+    off.set_active(false);
+    Obj camera = world.create_object("Main_Camera");
+    camera.node().set_parent(rig.node());
+    camera.add<Camera>();
+    world.end_build();
+    EXPECT_EQ(cam.cam_trans, camera.node());
+}
+
 TEST_F(Cam_World, FollowAndCentredMoveOnlyTheRootAndTheCameraEasesAfterIt) {
     const Vector offset = camera_start - aim_start;
     struct Case {

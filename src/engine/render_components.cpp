@@ -66,7 +66,9 @@ bool Audio_Source::is_playing() const {
 
 Camera* find_main_camera(World& world) {
     for (Camera* camera : world.find_all<Camera>())
-        if (camera->is_active()) return camera;
+        // The object's state, not the component's: during a scene build a component
+        // that asks may be created before the camera is.
+        if (camera->object().active_in_hierarchy()) return camera;
     return nullptr;
 }
 
