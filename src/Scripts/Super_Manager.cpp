@@ -227,6 +227,10 @@ void Super_Manager::BGM_Switch() {
 
 // The end of the round ------------------------------------------------------------------
 
+void Super_Manager::Final_Continue_Btn() {
+    // The story button's continue comes with the settlement.
+}
+
 void Super_Manager::Settle_Action() {
     start(Do_Settle_Action());
 }

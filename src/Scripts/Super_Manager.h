@@ -81,6 +81,8 @@ class Super_Manager : public Component {
     // The end of the round's bookkeeping: score, total, next multiplier, best level.
     void Save_Scoree_Data(bool success_escape);
     void Settle_Action();
+    // The story has played the whole difference: the story button offers to continue.
+    void Final_Continue_Btn();
     // The game scene's sound button.
     void BGM_Switch();
 
