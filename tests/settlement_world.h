@@ -43,7 +43,7 @@ struct Settlement_World : World_Fixture {
     Mesh_Renderer* rank = nullptr;
     Mesh_Renderer* grade = nullptr;
     Mesh_Renderer* overlay = nullptr;
-    Node board, btn, btn_aim, shrinking;
+    Node board, btn, btn_aim, shrinking, beishu;
     Obj story_root, loading;
     int loads = 0;
 
@@ -93,6 +93,7 @@ struct Settlement_World : World_Fixture {
         board_txt = &text_at("Board_Text", {0, 18, -1});
         score_txt = &text_at("Score", {0, 5, -1});
         bei_shu_txt = &text_at("Bei_Shu", {100, 900, 0});
+        beishu = bei_shu_txt->node();  // destroyed by the settlement
         deng_ji_txt = &text_at("Deng_Ji", {0, -6, -1});
         title = &picture_at("Title", {0, 23, -0.5f});
         rank = &picture_at("Rank", {-5, 0, -0.5f});
