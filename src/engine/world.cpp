@@ -11,22 +11,6 @@
 
 namespace tumble {
 
-// Main-thread hand-off ----------------------------------------------------------------
-
-void Main_Thread_Queue::post(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(work));
-}
-
-void Main_Thread_Queue::run_all() {
-    std::vector<std::function<void()>> now;
-    {
-        std::lock_guard lock(mutex_);
-        now.swap(pending_);
-    }
-    for (auto& work : now) work();
-}
-
 // World ---------------------------------------------------------------------------------
 
 World::World(std::uint32_t seed)
@@ -575,7 +559,11 @@ void World::run_frame(float frame_time) {
     ++time_.frame_count;
     scheduler_.set_clock(time_.since_start, time_.frame_count);
 
-    main_thread_.run_all();
+    main_thread_.run_all([this](Component_Id owner) {
+        Component* c = component(owner);
+        auto* d = c ? data(c->object_) : nullptr;
+        return d && !c->destroying_ && !d->destroying;
+    });
     input_.begin_frame();
     route_touches_to_buttons(*this);
     run_starts();

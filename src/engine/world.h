@@ -2,7 +2,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "engine/frame.h"
 #include "engine/handles.h"
 #include "engine/input.h"
+#include "engine/main_thread_queue.h"
 #include "engine/random.h"
 #include "engine/scheduler.h"
 #include "engine/services.h"
@@ -27,17 +27,6 @@ struct Ray_Hit {
     Vector point{0};
     float distance = 0;
     explicit operator bool() const { return collider != nullptr; }
-};
-
-// Work that another thread posts to run on the main thread at the start of a frame.
-class Main_Thread_Queue {
-  public:
-    void post(std::function<void()> work);
-    void run_all();
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::function<void()>> pending_;
 };
 
 // Builds a scene into the world (from a scene file or from code in tests).
