@@ -188,9 +188,11 @@ void World::create_and_enable(Object_Id root) {
 
 void World::disable_tree(Object_Id root) {
     for (Component_Id id : components_of_tree(*this, root)) {
+        // A component still inside its creation step is not enabled yet, but may have
+        // started sequences already.
+        scheduler_.stop_owner(id);
         Component* c = component(id);
         if (!c || !c->enabled_) continue;
-        scheduler_.stop_owner(id);
         c->enabled_ = false;
         c->on_disable();
     }
