@@ -198,6 +198,12 @@ void World::disable_tree(Object_Id root) {
     }
 }
 
+bool World::being_destroyed(Object_Id id) const {
+    for (auto* d = data(id); d; d = data(d->parent))
+        if (d->destroying) return true;
+    return false;
+}
+
 bool World::active_in_hierarchy(Object_Id id) const {
     for (auto* d = data(id); d; d = data(d->parent)) {
         if (!d->active_self || d->is_template) return false;
@@ -347,7 +353,9 @@ void World::destroy(Object_Id id, float delay) {
         delayed_.push_back({id, time_.since_start + delay});
         return;
     }
-    walk(*this, id, [](Object_Id, Object_Data& od) { od.destroying = true; });
+    // Only this object is marked: a child moved away before the end of the frame is no
+    // longer under it, so it stays (and can still be destroyed on its own).
+    d->destroying = true;
     destroy_queue_.push_back(id);
 }
 
@@ -563,8 +571,7 @@ void World::run_frame(float frame_time) {
 
     main_thread_.run_all([this](Component_Id owner) {
         Component* c = component(owner);
-        auto* d = c ? data(c->object_) : nullptr;
-        return d && !c->destroying_ && !d->destroying;
+        return c && !c->destroying_ && !being_destroyed(c->object_);
     });
     input_.begin_frame();
     route_touches_to_buttons(*this);
@@ -591,7 +598,8 @@ Ray_Hit World::ray_cast(Vector origin, Vector direction, float max_distance, int
         auto* col = dynamic_cast<Collider*>(component(id));
         if (!col || !col->enabled || col->is_being_destroyed()) continue;
         auto* d = data(col->object().id());
-        if (!d || d->destroying || !active_in_hierarchy(col->object().id())) continue;
+        if (!d || being_destroyed(col->object().id()) || !active_in_hierarchy(col->object().id()))
+            continue;
         if (((static_cast<unsigned>(layer_mask) >> (d->layer & 31)) & 1u) == 0) continue;
         Matrix inv = glm::inverse(world_matrix(col->object().id()));
         Vector lo = Vector(inv * glm::vec4(origin, 1));

@@ -113,6 +113,9 @@ class World {
     Component* component(Component_Id id) const;
     void set_active(Object_Id id, bool active);
     bool active_in_hierarchy(Object_Id id) const;
+    // Destroyed this frame, itself or with an ancestor: it goes at the end of the frame
+    // unless it is moved out from under the destroyed ancestor first.
+    bool being_destroyed(Object_Id id) const;
     void set_parent(Object_Id child, Object_Id parent, bool keep_world);
     Matrix world_matrix(Object_Id id) const;
     Rotation world_rotation(Object_Id id) const;
@@ -182,7 +185,7 @@ struct World::Object_Data {
     int layer = 0;
     bool active_self = true;
     bool is_template = false;
-    bool destroying = false;
+    bool destroying = false;  // destroy() was called on this object itself
     Object_Id parent;
     std::vector<Object_Id> children;
     Vector local_position{0};
