@@ -346,6 +346,12 @@ void Treasure_Manager::Anim_Action() {
         is_switch_clip = true;
         Play_Invert_Anim();
     }
+    if (is_finish_all_anim && is_switch_clip) {
+        // Just completed: the last frame stopped short of the final pose, which the story
+        // holds from now on (as a story loaded complete shows it).
+        progress = 1;
+        apply_pose();
+    }
     if (is_finish_all_anim || is_back_to_zero) return;
     if (is_switch_clip) {
         const auto g = static_cast<std::size_t>(now_index_in_all_clip);
