@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeindex>
 
+#include "engine/ads/ad_sdk.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -23,6 +24,11 @@ World::World(std::uint32_t seed)
 World::~World() {
     scheduler_.stop_everything();
     clear_scene();
+    ad_sdk_.reset();  // its threads stop while everything they may post to is still here
+}
+
+void World::set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk) {
+    ad_sdk_ = std::move(sdk);
 }
 
 World::Object_Data* World::data(Object_Id id) {

@@ -21,6 +21,9 @@ namespace tumble {
 
 class Collider;
 class Rigid_Body;
+namespace ads {
+class Ad_Sdk;
+}
 
 struct Ray_Hit {
     Collider* collider = nullptr;
@@ -94,6 +97,10 @@ class World {
     Services& services() { return *services_; }
     void set_services(std::unique_ptr<Services> s) { services_ = std::move(s); }
     Main_Thread_Queue& main_thread() { return main_thread_; }
+    // The advertising network (none until the program wires one in). It lives as long as
+    // the world, across scene loads, and stops its threads before the world goes.
+    ads::Ad_Sdk* ad_sdk() const { return ad_sdk_.get(); }
+    void set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk);
     Scheduler& scheduler() { return scheduler_; }
 
     void set_target_frame_rate(int fps) { time_.target_frame_rate = fps; }
@@ -172,6 +179,8 @@ class World {
     Random random_;
     Main_Thread_Queue main_thread_;
     Scheduler scheduler_;
+    // After the queue: destroyed first, so its threads stop before the queue goes.
+    std::unique_ptr<ads::Ad_Sdk> ad_sdk_;
 
     friend class Node;
     friend class Obj;
