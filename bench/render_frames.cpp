@@ -4,6 +4,11 @@
 // allocations and draw calls per frame.
 //
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
+//                                   [--shots DIR] [--compare DIR]
+//
+// --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
+// same frames and prints how far each is from the PNG of that name in DIR (judging a
+// drawing change: the pictures side by side, and the numbers).
 //
 // Cases: "round" plays the recorded round of docs/round-touches.txt (seed 7, fresh
 // settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail of
@@ -32,6 +37,8 @@
 #include "engine/log.h"
 #include "engine/render/font.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/png_io.h"
+#include "engine/render_components.h"
 #include "engine/scene_file.h"
 #include "engine/services.h"
 #include "engine/store.h"
@@ -82,6 +89,7 @@ struct Frame_Figures {
 struct Case {
     std::string name;
     std::int64_t frames;
+    std::vector<std::int64_t> shots;  // frames kept as pictures
     // Sets the world up after the game scene has loaded; returns what feeds each frame.
     std::function<std::function<void(World&, std::int64_t)>(World&)> prepare;
 };
@@ -128,9 +136,9 @@ std::function<void(World&, std::int64_t)> fill_trail(World& world, int n) {
 
 std::vector<Case> all_cases() {
     return {
-        {"round", 1200, play_recorded_round},
-        {"trail_250", 300, [](World& w) { return fill_trail(w, 250); }},
-        {"trail_600", 300, [](World& w) { return fill_trail(w, 600); }},
+        {"round", 1200, {140, 400, 600, 1100}, play_recorded_round},
+        {"trail_250", 300, {150}, [](World& w) { return fill_trail(w, 250); }},
+        {"trail_600", 300, {150}, [](World& w) { return fill_trail(w, 600); }},
     };
 }
 
@@ -159,6 +167,30 @@ void report(const Case& c, const std::vector<Frame_Figures>& frames) {
     std::fflush(stdout);
 }
 
+// How far a drawn frame is from a picture of it: the largest difference of one colour
+// channel, and the pixels where some channel differs by more than 8 (of 255).
+void compare_shot(const std::filesystem::path& png, int width, int height,
+                  const std::vector<unsigned char>& rgba) {
+    Texture_Data before;
+    if (!load_png(png, before) || before.width != width || before.height != height) {
+        std::printf("  %s: no picture of this size to compare with\n", png.filename().c_str());
+        return;
+    }
+    int largest = 0;
+    long long differing = 0;
+    for (std::size_t p = 0; p + 3 < rgba.size(); p += 4) {
+        int d = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(int{rgba[p + c]} - int{before.rgba[p + c]}));
+        largest = std::max(largest, d);
+        if (d > 8) ++differing;
+    }
+    std::printf(
+        "  %s: largest channel difference %d, %lld pixels (%.3f %%) differ by more than 8\n",
+        png.filename().c_str(), largest, differing,
+        100.0 * static_cast<double>(differing) / (static_cast<double>(width) * height));
+}
+
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -167,6 +199,7 @@ double ms_since(Clock::time_point t) {
 int run(int argc, char** argv) {
     int width = 540, height = 960;
     std::string only;
+    std::filesystem::path shots, compare;
     std::int64_t frames_override = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -174,10 +207,17 @@ int run(int argc, char** argv) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
         } else if (a == "--case" && i + 1 < argc) {
             only = argv[++i];
+        } else if (a == "--shots" && i + 1 < argc) {
+            shots = argv[++i];
+        } else if (a == "--compare" && i + 1 < argc) {
+            compare = argv[++i];
         } else if (a == "--frames" && i + 1 < argc) {
             frames_override = std::atoll(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--size WxH] [--case NAME] [--frames N]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] [--compare DIR]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -253,6 +293,16 @@ int run(int argc, char** argv) {
                 f.allocations = allocations.load() - before;
                 f.draw_calls = renderer.last_frame_stats().draw_calls;
                 figures.push_back(f);
+                if (std::find(c.shots.begin(), c.shots.end(), frame) == c.shots.end()) continue;
+                if (shots.empty() && compare.empty()) continue;
+                int w = 0, h = 0;
+                std::vector<unsigned char> rgba = renderer.read_frame(w, h);
+                std::string name = c.name + "_" + std::to_string(frame) + ".png";
+                if (!shots.empty()) {
+                    std::filesystem::create_directories(shots);
+                    write_png(shots / name, w, h, rgba);
+                }
+                if (!compare.empty()) compare_shot(compare / name, w, h, rgba);
             }
         }
         std::filesystem::remove_all(data);
