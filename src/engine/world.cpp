@@ -15,7 +15,10 @@ namespace tumble {
 // World ---------------------------------------------------------------------------------
 
 World::World(std::uint32_t seed)
-    : store_(std::make_unique<Store>()), services_(std::make_unique<Services>()), random_(seed) {
+    : store_(std::make_unique<Store>()),
+      services_(std::make_unique<Services>()),
+      seed_(seed),
+      random_(seed) {
     objects_.emplace_back();  // index 0 is never used
     object_generations_.push_back(0);
     components_.push_back({nullptr, 0});

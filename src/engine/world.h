@@ -94,6 +94,8 @@ class World {
     Store& store() { return *store_; }
     void set_store(std::unique_ptr<Store> s) { store_ = std::move(s); }
     Random& random() { return random_; }
+    // The seed the world started its random numbers with.
+    std::uint32_t random_seed() const { return seed_; }
     Services& services() { return *services_; }
     void set_services(std::unique_ptr<Services> s) { services_ = std::move(s); }
     Main_Thread_Queue& main_thread() { return main_thread_; }
@@ -128,6 +130,10 @@ class World {
     Rotation world_rotation(Object_Id id) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;
+    // A hash of every object of the running scene: its name, whether it is active, its
+    // parent and its local placement, bit for bit. Two runs that agree on it have every
+    // node in the same place.
+    std::uint64_t transform_hash() const;
 
   private:
     Object_Id new_object(std::string_view name, Object_Id parent, bool is_template);
@@ -176,6 +182,7 @@ class World {
     Input input_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Services> services_;
+    std::uint32_t seed_;
     Random random_;
     Main_Thread_Queue main_thread_;
     Scheduler scheduler_;
