@@ -15,6 +15,7 @@
 #include "Scripts/Story_Clip_Texts.h"
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Treasure_Manager.h"
+#include "story_tables.h"
 #include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
 #include "engine/render_components.h"
@@ -32,27 +33,6 @@ inline const std::vector<Clip>& story_clips() {
         return out;
     }();
     return clips;
-}
-
-struct Story_Tables {
-    int first_total = 0;
-    int step_cost = 100;
-    int T(int g) const { return first_total + step_cost * g; }
-};
-
-inline void fill_tables(Treasure_Manager& m, const Story_Tables& t) {
-    m.all_clip_step_tatal_score_list.clear();
-    m.all_clip_step_Need_score_list.clear();
-    m.all_clip_story_score_ref_list.clear();
-    m.all_clip_story_total_score_ref_list = {0};
-    m.stroy_title_names = {"-"};
-    for (int g = 0; g <= 56; ++g) m.all_clip_step_tatal_score_list.push_back(t.T(g));
-    for (int g = 0; g < 56; ++g) {
-        m.all_clip_step_Need_score_list.push_back(t.step_cost);
-        m.all_clip_story_score_ref_list.push_back(t.step_cost);
-        m.all_clip_story_total_score_ref_list.push_back(t.T(g));
-        m.stroy_title_names.push_back("step " + std::to_string(g));
-    }
 }
 
 struct Story_Fixture {
