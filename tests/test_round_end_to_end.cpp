@@ -237,5 +237,78 @@ TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
     EXPECT_EQ(world.store().get_text("total_score"), std::to_string(n * (n + 1) / 2));
 }
 
+// The loop a player lives in: the recorded round's escape, its settlement, the story
+// button (press, hold through the story, release, click), the replay, and a second round
+// that runs with the multiplier the first one stored and ends in a catch.
+TEST_F(Round_End_To_End, TwoRoundsThroughTheSettlementTheStoryButtonAndTheReplay) {
+    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    Touch_Script_Error error;
+    auto script = parse_touch_script(text.str(), error);
+    ASSERT_TRUE(script) << "line " << error.line << ": " << error.message;
+    Touch_Script_Player touches(std::move(*script));
+    ASSERT_TRUE(run_until(
+        [&] {
+            touches.feed(world.input(), frame + 1);
+            return manager->can_do_anim;
+        },
+        60 * 60));
+    ASSERT_TRUE(manager->is_success_escape);
+    const int n = manager->bg_target_trans_list_count;
+    const std::int64_t first_total = n * (n + 1) / 2;
+    Text_Mesh* caption = manager->do_anim_btn_txt.get();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text, "幻 境");
+
+    auto button_at = [&] {
+        Vector p = manager->do_anim_btn_trans.position();
+        return Vector2(p.x, p.y);
+    };
+    tap(button_at());  // opens the story
+    EXPECT_EQ(manager->do_anim_action_index, -99);
+    ASSERT_TRUE(run_until([&] { return manager->do_anim_action_index != -99; }, 120));
+    // Hold the button while the story plays, and past its end.
+    touch(Input_Event::Kind::finger_down, "down", button_at());
+    EXPECT_TRUE(manager->is_hold_on_btnn);
+    ASSERT_TRUE(run_until([&] { return caption->text == "继 续"; }, 60 * 60));
+    for (int i = 0; i < 30; ++i) step();
+    EXPECT_EQ(manager->do_anim_action_index, 1) << "a held press does not count";
+    touch(Input_Event::Kind::finger_up, "up", button_at());  // this click is ignored
+    ASSERT_TRUE(run_until([&] { return manager->do_anim_action_index == 2; }, 2));
+    tap(button_at());  // replays
+
+    // The scene loads again: a new round with the stored multiplier.
+    const Ref<Super_Manager> first = world.find_single<Super_Manager>();
+    ASSERT_TRUE(
+        run_until([&] { return !first.valid() && world.find_single<Super_Manager>(); }, 120));
+    manager = world.find_single<Super_Manager>().get();
+    player = world.find_single<Player_Ctrl>().get();
+    ASSERT_NE(player, nullptr);
+    const int m = 1 + n / 10;
+    EXPECT_EQ(world.store().get_int("this_time_beishu"), n / 10);
+    EXPECT_EQ(manager->this_time_beishu, m);
+    EXPECT_EQ(manager->bei_shu_txt->text, "此局总分\nx" + std::to_string(m) + "倍");
+    EXPECT_FALSE(manager->can_do_anim);
+
+    // A few rings, then no more throws: the arm catches him.
+    ASSERT_TRUE(run_until([&] { return player->is_start_fighting; }, 300));
+    while (manager->bg_target_trans_list_count == 0 && frame < 60 * 200) {
+        if (axe_ready() && world.find_object("Shot_Target").active_in_hierarchy())
+            throw_at(stack_when_hit());
+        else
+            step();
+        decline_the_advert_if_offered();
+    }
+    ASSERT_TRUE(run_until([&] { return manager->can_do_anim; }, 60 * 90));
+    EXPECT_FALSE(manager->is_success_escape);
+    const std::int64_t n2 = manager->bg_target_trans_list_count;
+    const std::int64_t second_total =
+        std::max<std::int64_t>(0, first_total - n2 * (n2 + 1) / 2 * m);
+    EXPECT_EQ(world.store().get_text("total_score"), std::to_string(second_total));
+    EXPECT_EQ(world.store().get_int("this_time_beishu"), 0);
+    EXPECT_EQ(manager->settle_board_txt->text, "逃脱\n失败");
+}
+
 }  // namespace
 }  // namespace tumble
