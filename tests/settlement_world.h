@@ -112,6 +112,12 @@ struct Settlement_World : World_Fixture {
         btn.set_position({270, 195, 0});
         btn.set_local_scale(Vector(0));
         btn_txt = &text_at("Label", {270, 195, 0}, btn);
+        // Bound as the scene binds it.
+        auto& button = btn_obj.add<Button>();
+        button.size = {220, 64};
+        button.on_down = {{round, "Super_Manager.Anim_Action_Btn(true)"}};
+        button.on_up = {{round, "Super_Manager.Anim_Action_Btn(false)"}};
+        button.on_click = {{round, "Super_Manager.Big_Btn_Action"}};
         btn_aim = world.create_object("Story_Btn_Aim").node();
         btn_aim.set_position({270, 110, 0});
         story_root = world.create_object("Story");
