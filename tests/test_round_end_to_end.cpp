@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "Scripts/Axe_Ctrl.h"
@@ -106,6 +107,20 @@ struct Round_End_To_End : ::testing::Test {
     }
     void frames_for_the_escape_target_to_grow() {
         for (int i = 0; i < 60; ++i) step();
+    }
+    // docs/round-touches.txt, to be fed frame by frame.
+    std::optional<Touch_Script_Player> recorded_round() {
+        std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
+        EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
+        std::stringstream text;
+        text << in.rdbuf();
+        Touch_Script_Error error;
+        auto script = parse_touch_script(text.str(), error);
+        if (!script) {
+            ADD_FAILURE() << "line " << error.line << ": " << error.message;
+            return std::nullopt;
+        }
+        return Touch_Script_Player(std::move(*script));
     }
     // The advert's decline button, if a throw struck the half-back target.
     void decline_the_advert_if_offered() {
@@ -213,23 +228,16 @@ TEST_F(Round_End_To_End, AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineR
 // docs/round-touches.txt is the first case's touches, for people to replay and watch. It
 // must still play that round: after a change to the scene, write it again (docs/round.md).
 TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
-    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-    ASSERT_TRUE(in) << "docs/round-touches.txt is missing";
-    std::stringstream text;
-    text << in.rdbuf();
-    Touch_Script_Error error;
-    auto script = parse_touch_script(text.str(), error);
-    ASSERT_TRUE(script) << "line " << error.line << ": " << error.message;
-    Touch_Script_Player touches(std::move(*script));
-
+    std::optional<Touch_Script_Player> touches = recorded_round();
+    ASSERT_TRUE(touches);
     bool shown = run_until(
         [&] {
-            touches.feed(world.input(), frame + 1);
+            touches->feed(world.input(), frame + 1);
             return manager->settle_board_trans.object().active_self();
         },
         60 * 60);
     ASSERT_TRUE(shown) << "the recorded round no longer ends: write docs/round-touches.txt again";
-    EXPECT_TRUE(touches.finished());
+    EXPECT_TRUE(touches->finished());
     EXPECT_TRUE(manager->is_success_escape)
         << "the recorded round no longer escapes: write docs/round-touches.txt again";
     const int n = manager->bg_target_trans_list_count;
@@ -241,16 +249,11 @@ TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
 // button (press, hold through the story, release, click), the replay, and a second round
 // that runs with the multiplier the first one stored and ends in a catch.
 TEST_F(Round_End_To_End, TwoRoundsThroughTheSettlementTheStoryButtonAndTheReplay) {
-    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    Touch_Script_Error error;
-    auto script = parse_touch_script(text.str(), error);
-    ASSERT_TRUE(script) << "line " << error.line << ": " << error.message;
-    Touch_Script_Player touches(std::move(*script));
+    std::optional<Touch_Script_Player> touches = recorded_round();
+    ASSERT_TRUE(touches);
     ASSERT_TRUE(run_until(
         [&] {
-            touches.feed(world.input(), frame + 1);
+            touches->feed(world.input(), frame + 1);
             return manager->can_do_anim;
         },
         60 * 60));
