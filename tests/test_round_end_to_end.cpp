@@ -108,6 +108,15 @@ struct Round_End_To_End : ::testing::Test {
     void frames_for_the_escape_target_to_grow() {
         for (int i = 0; i < 60; ++i) step();
     }
+    // Throws at the stack until the first ring is in the trail (or the frame limit).
+    void throw_until_a_ring_joins(std::int64_t until_frame) {
+        while (manager->bg_target_trans_list_count == 0 && frame < until_frame) {
+            if (axe_ready() && world.find_object("Shot_Target").active_in_hierarchy())
+                throw_at(stack_when_hit());
+            else
+                step();
+        }
+    }
     // docs/round-touches.txt, to be fed frame by frame.
     std::optional<Touch_Script_Player> recorded_round() {
         std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
@@ -189,12 +198,7 @@ TEST_F(Round_End_To_End, AFirstRoundFromTheEntranceToTheEscapeIsStoredByTheScore
 TEST_F(Round_End_To_End, AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineResumesIt) {
     // The monk hovers until a first ring has gone to the trail.
     ASSERT_TRUE(run_until([&] { return player->is_start_fighting; }, 300));
-    while (manager->bg_target_trans_list_count == 0 && frame < 60 * 60) {
-        if (axe_ready() && world.find_object("Shot_Target").active_in_hierarchy())
-            throw_at(stack_when_hit());
-        else
-            step();
-    }
+    throw_until_a_ring_joins(frame + 60 * 60);
     ASSERT_TRUE(run_until([&] { return player->fall_down_stage_mark == 2; }, 60 * 60));
     Obj half_back = world.find_object("Targets/Half_Back");
     ASSERT_TRUE(half_back.active_self());
@@ -296,13 +300,7 @@ TEST_F(Round_End_To_End, TwoRoundsThroughTheSettlementTheStoryButtonAndTheReplay
 
     // A few rings, then no more throws: the arm catches him.
     ASSERT_TRUE(run_until([&] { return player->is_start_fighting; }, 300));
-    while (manager->bg_target_trans_list_count == 0 && frame < 60 * 200) {
-        if (axe_ready() && world.find_object("Shot_Target").active_in_hierarchy())
-            throw_at(stack_when_hit());
-        else
-            step();
-        decline_the_advert_if_offered();
-    }
+    throw_until_a_ring_joins(frame + 60 * 60);
     ASSERT_TRUE(run_until([&] { return manager->can_do_anim; }, 60 * 90));
     EXPECT_FALSE(manager->is_success_escape);
     const std::int64_t n2 = manager->bg_target_trans_list_count;
