@@ -350,7 +350,7 @@ void World::destroy(Object_Id id, float delay) {
     auto* d = data(id);
     if (!d || d->destroying) return;
     if (delay > 0) {
-        delayed_.push_back({id, time_.since_start + delay});
+        delayed_.push_back({id, due_time(time_.since_start, delay)});
         return;
     }
     // Only this object is marked: a child moved away before the end of the frame is no
