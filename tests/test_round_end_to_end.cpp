@@ -212,16 +212,32 @@ TEST_F(Round_End_To_End, AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineR
 
 // docs/round-touches.txt is the first case's touches, for people to replay and watch. It
 // must still play that round: after a change to the scene, write it again (docs/round.md).
-TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
+Touch_Script recorded_round() {
     std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-    ASSERT_TRUE(in) << "docs/round-touches.txt is missing";
+    EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
     std::stringstream text;
     text << in.rdbuf();
     Touch_Script_Error error;
     auto script = parse_touch_script(text.str(), error);
-    ASSERT_TRUE(script) << "line " << error.line << ": " << error.message;
-    Touch_Script_Player touches(std::move(*script));
+    EXPECT_TRUE(script) << "line " << error.line << ": " << error.message;
+    return script ? *script : Touch_Script{};
+}
 
+// Each throw of the script squeezed into fewer frames: its move (and, with the release
+// too, its up) arrives in the frame of its down, as on a slow renderer's 50 ms frames.
+Touch_Script squeezed(Touch_Script script, bool release_too) {
+    std::int64_t down_frame = 0;
+    for (auto& t : script.touches) {
+        using K = Input_Event::Kind;
+        if (t.event.kind == K::finger_down) down_frame = t.frame;
+        if (t.event.kind == K::finger_move || (release_too && t.event.kind == K::finger_up))
+            t.frame = down_frame;
+    }
+    return script;
+}
+
+TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
+    Touch_Script_Player touches(recorded_round());
     bool shown = run_until(
         [&] {
             touches.feed(world.input(), frame + 1);
@@ -235,6 +251,44 @@ TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
     const int n = manager->bg_target_trans_list_count;
     EXPECT_GE(n, 20);
     EXPECT_EQ(world.store().get_text("total_score"), std::to_string(n * (n + 1) / 2));
+}
+
+// Quick flicks lose nothing: the same round, each throw's touches arriving in fewer
+// frames, plays out exactly as recorded.
+TEST_F(Round_End_To_End, TheRecordedRoundPlaysTheSameWhenEachThrowArrivesInOneFrame) {
+    struct Case {
+        const char* name;
+        bool release_too;
+    };
+    const Case cases[] = {{"the move in the down's frame", false},
+                          {"move and release in the down's frame", true}};
+    std::vector<std::string> totals;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        World w{seed};
+        register_scene_folders(w, TUMBLE_ASSET_DIR);
+        w.load_scene_now("0");
+        auto* m = w.find_single<Super_Manager>().get();
+        ASSERT_NE(m, nullptr);
+        Touch_Script_Player touches(squeezed(recorded_round(), k.release_too));
+        for (std::int64_t f = 1; f <= 60 * 60 && !w.find_object("Result_Text").valid(); ++f) {
+            touches.feed(w.input(), f);
+            w.run_frame(frame_time);
+        }
+        ASSERT_TRUE(w.find_object("Result_Text").valid());
+        EXPECT_TRUE(m->is_success_escape);
+        totals.push_back(w.store().get_text("total_score"));
+    }
+    // The round as recorded, for comparison (it is the fixture's world).
+    Touch_Script_Player touches(recorded_round());
+    ASSERT_TRUE(run_until(
+        [&] {
+            touches.feed(world.input(), frame + 1);
+            return world.find_object("Result_Text").valid();
+        },
+        60 * 60));
+    const std::string recorded = world.store().get_text("total_score");
+    EXPECT_EQ(totals, std::vector<std::string>(std::size(cases), recorded));
 }
 
 }  // namespace
