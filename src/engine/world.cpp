@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeindex>
 
+#include "engine/ads/ad_sdk.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -14,7 +15,10 @@ namespace tumble {
 // World ---------------------------------------------------------------------------------
 
 World::World(std::uint32_t seed)
-    : store_(std::make_unique<Store>()), services_(std::make_unique<Services>()), random_(seed) {
+    : store_(std::make_unique<Store>()),
+      services_(std::make_unique<Services>()),
+      seed_(seed),
+      random_(seed) {
     objects_.emplace_back();  // index 0 is never used
     object_generations_.push_back(0);
     components_.push_back({nullptr, 0});
@@ -23,6 +27,11 @@ World::World(std::uint32_t seed)
 World::~World() {
     scheduler_.stop_everything();
     clear_scene();
+    ad_sdk_.reset();  // its threads stop while everything they may post to is still here
+}
+
+void World::set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk) {
+    ad_sdk_ = std::move(sdk);
 }
 
 World::Object_Data* World::data(Object_Id id) {

@@ -21,6 +21,9 @@ namespace tumble {
 
 class Collider;
 class Rigid_Body;
+namespace ads {
+class Ad_Sdk;
+}
 
 struct Ray_Hit {
     Collider* collider = nullptr;
@@ -91,9 +94,15 @@ class World {
     Store& store() { return *store_; }
     void set_store(std::unique_ptr<Store> s) { store_ = std::move(s); }
     Random& random() { return random_; }
+    // The seed the world started its random numbers with.
+    std::uint32_t random_seed() const { return seed_; }
     Services& services() { return *services_; }
     void set_services(std::unique_ptr<Services> s) { services_ = std::move(s); }
     Main_Thread_Queue& main_thread() { return main_thread_; }
+    // The advertising network (none until the program wires one in). It lives as long as
+    // the world, across scene loads, and stops its threads before the world goes.
+    ads::Ad_Sdk* ad_sdk() const { return ad_sdk_.get(); }
+    void set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk);
     Scheduler& scheduler() { return scheduler_; }
 
     void set_target_frame_rate(int fps) { time_.target_frame_rate = fps; }
@@ -125,6 +134,10 @@ class World {
     Rotation world_rotation(Object_Id id) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;
+    // A hash of every object of the running scene: its name, whether it is active, its
+    // parent and its local placement, bit for bit. Two runs that agree on it have every
+    // node in the same place.
+    std::uint64_t transform_hash() const;
 
   private:
     Object_Id new_object(std::string_view name, Object_Id parent, bool is_template);
@@ -173,9 +186,12 @@ class World {
     Input input_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Services> services_;
+    std::uint32_t seed_;
     Random random_;
     Main_Thread_Queue main_thread_;
     Scheduler scheduler_;
+    // After the queue: destroyed first, so its threads stop before the queue goes.
+    std::unique_ptr<ads::Ad_Sdk> ad_sdk_;
 
     friend class Node;
     friend class Obj;
