@@ -97,9 +97,11 @@ struct Story_Fixture {
         story->hat1 = hat1;
         fish = world.create_object("Fish", root.node());
         story->muyu_anim = &fish.add<Animator>();
-        reference = world.create_object("Cam_Ref", root.node());
-        reference.node().set_position(Vector(7, 2.5f, 11));
-        reference.node().look_at(Vector(1.2f, -1.2f, 2.2f));
+        // The reference turns under a pivot that holds the view of the mountain.
+        Obj pivot = world.create_object("Cam_Pivot", root.node());
+        pivot.node().set_position(Vector(7, 2.5f, 11));
+        pivot.node().look_at(Vector(1.2f, -1.2f, 2.2f));
+        reference = world.create_object("Cam_Ref", pivot.node());
         camera = world.create_object("Camera", root.node());
         story->cam_trans_ref = reference.node();
         story->treasure_cam_trans = camera.node();
