@@ -51,11 +51,16 @@ concept Has_Fields = requires(T& t, Remap_Visitor& v) {
 
 // Collects a class's bindable methods. A class offers them with
 //     template <class M> static void methods(M& m) { m("PLayy", &Pre_Page::PLayy); }
+// A method taking a flag is offered once per value the scene may bind, under a name of
+// its own: m("Hold(true)", &Btn::Hold, true).
 template <class T>
 struct Method_Collector {
     std::unordered_map<std::string, std::function<void(Component&)>>& out;
     void operator()(const std::string& name, void (T::*method)()) {
         out[name] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+    }
+    void operator()(const std::string& name, void (T::*method)(bool), bool value) {
+        out[name] = [method, value](Component& c) { (static_cast<T&>(c).*method)(value); };
     }
 };
 template <class T>
