@@ -14,6 +14,7 @@
 #include "Scripts/Treasure_Manager.h"
 #include "engine/engine_fixture.h"
 #include "engine/render_components.h"
+#include "story_tables.h"
 
 namespace tumble::testing {
 
@@ -80,6 +81,7 @@ struct Settlement_World : World_Fixture {
         if (with_story) {
             Obj s = world.create_object("Story_Manager");
             story = &s.add<Treasure_Manager>();
+            give_story(world, *story, s.node());
         }
 
         Obj board_obj = world.create_object("Board");

@@ -19,6 +19,7 @@
 #include "engine/component_types.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "story_tables.h"
 
 namespace tumble {
 
@@ -32,27 +33,6 @@ inline const std::vector<Clip>& story_clips() {
         return out;
     }();
     return clips;
-}
-
-struct Story_Tables {
-    int first_total = 0;
-    int step_cost = 100;
-    int T(int g) const { return first_total + step_cost * g; }
-};
-
-inline void fill_tables(Treasure_Manager& m, const Story_Tables& t) {
-    m.all_clip_step_tatal_score_list.clear();
-    m.all_clip_step_Need_score_list.clear();
-    m.all_clip_story_score_ref_list.clear();
-    m.all_clip_story_total_score_ref_list = {0};
-    m.stroy_title_names = {"-"};
-    for (int g = 0; g <= 56; ++g) m.all_clip_step_tatal_score_list.push_back(t.T(g));
-    for (int g = 0; g < 56; ++g) {
-        m.all_clip_step_Need_score_list.push_back(t.step_cost);
-        m.all_clip_story_score_ref_list.push_back(t.step_cost);
-        m.all_clip_story_total_score_ref_list.push_back(t.T(g));
-        m.stroy_title_names.push_back("step " + std::to_string(g));
-    }
 }
 
 struct Story_Fixture {
@@ -114,9 +94,9 @@ struct Story_Fixture {
         story->treasure_box_cover_trans = lid.node();
         story->gongde_txt = &merit_obj.add<Text_Mesh>();
         fill_tables(*story, t);
-        world.end_build();
         if (adjust) adjust();
-        world.run_frame(sixtieth);  // the creation step
+        world.end_build();
+        world.run_frame(sixtieth);
     }
 
     int T(int g) const { return tables.T(g); }

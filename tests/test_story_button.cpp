@@ -66,6 +66,8 @@ TEST_F(Story_Button, WithoutAStoryTheButtonLeadsToContinueAndReplay) {
 }
 
 TEST_F(Story_Button, TheStoryGetsTheResultAndTheHoldsWhileItPlays) {
+    // A total the catch can lower, so the story has points to play back.
+    world.store().set_text(stored::total_score, "500");
     settled(/*with_story=*/true, /*escape=*/false);
     story->is_hold_on_btn = true;  // stale: the opening clears it
     click();
