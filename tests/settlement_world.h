@@ -81,7 +81,11 @@ struct Settlement_World : World_Fixture {
         if (with_story) {
             Obj s = world.create_object("Story_Manager");
             story = &s.add<Treasure_Manager>();
-            give_story(world, *story, s.node());
+            // A story that can play: the animated nodes and regular tables.
+            for (int i = 0; i < 102; ++i)
+                story->animed_trans.push_back(
+                    world.create_object("N" + std::to_string(i), s.node()).node());
+            fill_tables(*story, {});
         }
 
         Obj board_obj = world.create_object("Board");

@@ -1,11 +1,10 @@
 // Regular story tables for tests: every step costs `step_cost` from `first_total`, so a
-// test can name a total by its step, and a story made with them holds together.
+// test can name a total by its step.
 #pragma once
 
 #include <string>
 
 #include "Scripts/Treasure_Manager.h"
-#include "engine/world.h"
 
 namespace tumble {
 
@@ -28,13 +27,6 @@ inline void fill_tables(Treasure_Manager& m, const Story_Tables& t) {
         m.all_clip_story_total_score_ref_list.push_back(t.T(g));
         m.stroy_title_names.push_back("step " + std::to_string(g));
     }
-}
-
-// A story manager that can play: the 102 nodes it drives, under `parent`, and the tables.
-inline void give_story(World& world, Treasure_Manager& m, Node parent, const Story_Tables& t = {}) {
-    for (int i = 0; i < 102; ++i)
-        m.animed_trans.push_back(world.create_object("story node", parent).node());
-    fill_tables(m, t);
 }
 
 }  // namespace tumble

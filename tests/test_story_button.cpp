@@ -10,6 +10,7 @@ namespace {
 struct Story_Button : Settlement_World {
     void settled(bool with_story, bool escape = true) {
         build(with_story);
+        world.run_frame(sixtieth);  // the scene's creation step: the story reads the total
         join(4);
         end_round(escape);
         ASSERT_TRUE(settle());
@@ -66,8 +67,8 @@ TEST_F(Story_Button, WithoutAStoryTheButtonLeadsToContinueAndReplay) {
 }
 
 TEST_F(Story_Button, TheStoryGetsTheResultAndTheHoldsWhileItPlays) {
-    // A total the catch can lower, so the story has points to play back.
-    world.store().set_text(stored::total_score, "500");
+    // A total the catch can take something from, so the story has steps to play back.
+    world.store().set_text(stored::total_score, "1000");
     settled(/*with_story=*/true, /*escape=*/false);
     story->is_hold_on_btn = true;  // stale: the opening clears it
     click();
