@@ -128,6 +128,7 @@ void Ads_Ctrl::RewardVideoInteractionListener::on_shown(const ads::Ad_Handle& ad
 void Ads_Ctrl::RewardVideoInteractionListener::on_closed(const ads::Ad_Handle& ad) {
     hand_off_for(example, ad, [ad](Ads_Ctrl& c) {
         c.ShowText(video_tag + ad->type() + " OnAdClose");
+        c.closed_ = true;
         c.Reward_Action();
     });
 }
@@ -155,6 +156,8 @@ void Ads_Ctrl::RewardVideoInteractionListener::on_reward_verify(const ads::Ad_Ha
     hand_off_for(example, ad, [ad, text](Ads_Ctrl& c) {
         c.ShowText(video_tag + ad->type() + text);
         c.do_reward = true;  // whatever the flag says: the player watched it
+        // Some networks verify only after the close: the player still gets what he watched.
+        if (c.closed_) c.Reward_Action();
     });
 }
 
@@ -238,6 +241,7 @@ Sequence Ads_Ctrl::Load_Reward_Video() {
 
 void Ads_Ctrl::PlayRewardVideoAd() {
     if (can_play_reward_video && _rewardVideoAd) {
+        closed_ = false;
         _rewardVideoAd->set_interaction_listener(
             std::make_shared<RewardVideoInteractionListener>(this));
         _rewardVideoAd->show();

@@ -145,6 +145,7 @@ class Ads_Ctrl : public Component {
     void set_tappable(bool tappable);
 
     int events_handled_ = 0;
+    bool closed_ = false;  // the advert shown last has closed
 };
 
 }  // namespace tumble
