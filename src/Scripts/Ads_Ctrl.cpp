@@ -64,13 +64,17 @@ void Ads_Ctrl::hand_off(const Ref<Ads_Ctrl>& to, std::function<void(Ads_Ctrl&)> 
     world->main_thread().post([to, handle = std::move(handle)] {
         Ads_Ctrl* c = to.get();
         if (!c || c->is_being_destroyed()) return;  // its scene has gone
-        if (!on_main_thread()) {
-            ++handled_off_main_thread;
-            log::error("an advert event was handled off the main thread");
-        }
-        ++c->events_handled_;
-        handle(*c);
+        c->handle_event(handle);
     });
+}
+
+void Ads_Ctrl::handle_event(const std::function<void(Ads_Ctrl&)>& handle) {
+    if (!on_main_thread()) {
+        ++handled_off_main_thread;
+        log::error("an advert event was handled off the main thread");
+    }
+    ++events_handled_;
+    handle(*this);
 }
 
 void Ads_Ctrl::hand_off_for(const Ref<Ads_Ctrl>& to, const ads::Ad_Handle& ad,
