@@ -21,4 +21,4 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target tumble_tests
 SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
     timeout 600 build-tsan/tests/tumble_tests --gtest_brief=1 \
-    --gtest_filter='Advert*:*/Advert*:Sim_Network*:Ad_Deployment*'
+    --gtest_filter='Advert*:*/Advert*:Sim_Network*:Ad_Deployment*:Secrets*'
