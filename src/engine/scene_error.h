@@ -22,6 +22,8 @@ enum class Scene_Error_Kind {
     unknown_method,      // a button bound to a method its target does not offer
     missing_template,    // no assets/templates/<name>.json
     missing_asset,       // a picture file or a sound that does not exist
+    missing_part,        // a scene without a scene, object or component the game needs
+    unusable_value,      // a value of the right kind that the game cannot use (a pose text)
 };
 
 const char* to_string(Scene_Error_Kind kind);

@@ -44,6 +44,10 @@ const char* to_string(Scene_Error_Kind kind) {
             return "missing template";
         case Scene_Error_Kind::missing_asset:
             return "missing asset";
+        case Scene_Error_Kind::missing_part:
+            return "missing part";
+        case Scene_Error_Kind::unusable_value:
+            return "unusable value";
     }
     return "scene error";
 }
@@ -454,7 +458,8 @@ void try_load(std::vector<Scene_Error>& errors, F&& load) {
 }
 }  // namespace
 
-std::vector<Scene_Error> validate_scene_assets(const fs::path& asset_dir) {
+std::vector<Scene_Error> validate_scene_assets(const fs::path& asset_dir,
+                                               const Scene_Check& check) {
     std::vector<Scene_Error> errors;
     std::error_code ec;
     std::vector<fs::path> scenes, templates;
@@ -465,7 +470,10 @@ std::vector<Scene_Error> validate_scene_assets(const fs::path& asset_dir) {
     std::sort(scenes.begin(), scenes.end());
     std::sort(templates.begin(), templates.end());
     for (auto& folder : scenes)
-        try_load(errors, [&](World& w) { build_scene_folder(w, folder, asset_dir); });
+        try_load(errors, [&](World& w) {
+            build_scene_folder(w, folder, asset_dir);
+            if (check) check(w, folder.filename().string());
+        });
     for (auto& file : templates)
         try_load(errors, [&](World& w) { load_template_file(w, file.stem().string(), asset_dir); });
     return errors;
