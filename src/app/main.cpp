@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
     if (options.validate) {
         int problems = validate_game_assets(assets);
-        if (problems == 0) std::cerr << "tumble: every scene and template is sound\n";
+        if (problems == 0) std::cerr << "tumble: every scene, template and pose text is sound\n";
         return problems == 0 ? 0 : 1;
     }
 

@@ -17,7 +17,7 @@ std::string usage() {
            "  --screenshot FILE    after the frames, write the last frame as PNG and exit\n"
            "  --font FILE          a font file covering Chinese (default: found by fontconfig)\n"
            "  --fullscreen         start fullscreen (F11 toggles)\n"
-           "  --validate           check every shipped scene and template, then exit\n"
+           "  --validate           check that the game can be played from the assets, then exit\n"
            "  --record FILE        write the run (input, frame times, seed, settings) to FILE\n"
            "  --replay FILE        play a recording back exactly and check that it matches\n"
            "                       (docs/recording.md); saved progress is never touched\n"
