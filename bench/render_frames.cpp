@@ -4,7 +4,7 @@
 // allocations and draw calls per frame.
 //
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
-//                                   [--shots DIR] [--compare DIR]
+//                                   [--shots DIR] [--compare DIR] [--msaa N]
 //
 // --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
 // same frames and prints how far each is from the PNG of that name in DIR (judging a
@@ -200,6 +200,7 @@ int run(int argc, char** argv) {
     int width = 540, height = 960;
     std::string only;
     std::filesystem::path shots, compare;
+    int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -207,6 +208,8 @@ int run(int argc, char** argv) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
         } else if (a == "--case" && i + 1 < argc) {
             only = argv[++i];
+        } else if (a == "--msaa" && i + 1 < argc) {
+            msaa = std::atoi(argv[++i]);
         } else if (a == "--shots" && i + 1 < argc) {
             shots = argv[++i];
         } else if (a == "--compare" && i + 1 < argc) {
@@ -214,10 +217,10 @@ int run(int argc, char** argv) {
         } else if (a == "--frames" && i + 1 < argc) {
             frames_override = std::atoll(argv[++i]);
         } else {
-            std::fprintf(
-                stderr,
-                "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] [--compare DIR]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] "
+                         "[--compare DIR] [--msaa N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -259,10 +262,12 @@ int run(int argc, char** argv) {
                     ("tumble-render-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
         Gl_Renderer renderer(*font, TUMBLE_ASSET_DIR);
-        if (!renderer.init(error)) {
+        if (!renderer.init(error, msaa)) {
             std::fprintf(stderr, "the renderer could not start: %s\n", error.c_str());
             return 1;
         }
+        if (only.empty() ? c.name == all_cases().front().name : true)
+            std::printf("(%d samples)\n", renderer.samples());
         std::vector<Frame_Figures> figures;
         figures.reserve(static_cast<std::size_t>(frames_override ? frames_override : c.frames));
         {

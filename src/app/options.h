@@ -21,6 +21,7 @@ struct Options {
     std::filesystem::path font;
     std::string scene;
     bool fullscreen = false;
+    int msaa = -1;  // -1: chosen by the renderer
 };
 
 // Parses the command line; on a bad argument, error names it.

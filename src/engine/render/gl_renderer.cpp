@@ -57,8 +57,15 @@ void main() {
     float sun = max(dot(n, u_light_direction), 0.0);
     vec3 ambient = mix(vec3(0.36, 0.34, 0.38), vec3(0.58, 0.62, 0.70), 0.5 + 0.5 * n.y);
     vec3 lit = base.rgb * (ambient + sun * vec3(0.72, 0.70, 0.64));
-    float highlight = pow(max(dot(n, normalize(u_light_direction + to_eye)), 0.0), 40.0);
-    float rim = pow(clamp(1.0 - dot(n, to_eye), 0.0, 1.0), 3.0);  // pow of x < 0 is NaN
+    // x^40 and x^3 as multiplies: pow() is an exp2 and a log2 per pixel on a CPU.
+    float h = max(dot(n, normalize(u_light_direction + to_eye)), 0.0);
+    float h5 = h * h;
+    h5 *= h5 * h;
+    float h10 = h5 * h5;
+    float h20 = h10 * h10;
+    float highlight = h20 * h20;
+    float r = clamp(1.0 - dot(n, to_eye), 0.0, 1.0);
+    float rim = r * r * r;
     o_colour = vec4(lit + highlight * 0.22 + rim * 0.10 * base.rgb, base.a);
 }
 )";
@@ -164,7 +171,13 @@ Gl_Renderer::~Gl_Renderer() {
     glDeleteBuffers(1, &text_vbo_);
 }
 
-bool Gl_Renderer::init(std::string& error) {
+int Gl_Renderer::samples_for(std::string_view name) {
+    for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (name.find(software) != std::string_view::npos) return 0;
+    return 4;
+}
+
+bool Gl_Renderer::init(std::string& error, int samples) {
     if (!lit_.build(lit_vertex, lit_fragment, error)) return false;
     if (!flat_.build(flat_vertex, flat_fragment, error)) return false;
 
@@ -206,7 +219,11 @@ bool Gl_Renderer::init(std::string& error) {
 
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    samples_ = std::min<GLint>(4, max_samples);
+    if (samples == choose_samples) {
+        const GLubyte* name = glGetString(GL_RENDERER);
+        samples = samples_for(name ? reinterpret_cast<const char*>(name) : "");
+    }
+    samples_ = std::clamp<GLint>(samples, 0, max_samples);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
         return false;

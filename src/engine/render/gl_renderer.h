@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/gl_program.h"
@@ -28,8 +29,14 @@ class Gl_Renderer {
     Gl_Renderer(const Gl_Renderer&) = delete;
     Gl_Renderer& operator=(const Gl_Renderer&) = delete;
 
-    // Needs a current OpenGL ES 3 context. False with the reason in error.
-    bool init(std::string& error);
+    // Needs a current OpenGL ES 3 context. False with the reason in error. samples: the
+    // multisampling asked for (0 none), or choose_samples for what suits the GL renderer.
+    static constexpr int choose_samples = -1;
+    bool init(std::string& error, int samples = choose_samples);
+    // Multisampling for a GL renderer of this name: none on a software renderer, where
+    // every sample is shaded on the CPU; 4 on a graphics chip.
+    static int samples_for(std::string_view gl_renderer_name);
+    int samples() const { return samples_; }
     // Draws the frame into the renderer's own framebuffer and copies it to the window's.
     void render(World& world, int drawable_width, int drawable_height);
     // Copies the last drawn frame to the window again (a paused game).
