@@ -495,7 +495,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
-        std::vector<Transparent_Item> later;
+        std::vector<Transparent_Item> later, opaque;
         auto depth_of = [&](const Component& c) {
             return (view.view * glm::vec4(c.node().position(), 1)).z;
         };
@@ -504,9 +504,14 @@ void Gl_Renderer::render(World& world, int w, int h) {
             if (is_transparent(r->material)) {
                 if (alpha_of(r->material) > 0) later.push_back({depth_of(*r), r});
             } else {
-                draw_mesh(*r, view);
+                opaque.push_back({depth_of(*r), r});
             }
         }
+        // Near to far: what is hidden fails the depth test before it is shaded (the hills
+        // and the far scenery cover much of the screen behind the rest).
+        std::stable_sort(opaque.begin(), opaque.end(),
+                         [](const auto& a, const auto& b) { return a.depth < b.depth; });
+        for (const Transparent_Item& item : opaque) draw_mesh(*item.mesh, view);
         for (Text_Mesh* t : world.find_all<Text_Mesh>())
             if (!t->on_screen && t->is_active()) later.push_back({depth_of(*t), nullptr, t});
         for (Sprite_Renderer* s : world.find_all<Sprite_Renderer>())
