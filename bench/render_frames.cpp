@@ -82,7 +82,7 @@ constexpr std::uint32_t seed = 7;
 
 struct Frame_Figures {
     double frame_ms = 0, draw_ms = 0;
-    long long allocations = 0;
+    long long allocations = 0, draw_allocations = 0;
     int draw_calls = 0;
 };
 
@@ -150,20 +150,22 @@ double percentile(std::vector<double> v, double q) {
 }
 
 void report(const Case& c, const std::vector<Frame_Figures>& frames) {
-    std::vector<double> frame_ms, draw_ms, allocs, draws;
+    std::vector<double> frame_ms, draw_ms, allocs, draw_allocs, draws;
     for (const Frame_Figures& f : frames) {
         frame_ms.push_back(f.frame_ms);
         draw_ms.push_back(f.draw_ms);
         allocs.push_back(static_cast<double>(f.allocations));
+        draw_allocs.push_back(static_cast<double>(f.draw_allocations));
         draws.push_back(f.draw_calls);
     }
     const double median = percentile(frame_ms, 0.5);
     const auto slow = std::count_if(frame_ms.begin(), frame_ms.end(),
                                     [&](double ms) { return ms > 1.5 * median; });
-    std::printf("%-10s %6zu %8.2f %8.2f %8.2f %7ld %8.2f %9.0f %9.0f %7.0f %7.0f\n", c.name.c_str(),
-                frames.size(), median, percentile(frame_ms, 0.95), percentile(frame_ms, 1.0),
-                static_cast<long>(slow), percentile(draw_ms, 0.5), percentile(allocs, 0.5),
-                percentile(allocs, 1.0), percentile(draws, 0.5), percentile(draws, 1.0));
+    std::printf("%-10s %6zu %8.2f %8.2f %8.2f %7ld %8.2f %9.0f %9.0f %9.0f %7.0f %7.0f\n",
+                c.name.c_str(), frames.size(), median, percentile(frame_ms, 0.95),
+                percentile(frame_ms, 1.0), static_cast<long>(slow), percentile(draw_ms, 0.5),
+                percentile(allocs, 0.5), percentile(allocs, 1.0), percentile(draw_allocs, 0.5),
+                percentile(draws, 0.5), percentile(draws, 1.0));
     std::fflush(stdout);
 }
 
@@ -249,10 +251,10 @@ int run(int argc, char** argv) {
     }
     std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
                 height);
-    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %7s %7s\n", "case", "frames", "median",
-                "p95", "max", ">1.5med", "draw", "allocs", "allocs", "draws", "draws");
-    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %7s %7s\n", "", "", "ms", "ms", "ms", "",
-                "med ms", "median", "max", "median", "max");
+    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s\n", "case", "frames", "median",
+                "p95", "max", ">1.5med", "draw", "allocs", "allocs", "drawing", "draws", "draws");
+    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s\n", "", "", "ms", "ms", "ms", "",
+                "med ms", "median", "max", "allocs", "median", "max");
 
     register_engine_components();
     for (const Case& c : all_cases()) {
@@ -279,11 +281,14 @@ int run(int argc, char** argv) {
             world.input().set_screen_size(width, height);
             auto feed = c.prepare(world);
             double draw_ms = 0;
+            long long draw_allocations = 0;
             world.on_render = [&](World& w) {
+                long long before = allocations.load();
                 auto t = Clock::now();
                 renderer.render(w, width, height);
                 glFinish();
                 draw_ms = ms_since(t);
+                draw_allocations = allocations.load() - before;
             };
             const std::int64_t n = frames_override ? frames_override : c.frames;
             for (std::int64_t frame = 1; frame <= n; ++frame) {
@@ -295,6 +300,7 @@ int run(int argc, char** argv) {
                 Frame_Figures f;
                 f.frame_ms = ms_since(t);
                 f.draw_ms = draw_ms;
+                f.draw_allocations = draw_allocations;
                 f.allocations = allocations.load() - before;
                 f.draw_calls = renderer.last_frame_stats().draw_calls;
                 figures.push_back(f);
