@@ -195,6 +195,36 @@ TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     EXPECT_NEAR(c.b, 127, 3);
 }
 
+TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj label = world.create_object("Label");
+    label.node().set_position({270, 480, 0});
+    auto& t = label.add<Text_Mesh>();
+    t.text = "一代宗师";
+    t.size = 80;
+    t.on_screen = true;
+    auto layouts_of_a_frame = [&] {
+        draw();
+        return renderer->last_frame_stats().text_layouts;
+    };
+    EXPECT_EQ(layouts_of_a_frame(), 1) << "the first frame";
+    EXPECT_EQ(layouts_of_a_frame(), 0) << "nothing changed";
+    label.node().set_position({200, 400, 0});
+    t.colour.a = 0.5f;
+    EXPECT_EQ(layouts_of_a_frame(), 0) << "moved and faded: the same glyphs";
+    t.text = "功德量";
+    EXPECT_EQ(layouts_of_a_frame(), 1) << "a new text";
+    t.size = 40;
+    EXPECT_EQ(layouts_of_a_frame(), 1) << "a new size";
+    font->atlas().clear();
+    EXPECT_EQ(layouts_of_a_frame(), 1) << "the atlas emptied: its glyphs are placed again";
+    // Laid out again, it still shows: white pixels around the node.
+    t.colour.a = 1;
+    t.size = 80;
+    Frame f = draw();
+    EXPECT_GT(f.count(200, 960 - 400, 130, 45, is_white), 500);
+}
+
 TEST(Multisampling, NoneOnASoftwareRendererFourOnAGraphicsChip) {
     struct Case {
         const char* gl_renderer;

@@ -14,6 +14,7 @@
 
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh_builder.h"
+#include "engine/render/mip_chain.h"
 #include "engine/render_components.h"
 
 namespace tumble {
@@ -47,6 +48,7 @@ class Gl_Renderer {
     // What the last render() asked of OpenGL (for the renderer benchmark).
     struct Frame_Stats {
         int draw_calls = 0;
+        int text_layouts = 0;  // texts laid out anew (changed, new, or the atlas emptied)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
 
@@ -64,9 +66,22 @@ class Gl_Renderer {
     };
     struct Morphed_Mesh {
         Gpu_Mesh mesh;
-        std::string params;
+        Mesh_Params params;
         std::vector<float> weights;
         bool seen = false;
+    };
+    // A text's glyph quads, laid out again only when its text or size changes or the atlas
+    // is emptied.
+    struct Gpu_Text {
+        GLuint vao = 0, vbo = 0;
+        GLsizei count = 0;
+        std::string text;
+        float size = 0;
+        int atlas_generation = -1;
+        bool seen = false;
+    };
+    struct Mesh_Params_Less {
+        bool operator()(const Mesh_Params& a, const Mesh_Params& b) const;
     };
     struct Transparent_Item;
     struct View;
@@ -76,6 +91,7 @@ class Gl_Renderer {
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
     GLuint texture_for(const Texture& t);
     void update_atlas();
+    const Gpu_Text* text_for(const Text_Mesh& t);
     void draw_mesh(const Mesh_Renderer& r, const View& view);
     void draw_text(const Text_Mesh& t, const Matrix& view_projection);
     void draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection);
@@ -88,9 +104,17 @@ class Gl_Renderer {
     GLuint white_ = 0, atlas_ = 0;
     int atlas_generation_ = -1;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;  // a unit quad for sprites
-    GLuint text_vao_ = 0, text_vbo_ = 0;  // glyph quads, refilled per text
-    std::map<std::string, Gpu_Mesh> meshes_;
+    std::unique_ptr<Mip_Chain> atlas_mips_;
+    std::map<Mesh_Params, Gpu_Mesh, Mesh_Params_Less> meshes_;
     std::map<std::uint64_t, Morphed_Mesh> morphed_;
+    std::map<std::uint64_t, Gpu_Text> texts_;
+    // Kept from frame to frame, so a steady frame allocates nothing.
+    std::vector<Transparent_Item> opaque_, later_;
+    std::vector<Mesh_Renderer*> mesh_renderers_;
+    std::vector<Text_Mesh*> text_meshes_;
+    std::vector<Sprite_Renderer*> sprites_;
+    std::vector<Component*> components_;
+    std::vector<float> text_vertices_;
     std::map<const Texture_Data*, Gpu_Texture> textures_;
 
     // Drawn multisampled, resolved into frame_ (kept for screenshots), then shown.
