@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
         w.font_file = options.font;
         w.asset_dir = assets;
         w.offscreen_ok = !options.screenshot.empty();
+        w.msaa_samples = options.msaa;
         w.title = "葫芦小和尚";  // the title bar is player-facing too
         Open_Result opened = platform ? platform->open(w) : Open_Result::no_display;
         if (opened == Open_Result::no_display) {

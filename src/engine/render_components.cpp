@@ -65,12 +65,12 @@ bool Audio_Source::is_playing() const {
 }
 
 Camera* find_main_camera(World& world) {
-    for (Camera* camera : world.find_all<Camera>())
-        // The object's state, not the component's: during a scene build a component
-        // that asks may be created before the camera is.
-        if (camera->object().active_in_hierarchy() && camera->target_rend.id().is_null())
-            return camera;
-    return nullptr;
+    // The object's state, not the component's: during a scene build a component that asks
+    // may be created before the camera is. A camera that draws into a picture is not the
+    // main one.
+    return world.find_first<Camera>([](Camera& camera) {
+        return camera.object().active_in_hierarchy() && camera.target_rend.id().is_null();
+    });
 }
 
 void Animator::on_start() {
