@@ -22,7 +22,7 @@ class Sdl_Services : public Services {
     bool has_device() const { return device_ != 0; }
 
   protected:
-    bool open_checked_url(const std::string& url) override;
+    bool open_checked_url(const std::string& url, std::string& why_not) override;
 
   private:
     static void callback(void* self, Uint8* stream, int bytes);
