@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/log.h"
 #include "engine/render/sdl_audio.h"
 #include "engine/render/voice_mixer.h"
 #include "engine/render_components.h"
@@ -162,6 +163,29 @@ TEST(Sdl_Sound, AClipPlaysToItsEndAndALoopUntilStopped) {
     sdl.set_muted(true);
     knock.play();
     EXPECT_TRUE(within_seconds(3, [&] { return !knock.is_playing(); }));
+}
+
+TEST(Sdl_Sound, WithoutADeviceTheSilentDriverStandsInAndSaysSoInOneLine) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    std::string kept = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "no_such_sound_system", 1);
+    log::Capture logged;
+    {
+        Sdl_Services sdl;
+        EXPECT_TRUE(sdl.has_device());
+        EXPECT_TRUE(sdl.is_silent());
+        // The silent driver keeps time: a clip ends.
+        int voice = sdl.play(synth_clip("knock"), false, 1);
+        EXPECT_TRUE(within_seconds(3, [&] { return !sdl.is_playing(voice); }));
+    }
+    if (before)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_TRUE(logged.errors().empty());
+    ASSERT_EQ(logged.infos().size(), 1u);
+    EXPECT_NE(logged.infos()[0].find("no sound device"), std::string::npos) << logged.infos()[0];
+    EXPECT_NE(logged.infos()[0].find("plays silently"), std::string::npos) << logged.infos()[0];
 }
 
 }  // namespace

@@ -114,7 +114,13 @@ int main(int argc, char** argv) {
     loop.fixed_frame_time = options.frame_time;
     loop.screenshot = options.screenshot;
     try {
-        return run_game_loop(world, *platform, loop);
+        auto started = std::chrono::steady_clock::now();
+        int status = run_game_loop(world, *platform, loop);
+        if (options.headless) {
+            std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+            log::info(run_summary(world, wall.count()));
+        }
+        return status;
     } catch (const Scene_Error& e) {
         // A scene loaded during play (the play button, a replay) is broken.
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";

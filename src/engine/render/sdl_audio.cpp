@@ -1,5 +1,9 @@
 #include "engine/render/sdl_audio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -21,10 +25,37 @@ struct Device_Lock {
 };
 }  // namespace
 
-Sdl_Services::Sdl_Services() {
+namespace {
+// The sound libraries print their own lines while SDL probes for a device (ALSA's
+// "cannot find card" and the like); the game says in one line of its own what came of
+// it, so their stderr goes nowhere meanwhile.
+class Quiet_Stderr {
+  public:
+    Quiet_Stderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~Quiet_Stderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    Quiet_Stderr(const Quiet_Stderr&) = delete;
+    Quiet_Stderr& operator=(const Quiet_Stderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+}  // namespace
+
+SDL_AudioDeviceID Sdl_Services::open_device(std::string& why_not) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log::error(std::string("no sound: ") + SDL_GetError());
-        return;
+        why_not = SDL_GetError();
+        return 0;
     }
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
@@ -33,17 +64,38 @@ Sdl_Services::Sdl_Services() {
     want.samples = 1024;  // about 23 ms: a knock follows the tap closely
     want.callback = &Sdl_Services::callback;
     want.userdata = this;
-    device_ =
+    SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    if (!device_) {
-        log::error(std::string("no sound device (") + SDL_GetError() +
-                   "); the game runs silently. SDL_AUDIODRIVER=dummy silences this.");
+    if (!device) {
+        why_not = std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") +
+                  ": " + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return 0;
     }
     channels_ = have.channels;
     mixer_.set_output_rate(have.freq);
+    return device;
+}
+
+Sdl_Services::Sdl_Services() {
+    std::string why_not, why_not_silent;
+    {
+        Quiet_Stderr quiet;
+        device_ = open_device(why_not);
+        if (!device_) {
+            // SDL's silent driver keeps time like a real device: sounds still end.
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+            device_ = open_device(why_not_silent);
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            silent_ = device_ != 0;
+        }
+    }
+    if (!device_) {
+        log::error("no sound (" + why_not + "; " + why_not_silent + "); the game runs silently");
+        return;
+    }
+    if (silent_) log::info("no sound device (" + why_not + "); the game plays silently");
     SDL_PauseAudioDevice(device_, 0);
 }
 
