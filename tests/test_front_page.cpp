@@ -10,6 +10,7 @@
 
 #include "Scripts/Pre_Page.h"
 #include "Scripts/Qiao_Sound_Ctrl.h"
+#include "Scripts/Sound_Switch_Label.h"
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Video_Link_Notice.h"
 #include "engine/component_types.h"
@@ -102,12 +103,12 @@ TEST_P(Front_Page_Sound, SwitchKeepsStoredMeaningAndShowsIt) {
     const Sound_Case& c = GetParam();
     open(c.stored);
     EXPECT_EQ(music().is_playing(), c.music_at_start);
-    EXPECT_EQ(sound_label(), c.music_at_start ? "音乐：开" : "音乐：关");
+    EXPECT_EQ(sound_label(), c.music_at_start ? "声音：开" : "声音：关");
 
     tap("UI/Sound_Btn");
     EXPECT_EQ(world.store().get_int("bgm"), c.stored_after_press);
     EXPECT_EQ(music().is_playing(), !c.music_at_start);
-    EXPECT_EQ(sound_label(), c.music_at_start ? "音乐：关" : "音乐：开");
+    EXPECT_EQ(sound_label(), c.music_at_start ? "声音：关" : "声音：开");
 
     tap("UI/Sound_Btn");  // and back
     EXPECT_EQ(world.store().get_int("bgm"), c.stored_after_press == 0 ? 1 : 0);
@@ -214,6 +215,24 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+// The two sound buttons change one stored switch, so they call it by one word.
+TEST(Sound_Switch_Words, TheFrontPageAndTheRoundNameTheSwitchAlike) {
+    register_engine_components();
+    World world{1};
+    register_game_scenes(world, TUMBLE_ASSET_DIR);
+    auto words_of = [&](const char* scene) {
+        world.load_scene_now(scene);
+        auto labels = world.find_all<Sound_Switch_Label>();
+        EXPECT_EQ(labels.size(), 1u) << scene;
+        return labels.empty() ? std::pair<std::string, std::string>{}
+                              : std::pair{labels[0]->on_text, labels[0]->off_text};
+    };
+    auto front = words_of("front");
+    auto round = words_of("0");
+    EXPECT_EQ(front, round);
+    EXPECT_EQ(front.first, "声音：开");
+}
 
 // A platform whose system browser cannot be started.
 struct No_Browser : Services {
