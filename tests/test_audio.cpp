@@ -182,10 +182,10 @@ TEST(Sdl_Sound, WithoutADeviceTheSilentDriverStandsInAndSaysSoInOneLine) {
         setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
-    EXPECT_TRUE(logged.errors().empty());
-    ASSERT_EQ(logged.infos().size(), 1u);
-    EXPECT_NE(logged.infos()[0].find("no sound device"), std::string::npos) << logged.infos()[0];
-    EXPECT_NE(logged.infos()[0].find("plays silently"), std::string::npos) << logged.infos()[0];
+    auto lines = logged.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("tumble info: no sound device (", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("the game plays silently"), std::string::npos) << lines[0];
 }
 
 }  // namespace

@@ -179,10 +179,10 @@ TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
         EXPECT_TRUE(opened.empty()) << c.what;
     }
     if (c.error) {
-        ASSERT_EQ(logged.errors().size(), 2u) << c.what;  // one line per press
-        EXPECT_TRUE(logged.has_error(c.error)) << c.what;
+        ASSERT_EQ(logged.lines().size(), 2u) << c.what;  // one line per press
+        EXPECT_TRUE(logged.contains(c.error)) << c.what;
     } else {
-        EXPECT_TRUE(logged.errors().empty()) << c.what;
+        EXPECT_TRUE(logged.lines().empty()) << c.what;
     }
     // A press that reached no browser says so on screen.
     EXPECT_EQ(world.find_object("UI/Video_Notice").active_self(), c.opened == nullptr) << c.what;
@@ -252,8 +252,8 @@ TEST_F(Front_Page, AVideoLinkThatReachesNoBrowserSaysSoForAMoment) {
     log::Capture logged;
     tap("UI/Video_Btn");
     unsetenv("TUMBLE_VIDEO_URL");
-    ASSERT_EQ(logged.errors().size(), 1u);
-    EXPECT_TRUE(logged.has_error("https://video.example/monk: no browser here"));
+    ASSERT_EQ(logged.lines().size(), 1u);
+    EXPECT_TRUE(logged.contains("https://video.example/monk: no browser here"));
     EXPECT_TRUE(notice.active_self());
 
     float shown = world.find_object("UI/Video_Btn").get<Video_Link_Notice>()->show_seconds;
@@ -273,7 +273,7 @@ TEST_F(Front_Page, AVideoLinkThatOpensHidesANoticeStillShowing) {
     tap("UI/Video_Btn");
     unsetenv("TUMBLE_VIDEO_URL");
     EXPECT_FALSE(world.find_object("UI/Video_Notice").active_self());
-    EXPECT_EQ(logged.errors().size(), 1u);
+    EXPECT_EQ(logged.lines().size(), 1u);
 }
 
 }  // namespace

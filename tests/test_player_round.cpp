@@ -208,8 +208,8 @@ TEST_P(Player_Escape, TheEscapeStoresTheRoundAndDropsTheMonkThroughTheLowerHole)
     // The arm goes back into its hole.
     frames(61);
     EXPECT_NEAR(arm->node().position().y, 35, 1e-4f);
-    EXPECT_EQ(logged.errors().size(), 1u);
-    EXPECT_TRUE(logged.has_error("the arm holds its pose"));
+    EXPECT_EQ(logged.lines().size(), 1u);
+    EXPECT_TRUE(logged.contains("the arm holds its pose"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, Player_Escape,

@@ -11,6 +11,7 @@
 #include "engine/headless.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/recording.h"
 #include "engine/scene_error.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
@@ -37,6 +38,21 @@ int main(int argc, char** argv) {
         int problems = validate_game_assets(assets);
         if (problems == 0) std::cerr << "tumble: every scene and template is sound\n";
         return problems == 0 ? 0 : 1;
+    }
+
+    std::optional<Replayer> replay;
+    if (!options.replay.empty()) {
+        Recording_Error e;
+        auto recording = read_recording(options.replay, e);
+        if (!recording) {
+            std::cerr << "tumble: the recording " << options.replay.string();
+            if (e.line > 0) std::cerr << ", line " << e.line;
+            std::cerr << ": " << e.message << "\n";
+            return 2;
+        }
+        options.seed = recording->seed;
+        options.scene = recording->scene;
+        replay.emplace(std::move(*recording));
     }
 
     std::unique_ptr<Platform> platform;
@@ -71,8 +87,11 @@ int main(int argc, char** argv) {
             static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     World world(seed);
     world.set_services(platform->make_services());
-    world.set_store(std::make_unique<Store>(options.data_dir.empty() ? default_data_folder()
-                                                                     : options.data_dir));
+    if (replay)
+        replay->prepare_store(world);
+    else
+        world.set_store(std::make_unique<Store>(options.data_dir.empty() ? default_data_folder()
+                                                                         : options.data_dir));
 
     register_game_scenes(world, assets);
     register_demo_scene(world);
@@ -80,6 +99,15 @@ int main(int argc, char** argv) {
     if (!world.has_scene(scene)) {
         std::cerr << "tumble: there is no scene named \"" << scene << "\"\n";
         return 2;
+    }
+    std::unique_ptr<Recorder> recorder;
+    if (!options.record.empty()) {
+        std::string e;
+        recorder = Recorder::open(options.record, world, scene, e);
+        if (!recorder) {
+            std::cerr << "tumble: " << e << "\n";
+            return 2;
+        }
     }
     try {
         world.load_scene_now(scene);
@@ -113,17 +141,25 @@ int main(int argc, char** argv) {
     loop.frames = options.frames;
     loop.fixed_frame_time = options.frame_time;
     loop.screenshot = options.screenshot;
+    if (recorder) recorder->attach(world, loop);
+    if (replay) replay->attach(world, loop);
+    int status = 1;
     try {
         auto started = std::chrono::steady_clock::now();
-        int status = run_game_loop(world, *platform, loop);
+        status = run_game_loop(world, *platform, loop);
         if (options.headless) {
             std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
             log::info(run_summary(world, wall.count()));
         }
-        return status;
     } catch (const Scene_Error& e) {
         // A scene loaded during play (the play button, a replay) is broken.
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
-        return 1;
     }
+    if (recorder) recorder->finish(world);
+    if (replay) {
+        Replay_Result r = replay->finish(world);
+        std::cerr << "tumble: " << describe(r) << "\n";
+        if (!r.matches) return 1;
+    }
+    return status;
 }

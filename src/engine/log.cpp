@@ -1,6 +1,5 @@
 #include "engine/log.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -9,26 +8,27 @@ namespace tumble::log {
 
 namespace {
 std::atomic<bool> quiet{false};
-std::mutex out_mutex;
-Capture* capturing = nullptr;  // guarded by out_mutex
+std::mutex out_mutex;  // guards the terminal, the current capture and its lines
+Capture* current_capture = nullptr;
 }  // namespace
 
-void write_line(bool is_error, std::string_view message) {
+void write_line(const char* level, std::string_view message) {
     std::lock_guard lock(out_mutex);
-    if (capturing) {
-        (is_error ? capturing->errors_ : capturing->infos_).emplace_back(message);
+    if (current_capture) {
+        current_capture->lines_.push_back(std::string("tumble ") + level + ": " +
+                                          std::string(message));
         return;
     }
-    if (!is_error && quiet) return;
-    std::fprintf(stderr, "tumble %s: %.*s\n", is_error ? "error" : "info",
-                 static_cast<int>(message.size()), message.data());
+    if (level == std::string_view("info") && quiet) return;
+    std::fprintf(stderr, "tumble %s: %.*s\n", level, static_cast<int>(message.size()),
+                 message.data());
 }
 
 void info(std::string_view message) {
-    write_line(false, message);
+    write_line("info", message);
 }
 void error(std::string_view message) {
-    write_line(true, message);
+    write_line("error", message);
 }
 void set_quiet(bool q) {
     quiet = q;
@@ -36,30 +36,24 @@ void set_quiet(bool q) {
 
 Capture::Capture() {
     std::lock_guard lock(out_mutex);
-    outer_ = capturing;
-    capturing = this;
+    previous_ = current_capture;
+    current_capture = this;
 }
 
 Capture::~Capture() {
     std::lock_guard lock(out_mutex);
-    if (capturing == this) capturing = outer_;
+    current_capture = previous_;
 }
 
-std::vector<std::string> Capture::errors() const {
+std::vector<std::string> Capture::lines() const {
     std::lock_guard lock(out_mutex);
-    return errors_;
+    return lines_;
 }
 
-std::vector<std::string> Capture::infos() const {
-    std::lock_guard lock(out_mutex);
-    return infos_;
-}
-
-bool Capture::has_error(std::string_view words) const {
-    std::lock_guard lock(out_mutex);
-    return std::any_of(errors_.begin(), errors_.end(), [&](const std::string& line) {
-        return line.find(words) != std::string::npos;
-    });
+bool Capture::contains(std::string_view part) const {
+    for (const auto& line : lines())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace tumble::log

@@ -11,25 +11,24 @@ void error(std::string_view message);
 // Silences information lines (tests, benchmarks); errors always print.
 void set_quiet(bool quiet);
 
-// While one lives, lines are kept here instead of printed, so a test that provokes an
-// error can check it and a passing run prints none. Captures nest; the innermost keeps.
+// While a capture lives, every line (information ones even when quiet) goes to it
+// instead of stderr, from any thread: a test that provokes an error reads it here and the
+// terminal stays clean. Captures do not nest; the newest one takes the lines.
 class Capture {
   public:
     Capture();
     ~Capture();
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
-
-    std::vector<std::string> errors() const;
-    std::vector<std::string> infos() const;
-    // True when some error line contains the words.
-    bool has_error(std::string_view words) const;
+    // Each line as it would have been printed ("tumble error: ...").
+    std::vector<std::string> lines() const;
+    // Whether any line contains `part`.
+    bool contains(std::string_view part) const;
 
   private:
-    friend void write_line(bool is_error, std::string_view message);
-    Capture* outer_;
-    std::vector<std::string> errors_;
-    std::vector<std::string> infos_;
+    friend void write_line(const char* level, std::string_view message);
+    Capture* previous_ = nullptr;
+    std::vector<std::string> lines_;
 };
 
 }  // namespace tumble::log

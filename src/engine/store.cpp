@@ -115,6 +115,7 @@ std::optional<std::string> Store::read(std::string_view key) const {
 
 void Store::write(std::string_view key, std::string_view value, bool is_int) {
     if (!memory_) memory_ = new Memory;
+    ++writes_;
     memory_->values[std::string(key)] = std::string(value);
     if (!db_) return;
     sqlite3_stmt* st = nullptr;
@@ -135,6 +136,11 @@ void Store::write(std::string_view key, std::string_view value, bool is_int) {
     if (!ok)
         log::error(std::string("could not save the setting \"") + std::string(key) +
                    "\": " + sqlite3_errmsg(db_));
+}
+
+std::vector<std::pair<std::string, std::string>> Store::entries() const {
+    if (!memory_) return {};
+    return {memory_->values.begin(), memory_->values.end()};
 }
 
 bool Store::has(std::string_view key) const {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -30,6 +32,12 @@ class Store {
     void set_int(std::string_view key, std::int32_t value);
     void set_text(std::string_view key, std::string_view value);
 
+    // Every key and its value as text, in key order (a recording keeps them).
+    std::vector<std::pair<std::string, std::string>> entries() const;
+    // How many writes this store has taken: a change marks the end of a round's
+    // bookkeeping for whoever checks the run.
+    std::uint64_t write_count() const { return writes_; }
+
     // True when values reach the disk.
     bool persistent() const { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
@@ -50,6 +58,7 @@ class Store {
     // Values when there is no database (or a write failed): the game plays on.
     struct Memory;
     Memory* memory_ = nullptr;
+    std::uint64_t writes_ = 0;
 };
 
 // The per-user data folder: $XDG_DATA_HOME/tumble, else ~/.local/share/tumble.

@@ -54,7 +54,7 @@ TEST_F(Store_Folder, ADamagedFileIsKeptAsideAndTheGameStartsWithDefaults) {
     { std::ofstream(dir / Store::file_name) << junk << std::string(5000, 'x'); }
     log::Capture logged;
     Store s(dir);
-    EXPECT_TRUE(logged.has_error("could not be read; starting with defaults"));
+    EXPECT_TRUE(logged.contains("could not be read; starting with defaults"));
     EXPECT_TRUE(s.persistent());
     EXPECT_EQ(s.get_int("bgm"), 0);
     ASSERT_TRUE(s.moved_aside().has_value());
@@ -73,7 +73,7 @@ TEST_F(Store_Folder, AnUnwritableFolderStillLetsTheGamePlay) {
     std::ofstream(dir / "blocker") << "a file where the folder should be";
     log::Capture logged;
     Store s(dir / "blocker");
-    EXPECT_TRUE(logged.has_error("progress will not be kept this session"));
+    EXPECT_TRUE(logged.contains("progress will not be kept this session"));
     EXPECT_FALSE(s.persistent());
     s.set_int("bgm", 1);
     EXPECT_EQ(s.get_int("bgm"), 1);  // kept in memory for this session
