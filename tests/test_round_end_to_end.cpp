@@ -18,6 +18,7 @@
 
 #include "Scripts/Axe_Ctrl.h"
 #include "Scripts/Player_Ctrl.h"
+#include "Scripts/Qiao_Sound_Ctrl.h"
 #include "Scripts/Shot_Target.h"
 #include "Scripts/Super_Manager.h"
 #include "engine/component_types.h"
@@ -62,11 +63,10 @@ struct Round_End_To_End : ::testing::Test {
     }
 
     void step() {
-        int knocks_before = world.services().sounds_started;
         int mark = player->fall_down_stage_mark;
         world.run_frame(frame_time);
         ++frame;
-        knocks += world.services().sounds_started - knocks_before;
+        knocks = world.find_single<Qiao_Sound_Ctrl>()->qs->times_started();
         if (player->fall_down_stage_mark != mark) marks.push_back(player->fall_down_stage_mark);
     }
     bool run_until(const std::function<bool()>& done, int limit) {

@@ -218,6 +218,7 @@ class Audio_Source : public Component {
     void play();  // from the start
     void stop();
     bool is_playing() const;
+    int times_started() const { return times_started_; }  // since the scene began
     void on_destroy() override { stop(); }
     template <class V>
     void fields(V& v) {
@@ -228,6 +229,7 @@ class Audio_Source : public Component {
 
   private:
     int voice_ = 0;
+    int times_started_ = 0;
 };
 
 // Named states, each a short motion of child nodes, played by name; bool parameters
