@@ -141,18 +141,24 @@ class Camera : public Component {
 Camera* find_main_camera(World& world);
 
 // A text in the world (a text mesh) or on the screen (on_screen): centred on its node.
+// A text in the world always reads from the front, the right way up. An outline (alpha
+// above 0) rings every stroke, so the text reads on whatever lies behind it.
 class Text_Mesh : public Component {
   public:
     std::string text;  // "\n" breaks lines
     Colour colour{1, 1, 1, 1};
     float size = 1;  // world units per line, or reference pixels on screen
     bool on_screen = false;
+    Colour outline_colour{0, 0, 0, 0};
+    float outline_width = 0.06f;  // in lines
     template <class V>
     void fields(V& v) {
         v("text", text);
         v("colour", colour);
         v("size", size);
         v("on_screen", on_screen);
+        v("outline_colour", outline_colour);
+        v("outline_width", outline_width);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "engine/render/gl_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <sstream>
 
@@ -375,7 +376,8 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
 }
 
 void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
-    if (t.text.empty() || t.colour.a <= 0) return;
+    bool outlined = t.outline_colour.a > 0 && t.outline_width > 0;
+    if (t.text.empty() || (t.colour.a <= 0 && !outlined)) return;
     Text_Layout layout;
     for (int attempt = 0; attempt < 2; ++attempt) {
         int generation = font_.atlas().generation();
@@ -395,9 +397,22 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
             {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
         for (const auto& c : corners) v.insert(v.end(), {c[0], c[1], 0, c[2], c[3]});
     }
+    // The outline: the strokes copied around a circle, drawn under the text.
+    const std::size_t text_floats = v.size();
+    if (outlined) {
+        const float r = t.outline_width * t.size;
+        v.reserve(text_floats * 13);
+        for (int i = 0; i < 12; ++i) {
+            float a = static_cast<float>(i) * 6.2831853f / 12;
+            float dx = std::cos(a) * r, dy = std::sin(a) * r;
+            for (std::size_t k = 0; k < text_floats; k += 5)
+                v.insert(v.end(), {v[k] + dx, v[k + 1] + dy, 0, v[k + 3], v[k + 4]});
+        }
+    }
+    Matrix model_view_projection = view_projection * t.node().world_matrix();
+    Vector2 flip = readable_text_flip(model_view_projection);
     flat_.use();
-    flat_.set("u_model_view_projection", view_projection * t.node().world_matrix());
-    flat_.set("u_colour", t.colour);
+    flat_.set("u_model_view_projection", glm::scale(model_view_projection, Vector(flip, 1)));
     flat_.set("u_coverage", 1);
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
@@ -407,8 +422,18 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     glBindBuffer(GL_ARRAY_BUFFER, text_vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
-    ++stats_.draw_calls;
+    const auto text_vertices = static_cast<GLsizei>(text_floats / 5);
+    if (outlined) {
+        flat_.set("u_colour", t.outline_colour);
+        glDrawArrays(GL_TRIANGLES, text_vertices,
+                     static_cast<GLsizei>(v.size() / 5) - text_vertices);
+        ++stats_.draw_calls;
+    }
+    if (t.colour.a > 0) {
+        flat_.set("u_colour", t.colour);
+        glDrawArrays(GL_TRIANGLES, 0, text_vertices);
+        ++stats_.draw_calls;
+    }
 }
 
 void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection) {
