@@ -21,6 +21,7 @@
 #include "Scripts/Ads_Ctrl.h"
 #include "Scripts/Axe_Ctrl.h"
 #include "Scripts/Player_Ctrl.h"
+#include "Scripts/Qiao_Sound_Ctrl.h"
 #include "Scripts/Shot_Target.h"
 #include "Scripts/Super_Manager.h"
 #include "advert_world.h"
@@ -68,11 +69,10 @@ struct Round_End_To_End : ::testing::Test {
     }
 
     void step() {
-        int knocks_before = world.services().sounds_started;
         int mark = player->fall_down_stage_mark;
         world.run_frame(frame_time);
         ++frame;
-        knocks += world.services().sounds_started - knocks_before;
+        knocks = world.find_single<Qiao_Sound_Ctrl>()->qs->times_started();
         if (player->fall_down_stage_mark != mark) marks.push_back(player->fall_down_stage_mark);
     }
     bool run_until(const std::function<bool()>& done, int limit) {
@@ -387,7 +387,8 @@ TEST_F(Round_End_To_End, TheRecordedRoundPlaysTheSameWhenEachThrowArrivesInOneFr
         auto* m = w.find_single<Super_Manager>().get();
         ASSERT_NE(m, nullptr);
         Touch_Script_Player touches(squeezed(recorded_script(), k.release_too));
-        for (std::int64_t f = 1; f <= 60 * 60 && !m->settle_board_trans.object().active_self(); ++f) {
+        for (std::int64_t f = 1; f <= 60 * 60 && !m->settle_board_trans.object().active_self();
+             ++f) {
             touches.feed(w.input(), f);
             w.run_frame(frame_time);
         }

@@ -154,7 +154,12 @@ int main(int argc, char** argv) {
     if (replay) replay->attach(world, loop);
     int status = 1;
     try {
+        auto started = std::chrono::steady_clock::now();
         status = run_game_loop(world, *platform, loop);
+        if (options.headless) {
+            std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+            log::info(run_summary(world, wall.count()));
+        }
     } catch (const Scene_Error& e) {
         // A scene loaded during play (the play button, a replay) is broken.
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tumble {
 
@@ -34,5 +35,9 @@ struct Loop_Options {
 // Runs frames until the player quits or the frame count is reached. Returns the
 // program's exit status.
 int run_game_loop(World& world, Platform& platform, const Loop_Options& options);
+
+// The closing line of a run nobody watched (headless): the scene it ended in, frames,
+// simulated seconds, frames per second over wall_seconds, and where the settings are.
+std::string run_summary(World& world, double wall_seconds);
 
 }  // namespace tumble

@@ -53,6 +53,7 @@ void Button::release(bool inside) {
 void Audio_Source::play() {
     stop();
     voice_ = services().play(clip, loop, volume);
+    if (voice_) ++times_started_;
 }
 
 void Audio_Source::stop() {
