@@ -9,6 +9,7 @@
 #include "engine/render/png_io.h"
 #include "engine/render/text_layout.h"
 #include "engine/render/text_picture.h"
+#include "engine/screen_projection.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 
@@ -461,15 +462,12 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     if (camera) {
-        Node eye = camera->node();
+        Camera_View seen =
+            camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]));
         View view;
-        view.eye = eye.position();
-        view.view =
-            glm::inverse(glm::translate(Matrix(1), view.eye) * glm::mat4_cast(eye.rotation()));
-        float aspect = static_cast<float>(vp[2]) / static_cast<float>(vp[3]);
-        Matrix projection = glm::perspectiveLH_NO(glm::radians(camera->field_of_view), aspect,
-                                                  camera->near_plane, camera->far_plane);
-        view.view_projection = projection * view.view;
+        view.eye = seen.eye;
+        view.view = seen.view;
+        view.view_projection = seen.view_projection;
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
