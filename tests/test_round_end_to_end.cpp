@@ -157,8 +157,8 @@ TEST_F(Round_End_To_End, AFirstRoundFromTheEntranceToTheEscapeIsStoredByTheScore
     EXPECT_TRUE(manager->is_success_escape);
     EXPECT_EQ(knocks, 3);
 
-    // The monk drops through the lower hole, the arm goes back, the result shows.
-    ASSERT_TRUE(run_until([&] { return world.find_object("Result_Text").valid(); }, 600));
+    // The monk drops through the lower hole, the arm goes back, the settlement shows.
+    ASSERT_TRUE(run_until([&] { return manager->settle_board_trans.object().active_self(); }, 600));
     EXPECT_FALSE(world.find_object("Monk").active_self());
 
     // n rings in the trail, multiplier 1 (a fresh store): the triangular number of n.
@@ -225,7 +225,7 @@ TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
     bool shown = run_until(
         [&] {
             touches.feed(world.input(), frame + 1);
-            return world.find_object("Result_Text").valid();
+            return manager->settle_board_trans.object().active_self();
         },
         60 * 60);
     ASSERT_TRUE(shown) << "the recorded round no longer ends: write docs/round-touches.txt again";

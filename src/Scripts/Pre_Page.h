@@ -41,6 +41,7 @@ class Pre_Page : public Component {
 // "video_url" of deploy.json in the deployment folder (the asset folder); "" when neither
 // gives one.
 void set_deployment_folder(const std::filesystem::path& folder);
+const std::filesystem::path& deployment_folder();
 std::string configured_video_url();
 
 }  // namespace tumble

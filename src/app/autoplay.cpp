@@ -8,6 +8,7 @@
 
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Super_Manager.h"
+#include "Scripts/Treasure_Manager.h"
 #include "Scripts/stored_keys.h"
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
@@ -104,17 +105,44 @@ void Autoplayer::before_frame(World& world, std::int64_t frame) {
         tap(frame, *play, 20 + static_cast<int>(chance() * 30));
         return;
     }
-    // The end of a round: a look at the result, then a tap for the next one.
-    if (seen(world, "Result_Text", false)) {
-        if (result_seen_at_ < 0) result_seen_at_ = frame;
-        if (frame - result_seen_at_ > 40 + static_cast<int>(chance() * 40)) {
-            const Input& in = world.input();
-            tap(frame, {in.screen_width() * 0.5f, in.screen_height() * 0.4f}, 0);
+    // After the settlement, the story button: open the story, hold the button while it
+    // plays until it offers to go on, then tap it once more for the next round.
+    if (auto story = button(world, "Settlement_UI/Story_Btn")) {
+        story_button(world, frame, *story);
+        return;
+    }
+    if (holding_story_) {  // the button went away under the finger
+        world.input().push({K::finger_up, finger, story_at_});
+        holding_story_ = false;
+    }
+    look_started_ = -1;
+    play_round(world, frame);
+}
+
+// The story button's caption says what it does next.
+void Autoplayer::story_button(World& world, std::int64_t frame, Vector2 at) {
+    auto* label = world.find_object("Settlement_UI/Story_Btn/Label").get<Text_Mesh>();
+    const std::string caption = label ? label->text : "";
+    if (caption == open_story_caption || caption == continue_caption) {
+        if (holding_story_) {
+            world.input().push({K::finger_up, finger, story_at_});
+            holding_story_ = false;
+            busy_until_ = frame + 10;
+            return;
+        }
+        // A look at the result first (or at the story's end), then the tap.
+        if (look_started_ < 0) look_started_ = frame;
+        if (frame - look_started_ > 40 + static_cast<int>(chance() * 40)) {
+            tap(frame, at, 0);
+            look_started_ = -1;
         }
         return;
     }
-    result_seen_at_ = -1;
-    play_round(world, frame);
+    if (caption.empty() || holding_story_) return;  // the story is opening, or held
+    // The story plays while the button is held.
+    world.input().push({K::finger_down, finger, at});
+    holding_story_ = true;
+    story_at_ = at;
 }
 
 void Autoplayer::play_round(World& world, std::int64_t frame) {
@@ -254,6 +282,10 @@ void Autoplayer::after_frame(World& world) {
     if (player && player->fly_up_mark != 0)
         advert_this_round_ = player->fly_up_mark > 0 ? "watched" : "declined";
     if (!player) round_started_ = frame_;
+    // The story's step, as it plays after the round toward the new total.
+    if (auto* story = world.find_single<Treasure_Manager>().get();
+        story && !rounds_.empty() && story_round_ == player)
+        rounds_.back().story_step = story->now_index_in_all_clip;
 
     std::uint64_t writes = world.store().write_count();
     if (writes == store_writes_) return;
@@ -277,6 +309,7 @@ void Autoplayer::after_frame(World& world) {
     r.frames = frame_ - round_started_;
     r.rss_kb = resident_kb();
     rounds_.push_back(r);
+    story_round_ = player;
     last_progress_ = frame_;
     round_started_ = frame_;
     half_back_this_round_ = false;

@@ -75,6 +75,7 @@ class Autoplayer {
     std::optional<Vector2> button(World& world, const char* path) const;
     void tap(std::int64_t frame, Vector2 at, int delay);
     void play_round(World& world, std::int64_t frame);
+    void story_button(World& world, std::int64_t frame, Vector2 at);
     void begin_throw(World& world, std::int64_t frame, Goal goal);
     void finish_throw(World& world, std::int64_t frame);
     void watch_axe(World& world, std::int64_t frame);
@@ -110,7 +111,12 @@ class Autoplayer {
     bool going_for_half_back_ = false;
     std::int64_t offer_seen_at_ = -1;
     bool tapped_watch_ = false;
-    std::int64_t result_seen_at_ = -1;
+    std::int64_t look_started_ = -1;
+    bool holding_story_ = false;
+    Vector2 story_at_{0, 0};
+    // The story button's captions that ask for a tap: open the story; go on.
+    static constexpr const char* open_story_caption = "幻 境";
+    static constexpr const char* continue_caption = "继 续";
 
     // The observer.
     std::vector<Autoplay_Round> rounds_;
@@ -120,6 +126,7 @@ class Autoplayer {
     bool half_back_this_round_ = false;
     std::string advert_this_round_ = "none";
     std::int64_t frame_ = 0;
+    const void* story_round_ = nullptr;  // the round whose story is playing (its player)
 };
 
 }  // namespace tumble

@@ -4,28 +4,13 @@
 #include <cmath>
 #include <typeindex>
 
+#include "engine/ads/ad_sdk.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
 
 namespace tumble {
-
-// Main-thread hand-off ----------------------------------------------------------------
-
-void Main_Thread_Queue::post(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(work));
-}
-
-void Main_Thread_Queue::run_all() {
-    std::vector<std::function<void()>> now;
-    {
-        std::lock_guard lock(mutex_);
-        now.swap(pending_);
-    }
-    for (auto& work : now) work();
-}
 
 // World ---------------------------------------------------------------------------------
 
@@ -42,6 +27,11 @@ World::World(std::uint32_t seed)
 World::~World() {
     scheduler_.stop_everything();
     clear_scene();
+    ad_sdk_.reset();  // its threads stop while everything they may post to is still here
+}
+
+void World::set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk) {
+    ad_sdk_ = std::move(sdk);
 }
 
 World::Object_Data* World::data(Object_Id id) {
@@ -207,12 +197,20 @@ void World::create_and_enable(Object_Id root) {
 
 void World::disable_tree(Object_Id root) {
     for (Component_Id id : components_of_tree(*this, root)) {
+        // A component still inside its creation step is not enabled yet, but may have
+        // started sequences already.
+        scheduler_.stop_owner(id);
         Component* c = component(id);
         if (!c || !c->enabled_) continue;
-        scheduler_.stop_owner(id);
         c->enabled_ = false;
         c->on_disable();
     }
+}
+
+bool World::being_destroyed(Object_Id id) const {
+    for (auto* d = data(id); d; d = data(d->parent))
+        if (d->destroying) return true;
+    return false;
 }
 
 bool World::active_in_hierarchy(Object_Id id) const {
@@ -364,7 +362,9 @@ void World::destroy(Object_Id id, float delay) {
         delayed_.push_back({id, time_.since_start + delay});
         return;
     }
-    walk(*this, id, [](Object_Id, Object_Data& od) { od.destroying = true; });
+    // Only this object is marked: a child moved away before the end of the frame is no
+    // longer under it, so it stays (and can still be destroyed on its own).
+    d->destroying = true;
     destroy_queue_.push_back(id);
 }
 
@@ -578,7 +578,10 @@ void World::run_frame(float frame_time) {
     ++time_.frame_count;
     scheduler_.set_clock(time_.since_start, time_.frame_count);
 
-    main_thread_.run_all();
+    main_thread_.run_all([this](Component_Id owner) {
+        Component* c = component(owner);
+        return c && !c->destroying_ && !being_destroyed(c->object_);
+    });
     input_.begin_frame();
     route_touches_to_buttons(*this);
     run_starts();
@@ -604,7 +607,8 @@ Ray_Hit World::ray_cast(Vector origin, Vector direction, float max_distance, int
         auto* col = dynamic_cast<Collider*>(component(id));
         if (!col || !col->enabled || col->is_being_destroyed()) continue;
         auto* d = data(col->object().id());
-        if (!d || d->destroying || !active_in_hierarchy(col->object().id())) continue;
+        if (!d || being_destroyed(col->object().id()) || !active_in_hierarchy(col->object().id()))
+            continue;
         if (((static_cast<unsigned>(layer_mask) >> (d->layer & 31)) & 1u) == 0) continue;
         Matrix inv = glm::inverse(world_matrix(col->object().id()));
         Vector lo = Vector(inv * glm::vec4(origin, 1));

@@ -225,4 +225,64 @@ TEST_F(Lifecycle, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
     EXPECT_EQ(ran_at, 1);
 }
 
+struct Reward_Listener : Component {
+    int rewards = 0;
+};
+
+TEST_F(Lifecycle, PostedWorkForAComponentRunsOnlyWhileThatComponentExists) {
+    world.register_scene("round",
+                         [](World& w) { w.create_object("listener").add<Reward_Listener>(); });
+    world.load_scene_now("round");
+    int rewards = 0;
+    auto post_reward_for = [&](Ref<Reward_Listener> listener) {
+        Component_Id owner = listener->id();  // taken on the main thread
+        std::thread([&, owner, listener] {
+            world.main_thread().post(owner, [&, listener] {
+                ++rewards;
+                ++listener->rewards;  // stops the test if the listener is gone
+            });
+        }).join();
+    };
+
+    auto first = world.find_single<Reward_Listener>();
+    post_reward_for(first);
+    frames(1);
+    EXPECT_EQ(first->rewards, 1);
+
+    // Posted, then the scene reloads before the next frame: the task never runs.
+    post_reward_for(first);
+    world.load_scene_now("round");
+    frames(1);
+    EXPECT_EQ(rewards, 1);
+
+    // Destroyed this frame, so still in the world at step 2 of the next: dropped too.
+    auto second = world.find_single<Reward_Listener>();
+    second->object().destroy();
+    post_reward_for(second);
+    frames(1);
+    EXPECT_EQ(rewards, 1);
+    EXPECT_FALSE(second.valid());
+}
+
+TEST_F(Lifecycle, AnEarlierTaskCanDropALaterTasksOwner) {
+    auto& a = world.create_object("a").add<Reward_Listener>();
+    auto& b = world.create_object("b").add<Reward_Listener>();
+    std::vector<std::string> ran;
+    world.main_thread().post(a.id(), [&] {
+        ran.push_back("a");
+        world.clear();
+    });
+    world.main_thread().post(b.id(), [&] { ran.push_back("b"); });
+    world.main_thread().post([&] { ran.push_back("no owner"); });
+    frames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "no owner"}));
+}
+
+TEST_F(Lifecycle, TheMainThreadIsTheOneThatMadeTheWorld) {
+    EXPECT_TRUE(world.main_thread().is_main_thread());
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = world.main_thread().is_main_thread(); }).join();
+    EXPECT_FALSE(elsewhere);
+}
+
 }  // namespace

@@ -119,4 +119,34 @@ TEST_F(Handles, ParentingKeepsOrDropsTheWorldPlacement) {
     EXPECT_FALSE(p.node().child(1).valid());
 }
 
+TEST_F(Handles, AChildMovedAwayFromAParentBeingDestroyedStaysAndCanStillBeDestroyed) {
+    auto parent = world.create_object("parent");
+    auto kept = world.create_object("kept", parent.node());
+    kept.add<Box_Collider>();
+    auto asked = world.create_object("asked", parent.node());
+    parent.destroy();
+    asked.destroy();  // destroyed itself too: moving it does not save it
+    kept.node().set_parent({});
+    asked.node().set_parent({});
+    frames(1);
+    EXPECT_FALSE(parent.valid());
+    EXPECT_FALSE(asked.valid());
+    ASSERT_TRUE(kept.valid());
+    EXPECT_EQ(world.ray_cast({0, 0, -5}, {0, 0, 1}, 10).collider, kept.get<Collider>());
+    kept.destroy();
+    frames(1);
+    EXPECT_FALSE(kept.valid());
+}
+
+TEST_F(Handles, AChildMovedUnderAParentBeingDestroyedGoesWithIt) {
+    auto parent = world.create_object("parent");
+    auto child = world.create_object("child");
+    child.add<Box_Collider>();
+    parent.destroy();
+    child.node().set_parent(parent.node());
+    EXPECT_EQ(world.ray_cast({0, 0, -5}, {0, 0, 1}, 10).collider, nullptr);
+    frames(1);
+    EXPECT_FALSE(child.valid());
+}
+
 }  // namespace

@@ -137,6 +137,24 @@ TEST_F(Sequences, StopAllDeactivationAndDestructionEndThem) {
     }
 }
 
+// Starts a sequence in its creation step, then hides its own object in the same step
+// (a page that builds itself hidden).
+struct Starts_Then_Hides : Counter {
+    void on_create() override {
+        start(count_frames(100));
+        object().set_active(false);
+    }
+};
+
+TEST_F(Sequences, HidingTheObjectInTheCreationStepStopsTheSequencesStartedThere) {
+    auto o = world.create_object("page");
+    auto& page = o.add<Starts_Then_Hides>();
+    EXPECT_EQ(page.steps, 1);
+    frames(3);
+    EXPECT_EQ(page.steps, 1);
+    EXPECT_EQ(world.scheduler().running_count(), 0u);
+}
+
 TEST_F(Sequences, ASequenceThatStopsItselfFinishesItsStepThenEnds) {
     c.start(c.stop_myself());
     EXPECT_EQ(c.steps, 2);

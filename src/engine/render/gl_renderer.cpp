@@ -371,6 +371,7 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     }
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.draw_calls;
     glFrontFace(GL_CCW);
 }
 
@@ -408,6 +409,7 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
                  GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
+    ++stats_.draw_calls;
 }
 
 void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection) {
@@ -423,6 +425,7 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     glDisable(GL_CULL_FACE);
     glBindVertexArray(quad_vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats_.draw_calls;
 }
 
 void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
@@ -440,6 +443,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     ensure_framebuffers(w, h);
+    stats_ = {};
     for (auto& [_, m] : morphed_) m.seen = false;
 
     glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msaa_fbo_ : frame_fbo_);

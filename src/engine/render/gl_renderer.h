@@ -37,6 +37,12 @@ class Gl_Renderer {
     // The last drawn frame, RGBA, top row first.
     std::vector<unsigned char> read_frame(int& width, int& height);
 
+    // What the last render() asked of OpenGL (for the renderer benchmark).
+    struct Frame_Stats {
+        int draw_calls = 0;
+    };
+    const Frame_Stats& last_frame_stats() const { return stats_; }
+
   private:
     struct Gpu_Mesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
@@ -69,6 +75,7 @@ class Gl_Renderer {
     void draw_screen(World& world, const Matrix& projection);
 
     Font& font_;
+    Frame_Stats stats_;
     std::filesystem::path asset_dir_;
     Gl_Program lit_, flat_;
     GLuint white_ = 0, atlas_ = 0;
