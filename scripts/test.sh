@@ -14,3 +14,6 @@ ctest --preset asan -R '^engine\.'
 # The game's tests too. The system's font and OpenGL libraries keep some allocations for
 # the life of the process, so leaks are checked by the engine's tests above only.
 SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 build-asan/tests/tumble_tests --gtest_brief=1
+# A short soak: autoplayed rounds on the sanitizer build, each checked against the score
+# rules; scripts/soak.sh with no argument plays a thousand.
+scripts/soak.sh 30
