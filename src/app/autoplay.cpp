@@ -170,7 +170,7 @@ void Autoplayer::play_round(World& world, std::int64_t frame) {
     if (escape && escape_seen_at_ < 0) escape_seen_at_ = frame;
     // Greed: a strong player keeps throwing at the stack longer before going for the
     // escape; everyone goes once the target has been up a while (the ground is near).
-    float wait_seconds = 1.0f + 5.0f * skill_ + gauss(0.5f);
+    float wait_seconds = 0.5f + 2.5f * skill_ + gauss(0.4f);
     bool go_escape = escape && (frame - escape_seen_at_) > wait_seconds * 60;
     if (go_escape) {
         begin_throw(world, frame, Goal::escape);

@@ -144,10 +144,25 @@ int main(int argc, char** argv) {
     loop.screenshot = options.screenshot;
     std::optional<Autoplayer> autoplay;
     const std::size_t rounds = options.rounds > 0 ? static_cast<std::size_t>(options.rounds) : 10;
+    // The CSV gets each round as it ends, so a run that stops on a fault keeps them.
+    std::ofstream csv;
+    std::size_t csv_rounds = 0;
     if (options.autoplay) {
+        if (!options.csv.empty()) {
+            csv.open(options.csv);
+            if (!(csv << autoplay_csv_header() << std::endl)) {
+                std::cerr << "tumble: cannot write " << options.csv.string() << "\n";
+                return 2;
+            }
+        }
         autoplay.emplace(options.skill, seed);
         loop.before_frame = [&](World& w, std::int64_t frame) { autoplay->before_frame(w, frame); };
-        loop.after_frame = [&](World& w) { autoplay->after_frame(w); };
+        loop.after_frame = [&](World& w) {
+            autoplay->after_frame(w);
+            if (!csv.is_open()) return;
+            for (; csv_rounds < autoplay->rounds().size(); ++csv_rounds)
+                csv << autoplay_csv_line(autoplay->rounds()[csv_rounds]) << std::endl;
+        };
         loop.keep_running = [&](World&) { return !autoplay->done(rounds) && !autoplay->stuck(); };
     }
     if (recorder) recorder->attach(world, loop);
@@ -166,14 +181,9 @@ int main(int argc, char** argv) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << "autoplay, skill " << options.skill << ", seed " << seed << ":\n"
                   << autoplay_summary(autoplay->rounds(), seconds, world.time().frame_count);
-        if (!options.csv.empty()) {
-            std::ofstream csv(options.csv);
-            csv << autoplay_csv_header() << "\n";
-            for (auto& r : autoplay->rounds()) csv << autoplay_csv_line(r) << "\n";
-            if (!csv) {
-                std::cerr << "tumble: cannot write " << options.csv.string() << "\n";
-                status = 1;
-            }
+        if (csv.is_open() && !csv) {
+            std::cerr << "tumble: cannot write " << options.csv.string() << "\n";
+            status = 1;
         }
         if (autoplay->stuck()) {
             std::cerr << "tumble: autoplay: no round has ended for "
