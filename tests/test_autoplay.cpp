@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "app/autoplay.h"
@@ -15,6 +16,7 @@
 #include "engine/recording.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
+#include "headless_replay.h"
 #include "scratch_folder.h"
 
 namespace tumble {
@@ -88,20 +90,10 @@ TEST_F(Autoplay, AnAutoplayedRunReplaysExactlyFromItsRecording) {
     auto file = folder.path / "auto.rec";
     auto rounds = play(0.7f, 21, 2, file);
     ASSERT_EQ(rounds.size(), 2u);
-    Recording_Error e;
-    auto rec = read_recording(file, e);
-    ASSERT_TRUE(rec) << e.line << ": " << e.message;
-
-    Headless_Platform platform;
-    World world(rec->seed);
-    Replayer replay(std::move(*rec));
-    replay.prepare_store(world);
-    register_scene_folders(world, TUMBLE_ASSET_DIR);
-    world.load_scene_now(replay.recording().scene);
-    Loop_Options loop;
-    replay.attach(world, loop);
-    run_game_loop(world, platform, loop);
-    Replay_Result r = replay.finish(world);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    Replay_Result r = replay_headless(text.str());
     EXPECT_TRUE(r.matches) << r.difference;
     EXPECT_GE(r.checks, 3);  // two rounds' bookkeeping and the end
 }
