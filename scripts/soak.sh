@@ -29,6 +29,10 @@ mkdir -p "$out"
 # A small quarantine keeps the sanitizer's own memory from looking like growth.
 export ASAN_OPTIONS=quarantine_size_mb=8:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1
+# The simulated advert network wants credentials of the right shape before it serves a
+# video: made up for this soak, never kept.
+export TUMBLE_AD_MEDIA_KEY=$(head -c 4000 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 64)
+export TUMBLE_AD_CLIENT_ID=$(head -c 4000 /dev/urandom | tr -dc 'a-z0-9' | head -c 18)
 skills=(0.1 0.5 0.9)
 start=$(date +%s.%N)
 pids=()

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Scripts/Ads_Ctrl.h"
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Treasure_Manager.h"
@@ -100,6 +101,18 @@ void Autoplayer::before_frame(World& world, std::int64_t frame) {
     }
     if (frame < busy_until_ || !planned_.empty()) return;
 
+    // A rewarded video over everything: watch it to its end and close it; now and then
+    // an impatient player skips it (and goes without the reward).
+    if (seen(world, "Advert_Video", false)) {
+        if (auto close = button(world, "Advert_Video/Close")) {
+            tap(frame, *close, 20 + static_cast<int>(chance() * 40));
+        } else if (auto skip = button(world, "Advert_Video/Skip"); skip && !skip_decided_) {
+            skip_decided_ = true;
+            if (chance() < 0.2f) tap(frame, *skip, 30 + static_cast<int>(chance() * 60));
+        }
+        return;
+    }
+    skip_decided_ = false;
     // The front page: play.
     if (auto play = button(world, "UI/Play_Btn")) {
         tap(frame, *play, 20 + static_cast<int>(chance() * 30));
@@ -146,22 +159,32 @@ void Autoplayer::story_button(World& world, std::int64_t frame, Vector2 at) {
 }
 
 void Autoplayer::play_round(World& world, std::int64_t frame) {
-    // The advert offer: watch it or fall on. With no video to be had, decline after a wait.
-    auto watch = button(world, "UI/Ads_Btn");
+    // The advert offer: watch it or fall on; a video that does not come in time is given up.
+    auto watch = button(world, "UI/Ads_Btn/Button");
     auto decline = button(world, "UI/Dis_Ads_Btn");
     if (watch || decline) {
         if (offer_seen_at_ < 0) offer_seen_at_ = frame;
         int think = 30 + static_cast<int>(chance() * 30);
         if (frame - offer_seen_at_ < think) return;
-        if (watch && !tapped_watch_ && chance() < 0.7f) {
+        // The advert button says when its video is ready; a player who wants it waits
+        // for that (or taps anyway when the button asks to try again).
+        auto* label = world.find_object("UI/Ads_Btn/Label").get<Text_Mesh>();
+        std::string says = label ? label->text : "";
+        bool ready = says == Ads_Ctrl::ready_text || says == Ads_Ctrl::load_failed_text ||
+                     says == Ads_Ctrl::play_failed_text;
+        if (offer_wanted_ < 0) offer_wanted_ = chance() < 0.7f ? 1 : 0;
+        if (watch && offer_wanted_ == 1 && ready && !tapped_watch_) {
             tapped_watch_ = true;
             tap(frame, *watch, 0);
-        } else if (decline && (!tapped_watch_ || frame - offer_seen_at_ > 240)) {
+        } else if (watch && offer_wanted_ == 1 && frame - offer_seen_at_ <= video_patience) {
+            // waiting for the video
+        } else if (decline) {
             tap(frame, *decline, 0);
         }
         return;
     }
     offer_seen_at_ = -1;
+    offer_wanted_ = -1;
     tapped_watch_ = false;
     if (axe_flying_ || axe_seen(world)) return;  // the gourd is not ready yet
 

@@ -111,6 +111,12 @@ class Autoplayer {
     bool going_for_half_back_ = false;
     std::int64_t offer_seen_at_ = -1;
     bool tapped_watch_ = false;
+    int offer_wanted_ = -1;  // -1 undecided, 0 fall on, 1 watch
+    bool skip_decided_ = false;
+    // How long a player waits for a video that was asked for before falling on: ten
+    // seconds of play. (The simulated network answers on the wall clock, so a headless
+    // run, many times faster than that, seldom sees a video in time.)
+    static constexpr std::int64_t video_patience = 600;
     std::int64_t look_started_ = -1;
     bool holding_story_ = false;
     Vector2 story_at_{0, 0};
