@@ -23,7 +23,7 @@ std::string usage() {
            "  --record FILE        write the run (input, frame times, seed, settings) to FILE\n"
            "  --replay FILE        play a recording back exactly and check that it matches\n"
            "                       (docs/recording.md); saved progress is never touched\n"
-           "  --autoplay           the game plays itself through the touch screen\n"
+           "  --autoplay           the game plays itself through the touch screen (docs/autoplay.md)\n"
            "  --skill S            autoplay: the player's skill, 0 (weak) to 1 (strong); 0.5\n"
            "  --rounds N           autoplay: play N rounds, then print a summary (default 10)\n"
            "  --csv FILE           autoplay: write one line per round to FILE\n";

@@ -10,6 +10,7 @@
 #include "engine/render/png_io.h"
 #include "engine/render/text_layout.h"
 #include "engine/render/text_picture.h"
+#include "engine/screen_projection.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 
@@ -545,13 +546,11 @@ void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
 }
 
 void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
-    Node eye = camera.node();
+    Camera_View seen = camera_view(camera, aspect);
     View view;
-    view.eye = eye.position();
-    view.view = glm::inverse(glm::translate(Matrix(1), view.eye) * glm::mat4_cast(eye.rotation()));
-    Matrix projection = glm::perspectiveLH_NO(glm::radians(camera.field_of_view), aspect,
-                                              camera.near_plane, camera.far_plane);
-    view.view_projection = projection * view.view;
+    view.eye = seen.eye;
+    view.view = seen.view;
+    view.view_projection = seen.view_projection;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
