@@ -1,9 +1,10 @@
-// A scratch folder for one test case: ctest runs cases side by side, so each gets a folder
-// named after itself under the system's temporary folder, empty at the start and removed
-// at the end.
+// A scratch folder for one test case: ctest runs cases side by side, and other checkouts
+// on the machine run the same cases, so each gets a folder named after itself and its
+// process under the system's temporary folder, empty at the start and removed at the end.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -19,7 +20,7 @@ struct Scratch_Folder {
         std::string name = prefix + info->test_suite_name() + "_" + info->name();
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        path = std::filesystem::temp_directory_path() / name;
+        path = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }

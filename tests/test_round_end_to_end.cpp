@@ -271,11 +271,12 @@ TEST_F(Round_End_To_End, TheRecordedRoundPlaysTheSameWhenEachThrowArrivesInOneFr
         auto* m = w.find_single<Super_Manager>().get();
         ASSERT_NE(m, nullptr);
         Touch_Script_Player touches(squeezed(recorded_round(), k.release_too));
-        for (std::int64_t f = 1; f <= 60 * 60 && !w.find_object("Result_Text").valid(); ++f) {
+        auto settled = [&] { return m->settle_board_trans.object().active_self(); };
+        for (std::int64_t f = 1; f <= 60 * 60 && !settled(); ++f) {
             touches.feed(w.input(), f);
             w.run_frame(frame_time);
         }
-        ASSERT_TRUE(w.find_object("Result_Text").valid());
+        ASSERT_TRUE(settled());
         EXPECT_TRUE(m->is_success_escape);
         totals.push_back(w.store().get_text("total_score"));
     }
@@ -284,7 +285,7 @@ TEST_F(Round_End_To_End, TheRecordedRoundPlaysTheSameWhenEachThrowArrivesInOneFr
     ASSERT_TRUE(run_until(
         [&] {
             touches.feed(world.input(), frame + 1);
-            return world.find_object("Result_Text").valid();
+            return manager->settle_board_trans.object().active_self();
         },
         60 * 60));
     const std::string recorded = world.store().get_text("total_score");
