@@ -26,17 +26,19 @@ const std::filesystem::path& deployment_folder() {
     return folder_of_deployment();
 }
 
-std::string configured_video_url() {
+std::string configured_video_url(std::string& why_not) {
     if (const char* env = std::getenv("TUMBLE_VIDEO_URL"); env && *env) return env;
+    why_not = "no video page is configured (TUMBLE_VIDEO_URL or deploy.json video_url)";
     std::ifstream in(deployment_folder() / "deploy.json");
     if (!in) return "";
     auto settings = nlohmann::json::parse(in, nullptr, false, true);
     if (settings.is_discarded() || !settings.is_object()) {
-        log::error("deploy.json is not a JSON object; the video page is not configured");
+        why_not = "deploy.json is not a JSON object; the video page is not configured";
         return "";
     }
     auto it = settings.find("video_url");
-    return it != settings.end() && it->is_string() ? it->get<std::string>() : "";
+    if (it == settings.end() || !it->is_string()) return "";
+    return it->get<std::string>();
 }
 
 void Pre_Page::on_create() {
@@ -53,9 +55,10 @@ void Pre_Page::PLayy() {
 }
 
 void Pre_Page::Video_Link() {
-    std::string url = configured_video_url();
+    std::string why_not;
+    std::string url = configured_video_url(why_not);
     if (url.empty()) {
-        log::error("no video page is configured (TUMBLE_VIDEO_URL or deploy.json video_url)");
+        log::error(why_not);
         return;
     }
     services().open_url(url);  // only http and https addresses are opened

@@ -39,9 +39,9 @@ class Pre_Page : public Component {
 
 // The video page's address is a deployment setting: TUMBLE_VIDEO_URL when set, else
 // "video_url" of deploy.json in the deployment folder (the asset folder); "" when neither
-// gives one.
+// gives one, with why_not saying why.
 void set_deployment_folder(const std::filesystem::path& folder);
 const std::filesystem::path& deployment_folder();
-std::string configured_video_url();
+std::string configured_video_url(std::string& why_not);
 
 }  // namespace tumble

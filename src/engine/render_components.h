@@ -128,31 +128,46 @@ class Camera : public Component {
     float near_plane = 0.3f;
     float far_plane = 1000;
     Colour clear_colour{0.55f, 0.75f, 0.9f, 1};
+    // When set, the camera draws its view into this renderer's picture (in place of its
+    // main texture) instead of onto the screen, and is never the main camera.
+    Ref<Mesh_Renderer> target_rend;
     template <class V>
     void fields(V& v) {
         v("field_of_view", field_of_view);
         v("near_plane", near_plane);
         v("far_plane", far_plane);
         v("clear_colour", clear_colour);
+        v("target_rend", target_rend);
     }
 };
 
-// The scene's main camera: its first camera that is active in the hierarchy, or null.
+// The scene's main camera: its first camera that is active in the hierarchy and draws
+// onto the screen (no target renderer), or null.
 Camera* find_main_camera(World& world);
 
 // A text in the world (a text mesh) or on the screen (on_screen): centred on its node.
+// A text in the world always reads from the front, the right way up. An outline (alpha
+// above 0) rings every stroke, so the text reads on whatever lies behind it.
 class Text_Mesh : public Component {
   public:
     std::string text;  // "\n" breaks lines
     Colour colour{1, 1, 1, 1};
     float size = 1;  // world units per line, or reference pixels on screen
     bool on_screen = false;
+    // A world text drawn over whatever stands in front of it (a label that must stay
+    // readable where the scenery may come between it and the camera).
+    bool on_top = false;
+    Colour outline_colour{0, 0, 0, 0};
+    float outline_width = 0.06f;  // in lines
     template <class V>
     void fields(V& v) {
         v("text", text);
         v("colour", colour);
         v("size", size);
         v("on_screen", on_screen);
+        v("on_top", on_top);
+        v("outline_colour", outline_colour);
+        v("outline_width", outline_width);
     }
 };
 
@@ -218,6 +233,7 @@ class Audio_Source : public Component {
     void play();  // from the start
     void stop();
     bool is_playing() const;
+    int times_started() const { return times_started_; }  // since the scene began
     void on_destroy() override { stop(); }
     template <class V>
     void fields(V& v) {
@@ -228,6 +244,7 @@ class Audio_Source : public Component {
 
   private:
     int voice_ = 0;
+    int times_started_ = 0;
 };
 
 // Named states, each a short motion of child nodes, played by name; bool parameters
@@ -257,9 +274,10 @@ struct Animation_State {
     float length = 1;
     bool loop = false;
     std::vector<Animation_Channel> channels;
-    std::string next;            // state to go to at the end ("" stays)
-    std::string next_if_bool;    // when this bool parameter is true at the end,
-    std::string next_when_true;  // go here instead
+    std::string next;                   // state to go to at the end ("" stays)
+    std::string next_if_bool;           // when this bool parameter is true at the end,
+    std::string next_when_true;         // go here instead
+    std::vector<Method_Call> on_begin;  // called each time the state begins (a knock's sound)
     template <class V>
     void fields(V& v) {
         v("name", name);
@@ -269,6 +287,7 @@ struct Animation_State {
         v("next", next);
         v("next_if_bool", next_if_bool);
         v("next_when_true", next_when_true);
+        v("on_begin", on_begin);
     }
 };
 
