@@ -12,6 +12,8 @@
 #include "Scripts/Qiao_Sound_Ctrl.h"
 #include "Scripts/Super_Manager.h"
 #include "engine/component_types.h"
+#include "engine/log.h"
+#include "engine/log.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
 #include "game.h"
@@ -165,13 +167,17 @@ TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
     open(std::nullopt);
     set_deployment_folder(folder.path);
 
+    log::Capture capture;
     tap("UI/Video_Btn");
     tap("UI/Video_Btn");
     auto& opened = world.services().opened_urls;
     if (c.opened) {
         EXPECT_EQ(opened, (std::vector<std::string>{c.opened, c.opened})) << c.what;
+        EXPECT_TRUE(capture.errors().empty());
     } else {
         EXPECT_TRUE(opened.empty()) << c.what;
+        // Each refused tap says why, once.
+        EXPECT_EQ(capture.errors().size(), 2u);
     }
     // Nothing else changes.
     EXPECT_EQ(world.scene_name(), "front");
@@ -191,7 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Video_Case{"script address in the file", nullptr,
                                  R"j({"video_url": "javascript:alert(1)"})j", nullptr},
                       Video_Case{"nothing configured", nullptr, nullptr, nullptr},
-                      Video_Case{"broken settings file", nullptr, "{video_url:", nullptr}),
+                      Video_Case{"broken settings file", nullptr, "{video_url:", nullptr},
+                      Video_Case{"settings file not an object", nullptr, "[1, 2]", nullptr},
+                      Video_Case{"no host", "http://", nullptr, nullptr},
+                      Video_Case{"no host in the file", nullptr, R"({"video_url": "https:///v"})",
+                                 nullptr},
+                      Video_Case{"only a user and a port", "http://user@:80/", nullptr, nullptr},
+                      Video_Case{"a host with a port", "http://a.example:8080/v", nullptr,
+                                 "http://a.example:8080/v"}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)
