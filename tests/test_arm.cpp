@@ -71,14 +71,14 @@ struct Arm_World : ::testing::Test {
     Obj arm, monk, hole;
     std::vector<Obj> bones;
     Arm_Ctrl* ctrl = nullptr;
-    std::size_t idle_sequences = 0;
+    Super_Manager* manager = nullptr;
 
     Arm_World() { register_engine_components(); }
 
     void build(const std::string& pose_str) {
         world.run_frame(dt);
         world.begin_build();
-        world.create_object("Round").add<Super_Manager>();
+        manager = &world.create_object("Round").add<Super_Manager>();
         hole = world.create_object("Hole_Up");
         hole.node().set_position(Vector(0, 35, 0));
         hole.node().set_local_scale(Vector(8));
@@ -101,7 +101,6 @@ struct Arm_World : ::testing::Test {
         for (Obj b : bones) ctrl->bones_trans.push_back(b.node());
         world.end_build();
         world.run_frame(dt);
-        idle_sequences = world.scheduler().running_count();
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) world.run_frame(dt);
@@ -113,8 +112,9 @@ struct Arm_World : ::testing::Test {
             if (!near(bones[i].node().rotation(), bone_of(step, i))) return false;
         return true;
     }
-    // Settlements begun: each is a sequence of the round manager that runs on.
-    std::size_t settlements() { return world.scheduler().running_count() - idle_sequences; }
+    // Settlements begun: the settlement's first step ends the trail animation. (It ends
+    // by itself after a few seconds, so its running sequence is no count.)
+    std::size_t settlements() const { return manager->stop_targets_move_back_action ? 1u : 0u; }
 };
 
 TEST_F(Arm_World, ReachesEachRequestedPoseInItsTime) {

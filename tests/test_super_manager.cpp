@@ -1,5 +1,5 @@
 // The round manager: start-up, the trail of hit targets streaming into the depth, the
-// number of the latest hit, the monk's hover, the sound switch, the end-of-round text.
+// number of the latest hit, the monk's hover, the sound switch.
 #include "test_target_ring_world.h"
 
 using namespace tumble;
@@ -197,30 +197,6 @@ TEST_F(Trail_Only, TheSoundSwitchTurnsMusicAndKnocksTogether) {
         EXPECT_EQ(source.is_playing(), c.music);
         EXPECT_EQ(k.cannot_play_sound, !c.knocks);
     }
-}
-
-// Until the settlement show exists, the round ends on a result text; a tap replays.
-TEST_F(Trail_Only, TheEndOfTheRoundShowsTheResultAndATapReplays) {
-    int loads = 0;
-    world.register_scene("0", [&](World& w) {
-        ++loads;
-        w.create_object("fresh round");
-    });
-    join(4);
-    manager->Save_Scoree_Data(true);
-    manager->Settle_Action();
-    frames(2);
-    Obj result = world.find_object("Result_Text");
-    ASSERT_TRUE(result.valid());
-    const std::string& text = result.get<Text_Mesh>()->text;
-    EXPECT_NE(text.find("+10"), std::string::npos) << text;  // 4 hits: 10 points
-    EXPECT_NE(text.find("总分：10"), std::string::npos) << text;
-    frames(30);
-    EXPECT_EQ(loads, 0);
-    world.input().push({Input_Event::Kind::finger_down, 0, {100, 100}});
-    frames(2);
-    EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(world.find_object("fresh round").valid());
 }
 
 }  // namespace

@@ -12,14 +12,18 @@
 namespace tumble {
 
 namespace {
-std::filesystem::path& deployment_folder() {
+std::filesystem::path& folder_of_deployment() {
     static std::filesystem::path folder = TUMBLE_ASSET_DIR;
     return folder;
 }
 }  // namespace
 
 void set_deployment_folder(const std::filesystem::path& folder) {
-    deployment_folder() = folder;
+    folder_of_deployment() = folder;
+}
+
+const std::filesystem::path& deployment_folder() {
+    return folder_of_deployment();
 }
 
 namespace {

@@ -43,6 +43,7 @@ class Pre_Page : public Component {
 // one error line saying why, when neither gives one, when deploy.json is no JSON object,
 // or when the address names no host ("http://").
 void set_deployment_folder(const std::filesystem::path& folder);
+const std::filesystem::path& deployment_folder();
 std::optional<std::string> configured_video_url();
 
 }  // namespace tumble

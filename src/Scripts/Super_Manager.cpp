@@ -7,6 +7,7 @@
 
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Qiao_Sound_Ctrl.h"
+#include "Scripts/Treasure_Manager.h"
 #include "engine/component_types.h"
 #include "engine/store.h"
 #include "engine/world.h"
@@ -88,6 +89,7 @@ void Super_Manager::on_create() {
     if (auto* t = bei_shu_txt.get())
         t->text = "此局总分\nx" + std::to_string(this_time_beishu) + "倍";
     m_Player_Ctrl = find_single<Player_Ctrl>();
+    m_Treasure_Manager = find_single<Treasure_Manager>();
     start(Do_Move_Back());
 }
 
@@ -240,46 +242,6 @@ void Super_Manager::BGM_Switch() {
         if (knock) knock->cannot_play_sound = true;
         if (auto* music = sound_source.get()) music->stop();
     }
-}
-
-// The end of the round ------------------------------------------------------------------
-
-void Super_Manager::Final_Continue_Btn() {
-    // The story button's continue comes with the settlement.
-}
-
-void Super_Manager::Settle_Action() {
-    start(Do_Settle_Action());
-}
-
-// PLACEHOLDER for the settlement show (board, trail count, title, rank and grade
-// pictures, story button): until it lands, the end of the round shows a plain result
-// text and a tap anywhere starts the next round. Replace this whole sequence.
-Sequence Super_Manager::Do_Settle_Action() {
-    Obj panel = world().create_object("Result_Text");
-    panel.node().set_position({270, 540, 0});
-    auto& board = panel.add<Sprite_Renderer>();
-    board.on_screen = true;
-    board.size = {440, 300};
-    board.colour = {0.16f, 0.1f, 0.06f, 0.8f};
-    auto& text = panel.add<Text_Mesh>();
-    text.on_screen = true;
-    text.size = 40;
-    text.colour = warm_clr;
-    std::int64_t s = round_score(bg_target_trans_list_count, this_time_beishu);
-    text.text =
-        std::string(is_success_escape ? "及时收手！\n本局得分：+" : "被抓走了！\n本局得分：-") +
-        std::to_string(s) + "\n总分：" + std::to_string(now_total_score) + "\n\n点击屏幕再来一局";
-    // Only a tap that begins after the result shows counts.
-    co_await end_of_frame();
-    for (;;) {
-        bool tapped = false;
-        for (const Touch& touch : input().touches())
-            if (touch.phase == Touch_Phase::began) tapped = true;
-        if (tapped) break;
-        co_await end_of_frame();
-    }
-    world().load_scene("0");
 }
 
 TUMBLE_REGISTER_COMPONENT(Super_Manager);

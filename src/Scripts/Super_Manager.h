@@ -16,6 +16,7 @@
 namespace tumble {
 
 class Player_Ctrl;
+class Treasure_Manager;
 
 // The stored total read back: signed decimal, white space and a leading sign allowed;
 // anything else counts as 0.
@@ -33,7 +34,7 @@ std::int32_t round_multiplier(std::int32_t stored_bonus);
 class Super_Manager : public Component {
   public:
     Ref<Player_Ctrl> m_Player_Ctrl;
-    // m_Treasure_Manager: the story component joins here when the story scene exists.
+    Ref<Treasure_Manager> m_Treasure_Manager;  // the story, when the scene has one
     std::int64_t now_total_score = 0;
     std::vector<Node> bg_target_trans_list;  // the trail, oldest first
     Obj old_target_score_text_temp;          // the latest hit's number in the trail
@@ -86,9 +87,18 @@ class Super_Manager : public Component {
     void Old_Target_Change_Display();
     // The end of the round's bookkeeping: score, total, next multiplier, best level.
     void Save_Scoree_Data(bool success_escape);
+    // The end of the round's show: the trail flies onto the board and is counted, the
+    // result settles, and the story button grows. Called once, when the arm is done.
     void Settle_Action();
+
+    // The story button. Its press and release (held or not)...
+    void Anim_Action_Btn(bool is_hold_on_btn);
+    // ...and its click: open the story, later replay.
+    void Big_Btn_Action();
     // The story has played the whole difference: the story button offers to continue.
     void Final_Continue_Btn();
+    // Shrinks the result away and starts the next round, whatever the button's state.
+    void Replay();
     // The game scene's sound button.
     void BGM_Switch();
 
@@ -125,6 +135,10 @@ class Super_Manager : public Component {
     static void methods(M& m) {
         m("BGM_Switch", &Super_Manager::BGM_Switch);
         m("Settle_Action", &Super_Manager::Settle_Action);
+        m("Anim_Action_Btn(true)", &Super_Manager::Anim_Action_Btn, true);
+        m("Anim_Action_Btn(false)", &Super_Manager::Anim_Action_Btn, false);
+        m("Big_Btn_Action", &Super_Manager::Big_Btn_Action);
+        m("Replay", &Super_Manager::Replay);
     }
 
     // Where the target of age rank k (1 = newest) settles in the trail, and its value.
@@ -137,6 +151,11 @@ class Super_Manager : public Component {
     Sequence Do_Move_Back();
     void move_trail_target(int i, float rem);
     Sequence Do_Settle_Action();
+    // The level display: next round's multiplier text, rank and grade pictures of level k.
+    void Now_Dengji_Display(int dengji_num);
+    Sequence Do_Anim_Action();
+    Sequence Do_Replay();
+    bool is_replaying_ = false;
 };
 
 }  // namespace tumble

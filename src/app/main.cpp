@@ -6,11 +6,14 @@
 
 #include "app/demo_scene.h"
 #include "app/options.h"
+#include "engine/ads/ad_deployment.h"
+#include "engine/ads/sim_network.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
 #include "engine/headless.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/recording.h"
 #include "engine/scene_error.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
@@ -41,6 +44,21 @@ int main(int argc, char** argv) {
         int problems = validate_game_assets(assets);
         if (problems == 0) std::cerr << "tumble: every scene, template and pose text is sound\n";
         return problems == 0 ? 0 : 1;
+    }
+
+    std::optional<Replayer> replay;
+    if (!options.replay.empty()) {
+        Recording_Error e;
+        auto recording = read_recording(options.replay, e);
+        if (!recording) {
+            std::cerr << "tumble: the recording " << options.replay.string();
+            if (e.line > 0) std::cerr << ", line " << e.line;
+            std::cerr << ": " << e.message << "\n";
+            return 2;
+        }
+        options.seed = recording->seed;
+        options.scene = recording->scene;
+        replay.emplace(std::move(*recording));
     }
 
     std::unique_ptr<Platform> platform;
@@ -75,8 +93,17 @@ int main(int argc, char** argv) {
             static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     World world(seed);
     world.set_services(platform->make_services());
-    world.set_store(std::make_unique<Store>(options.data_dir.empty() ? default_data_folder()
-                                                                     : options.data_dir));
+    if (replay)
+        replay->prepare_store(world);
+    else
+        world.set_store(std::make_unique<Store>(options.data_dir.empty() ? default_data_folder()
+                                                                         : options.data_dir));
+
+    // The advert network: the simulated one, behaving as the deployment settings say.
+    // A real network's SDK would be another backend of engine/ads/ad_sdk.h, made here.
+    ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
+    for (const auto& problem : ad_settings.problems) log::error(problem);
+    world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
 
     register_game_scenes(world, assets);
     register_demo_scene(world);
@@ -84,6 +111,15 @@ int main(int argc, char** argv) {
     if (!world.has_scene(scene)) {
         std::cerr << "tumble: there is no scene named \"" << scene << "\"\n";
         return 2;
+    }
+    std::unique_ptr<Recorder> recorder;
+    if (!options.record.empty()) {
+        std::string e;
+        recorder = Recorder::open(options.record, world, scene, e);
+        if (!recorder) {
+            std::cerr << "tumble: " << e << "\n";
+            return 2;
+        }
     }
     try {
         world.load_scene_now(scene);
@@ -117,11 +153,20 @@ int main(int argc, char** argv) {
     loop.frames = options.frames;
     loop.fixed_frame_time = options.frame_time;
     loop.screenshot = options.screenshot;
+    if (recorder) recorder->attach(world, loop);
+    if (replay) replay->attach(world, loop);
+    int status = 1;
     try {
-        return run_game_loop(world, *platform, loop);
+        status = run_game_loop(world, *platform, loop);
     } catch (const Scene_Error& e) {
         // A scene loaded during play (the play button, a replay) is broken.
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
-        return 1;
     }
+    if (recorder) recorder->finish(world);
+    if (replay) {
+        Replay_Result r = replay->finish(world);
+        std::cerr << "tumble: " << describe(r) << "\n";
+        if (!r.matches) return 1;
+    }
+    return status;
 }

@@ -17,7 +17,14 @@ std::string usage() {
            "  --screenshot FILE    after the frames, write the last frame as PNG and exit\n"
            "  --font FILE          a font file covering Chinese (default: found by fontconfig)\n"
            "  --fullscreen         start fullscreen (F11 toggles)\n"
-           "  --validate           check that the game can be played from the assets, then exit\n";
+           "  --validate           check that the game can be played from the assets, then exit\n"
+           "  --record FILE        write the run (input, frame times, seed, settings) to FILE\n"
+           "  --replay FILE        play a recording back exactly and check that it matches\n"
+           "                       (docs/recording.md); saved progress is never touched\n"
+           "  --autoplay           the game plays itself through the touch screen\n"
+           "  --skill S            autoplay: the player's skill, 0 (weak) to 1 (strong); 0.5\n"
+           "  --rounds N           autoplay: play N rounds, then print a summary (default 10)\n"
+           "  --csv FILE           autoplay: write one line per round to FILE\n";
 }
 
 namespace {
@@ -84,6 +91,29 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (a == "--screenshot") {
             if (!value(v)) return std::nullopt;
             o.screenshot = v;
+        } else if (a == "--record") {
+            if (!value(v)) return std::nullopt;
+            o.record = v;
+        } else if (a == "--replay") {
+            if (!value(v)) return std::nullopt;
+            o.replay = v;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--skill") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.skill) || !(o.skill >= 0 && o.skill <= 1)) {
+                error = "--skill takes a number from 0 to 1, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--rounds") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.rounds) || o.rounds < 1) {
+                error = "--rounds takes a whole number from 1, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--csv") {
+            if (!value(v)) return std::nullopt;
+            o.csv = v;
         } else if (a == "--font") {
             if (!value(v)) return std::nullopt;
             o.font = v;
@@ -91,6 +121,31 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
         }
+    }
+    if (!o.replay.empty()) {
+        // A replay is the recorded run: everything that shapes it comes from the file.
+        for (auto [given, name] : {std::pair{!o.record.empty(), "--record"},
+                                   {!o.touches.empty(), "--touches"},
+                                   {o.seed != 0, "--seed"},
+                                   {!o.scene.empty(), "--scene"},
+                                   {o.frames != 0, "--frames"},
+                                   {o.frame_time.has_value(), "--frame-time"},
+                                   {o.autoplay, "--autoplay"}}) {
+            if (given) {
+                error = std::string("--replay takes its ") + (name + 2) +
+                        " from the recording; leave out " + name;
+                return std::nullopt;
+            }
+        }
+    }
+    bool autoplay_only = o.rounds != 0 || !o.csv.empty() || o.skill != 0.5f;
+    if (autoplay_only && !o.autoplay) {
+        error = "--skill, --rounds and --csv go with --autoplay";
+        return std::nullopt;
+    }
+    if (o.autoplay && !o.touches.empty()) {
+        error = "--autoplay plays by itself; leave out --touches";
+        return std::nullopt;
     }
     if (o.headless && !o.screenshot.empty()) {
         error =

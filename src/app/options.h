@@ -21,6 +21,12 @@ struct Options {
     std::filesystem::path font;
     std::string scene;
     bool fullscreen = false;
+    std::filesystem::path record;  // write the run here
+    std::filesystem::path replay;  // play this recording back and check it
+    bool autoplay = false;
+    float skill = 0.5f;         // 0 (weakest) .. 1 (strongest)
+    std::int64_t rounds = 0;    // autoplay: stop after this many rounds (0: 10)
+    std::filesystem::path csv;  // autoplay: every round's line
 };
 
 // Parses the command line; on a bad argument, error names it.

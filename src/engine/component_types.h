@@ -2,6 +2,7 @@
 // The catalogue of component classes: their scene-file names and how to make, copy and
 // re-point them. Libraries register their classes explicitly at start-up
 // (register_engine_components, and the game's own list).
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ struct Component_Type {
     std::function<void(Component&, const Id_Map&)> remap;
     // Hands the component its fields from a scene file.
     std::function<void(Component&, Field_Binder&)> bind;
+    // What is wrong with the fields once they are all set, or ""; a class offers it as
+    // `std::string field_problem() const`. The loader refuses a component with a problem.
+    std::function<std::string(const Component&)> check;
     // Public methods that buttons in scene files may call, by name.
     std::unordered_map<std::string, std::function<void(Component&)>> methods;
 };
@@ -47,13 +51,23 @@ concept Has_Fields = requires(T& t, Remap_Visitor& v) {
 
 // Collects a class's bindable methods. A class offers them with
 //     template <class M> static void methods(M& m) { m("PLayy", &Pre_Page::PLayy); }
+// A method taking a flag is offered once per value the scene may bind, under a name of
+// its own: m("Hold(true)", &Btn::Hold, true).
 template <class T>
 struct Method_Collector {
     std::unordered_map<std::string, std::function<void(Component&)>>& out;
     void operator()(const std::string& name, void (T::*method)()) {
         out[name] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
     }
+    void operator()(const std::string& name, void (T::*method)(bool), bool value) {
+        out[name] = [method, value](Component& c) { (static_cast<T&>(c).*method)(value); };
+    }
 };
+template <class T>
+concept Has_Field_Check = requires(const T& t) {
+    { t.field_problem() } -> std::convertible_to<std::string>;
+};
+
 template <class T>
 concept Has_Methods = requires(Method_Collector<T>& m) {
     T::methods(m);
@@ -75,6 +89,8 @@ void register_component(const std::string& name) {
     t.bind = [](Component& c, Field_Binder& b) {
         if constexpr (Has_Fields<T>) static_cast<T&>(c).fields(b);
     };
+    if constexpr (Has_Field_Check<T>)
+        t.check = [](const Component& c) { return static_cast<const T&>(c).field_problem(); };
     if constexpr (Has_Methods<T>) {
         Method_Collector<T> collector{t.methods};
         T::methods(collector);

@@ -18,8 +18,10 @@ int run_game_loop(World& world, Platform& platform, const Loop_Options& options)
         if (focused != was_focused) {
             world.services().set_muted(!focused);
             was_focused = focused;
+            if (options.on_focus_change) options.on_focus_change(world, focused);
         }
-        if (!focused && !options.fixed_frame_time) {
+        const bool clocked = !options.fixed_frame_time && !options.frame_time_of;
+        if (!focused && clocked) {
             // Paused: the clock restarts on return, so no frame time piles up.
             platform.present(world);
             last = platform.now();
@@ -27,12 +29,15 @@ int run_game_loop(World& world, Platform& platform, const Loop_Options& options)
             continue;
         }
         double now = platform.now();
-        float dt = options.fixed_frame_time
+        const std::int64_t number = world.time().frame_count + 1;
+        float dt = options.frame_time_of ? options.frame_time_of(number)
+                   : options.fixed_frame_time
                        ? *options.fixed_frame_time
                        : std::min(static_cast<float>(now - last), max_frame_time);
         last = now;
-        if (options.before_frame) options.before_frame(world, world.time().frame_count + 1);
+        if (options.before_frame) options.before_frame(world, number);
         world.run_frame(std::max(dt, 0.0f));
+        if (options.after_frame) options.after_frame(world);
         platform.present(world);
     }
     if (!options.screenshot.empty()) {

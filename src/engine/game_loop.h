@@ -22,6 +22,13 @@ struct Loop_Options {
     std::filesystem::path screenshot;
     // Called before each frame with the number the frame will have (a touch script).
     std::function<void(World&, std::int64_t)> before_frame;
+    // Called after each frame (a recording writes its time down, a replay checks).
+    std::function<void(World&)> after_frame;
+    // Called when the window loses (false) or regains (true) focus.
+    std::function<void(World&, bool focused)> on_focus_change;
+    // The time of each frame, by its number, instead of the clock (a replay). The loop
+    // then never pauses, like a fixed frame time.
+    std::function<float(std::int64_t frame)> frame_time_of;
 };
 
 // Runs frames until the player quits or the frame count is reached. Returns the

@@ -1,9 +1,11 @@
 #pragma once
 // Touch and mouse input. Positions are screen pixels with the origin at the bottom-left
 // and y up. Backends push raw events; the world turns them into this frame's touches
-// at the start of every frame, one phase change per finger per frame, so a quick tap
-// that begins and ends inside one slow frame still shows as began, then ended.
+// at the start of every frame, one step per finger per frame (began, moved or ended), so
+// a quick flick that begins, moves and ends inside one slow frame still shows as began
+// where it began, then moved, then ended.
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "engine/math.h"
@@ -48,7 +50,14 @@ class Input {
     int screen_height() const { return height_; }
 
     // Backends and scripts.
-    void push(const Input_Event& e) { queue_.push_back(e); }
+    void push(const Input_Event& e) {
+        if (!on_push || on_push(e)) queue_.push_back(e);
+    }
+    // Every event pushed passes here first: a recording writes it down (and returns true);
+    // a replay keeps the window's own events out (false).
+    std::function<bool(const Input_Event&)> on_push;
+    // Past on_push: the events a replay plays back.
+    void push_replayed(const Input_Event& e) { queue_.push_back(e); }
     void set_screen_size(int w, int h) {
         width_ = w;
         height_ = h;

@@ -8,22 +8,24 @@ namespace tumble::log {
 
 namespace {
 std::atomic<bool> quiet{false};
-std::mutex out_mutex;
-Capture* capture = nullptr;  // the innermost live capture, guarded by out_mutex
+std::mutex out_mutex;  // guards the terminal, the current capture and its lines
+Capture* current_capture = nullptr;
 }  // namespace
 
 void write_line(const char* level, std::string_view message) {
     std::lock_guard lock(out_mutex);
-    if (capture) {
-        capture->lines_.push_back(std::string(level) + ": " + std::string(message));
+    if (current_capture) {
+        current_capture->lines_.push_back(std::string("tumble ") + level + ": " +
+                                          std::string(message));
         return;
     }
+    if (level == std::string_view("info") && quiet) return;
     std::fprintf(stderr, "tumble %s: %.*s\n", level, static_cast<int>(message.size()),
                  message.data());
 }
 
 void info(std::string_view message) {
-    if (!quiet) write_line("info", message);
+    write_line("info", message);
 }
 void error(std::string_view message) {
     write_line("error", message);
@@ -34,13 +36,13 @@ void set_quiet(bool q) {
 
 Capture::Capture() {
     std::lock_guard lock(out_mutex);
-    outer_ = capture;
-    capture = this;
+    previous_ = current_capture;
+    current_capture = this;
 }
 
 Capture::~Capture() {
     std::lock_guard lock(out_mutex);
-    capture = outer_;
+    current_capture = previous_;
 }
 
 std::vector<std::string> Capture::lines() const {
@@ -49,11 +51,17 @@ std::vector<std::string> Capture::lines() const {
 }
 
 std::vector<std::string> Capture::errors() const {
-    constexpr std::string_view prefix = "error: ";
+    constexpr std::string_view prefix = "tumble error: ";
     std::vector<std::string> out;
-    for (const std::string& line : lines())
+    for (const auto& line : lines())
         if (line.starts_with(prefix)) out.push_back(line.substr(prefix.size()));
     return out;
+}
+
+bool Capture::contains(std::string_view part) const {
+    for (const auto& line : lines())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace tumble::log

@@ -11,23 +11,25 @@ void error(std::string_view message);
 // Silences information lines (tests, benchmarks); errors always print.
 void set_quiet(bool quiet);
 
-// While one lives, every line (information and errors alike) is kept here instead of
-// printed, as "info: ..." or "error: ...": a test that provokes an error checks it and a
-// passing run stays quiet. Captures nest; the innermost one gets the lines.
+// While a capture lives, every line (information ones even when quiet) goes to it
+// instead of stderr, from any thread: a test that provokes an error reads it here and the
+// terminal stays clean. Captures do not nest; the newest one takes the lines.
 class Capture {
   public:
     Capture();
     ~Capture();
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
-
+    // Each line as it would have been printed ("tumble error: ...").
     std::vector<std::string> lines() const;
-    // The lines that are errors, without their "error: " prefix.
+    // Whether any line contains `part`.
+    bool contains(std::string_view part) const;
+    // The error lines, without their "tumble error: ".
     std::vector<std::string> errors() const;
 
   private:
     friend void write_line(const char* level, std::string_view message);
-    Capture* outer_;
+    Capture* previous_ = nullptr;
     std::vector<std::string> lines_;
 };
 

@@ -68,7 +68,8 @@ Camera* find_main_camera(World& world) {
     for (Camera* camera : world.find_all<Camera>())
         // The object's state, not the component's: during a scene build a component
         // that asks may be created before the camera is.
-        if (camera->object().active_in_hierarchy()) return camera;
+        if (camera->object().active_in_hierarchy() && camera->target_rend.id().is_null())
+            return camera;
     return nullptr;
 }
 
@@ -86,6 +87,7 @@ void Animator::play(const std::string& state) {
     current_ = state;
     time_ = 0;
     apply(*it, 0);
+    for (const Method_Call& call : it->on_begin) call();
 }
 
 void Animator::update() {

@@ -40,6 +40,8 @@ const char* to_string(Scene_Error_Kind kind) {
             return "wrong component";
         case Scene_Error_Kind::unknown_method:
             return "unknown method";
+        case Scene_Error_Kind::inconsistent_fields:
+            return "inconsistent fields";
         case Scene_Error_Kind::missing_template:
             return "missing template";
         case Scene_Error_Kind::missing_asset:
@@ -280,6 +282,9 @@ void Scene_Loader::bind_all(const std::vector<Pending>& pending) {
         Field_Binder binder(*this, *p.entry, p.type->name + ".", {"type"});
         p.type->bind(*p.component, binder);
         binder.finish();
+        if (p.type->check)
+            if (std::string problem = p.type->check(*p.component); !problem.empty())
+                fail(Scene_Error_Kind::inconsistent_fields, p.type->name, problem);
     }
     here_ = outer;
 }

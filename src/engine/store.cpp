@@ -286,6 +286,10 @@ std::string Store::get_text(std::string_view key) const {
     return it == values_.end() ? std::string() : it->second;
 }
 
+std::vector<std::pair<std::string, std::string>> Store::entries() const {
+    return {values_.begin(), values_.end()};
+}
+
 void Store::set_int(std::string_view key, std::int32_t value) {
     change([&](Change& c) { c.set_int(key, value); });
 }
@@ -309,6 +313,7 @@ void Store::change(const std::function<void(Change&)>& body) {
             throw;
         }
         active_ = nullptr;
+        writes_ += c.written_.size();
         return c;
     };
     if (mode_ != Mode::disk) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeindex>
 
+#include "engine/ads/ad_sdk.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -11,26 +12,13 @@
 
 namespace tumble {
 
-// Main-thread hand-off ----------------------------------------------------------------
-
-void Main_Thread_Queue::post(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(work));
-}
-
-void Main_Thread_Queue::run_all() {
-    std::vector<std::function<void()>> now;
-    {
-        std::lock_guard lock(mutex_);
-        now.swap(pending_);
-    }
-    for (auto& work : now) work();
-}
-
 // World ---------------------------------------------------------------------------------
 
 World::World(std::uint32_t seed)
-    : store_(std::make_unique<Store>()), services_(std::make_unique<Services>()), random_(seed) {
+    : store_(std::make_unique<Store>()),
+      services_(std::make_unique<Services>()),
+      seed_(seed),
+      random_(seed) {
     objects_.emplace_back();  // index 0 is never used
     object_generations_.push_back(0);
     components_.push_back({nullptr, 0});
@@ -39,6 +27,11 @@ World::World(std::uint32_t seed)
 World::~World() {
     scheduler_.stop_everything();
     clear_scene();
+    ad_sdk_.reset();  // its threads stop while everything they may post to is still here
+}
+
+void World::set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk) {
+    ad_sdk_ = std::move(sdk);
 }
 
 World::Object_Data* World::data(Object_Id id) {
@@ -204,12 +197,20 @@ void World::create_and_enable(Object_Id root) {
 
 void World::disable_tree(Object_Id root) {
     for (Component_Id id : components_of_tree(*this, root)) {
+        // A component still inside its creation step is not enabled yet, but may have
+        // started sequences already.
+        scheduler_.stop_owner(id);
         Component* c = component(id);
         if (!c || !c->enabled_) continue;
-        scheduler_.stop_owner(id);
         c->enabled_ = false;
         c->on_disable();
     }
+}
+
+bool World::being_destroyed(Object_Id id) const {
+    for (auto* d = data(id); d; d = data(d->parent))
+        if (d->destroying) return true;
+    return false;
 }
 
 bool World::active_in_hierarchy(Object_Id id) const {
@@ -238,6 +239,26 @@ Matrix World::world_matrix(Object_Id id) const {
                    glm::mat4_cast(d->local_rotation) * glm::scale(Matrix(1), d->local_scale);
     if (data(d->parent)) return world_matrix(d->parent) * local;
     return local;
+}
+
+namespace {
+// Division by a scale that may be nothing: an axis scaled to nothing counts as unscaled.
+Vector divide_by_scale(Vector v, Vector scale) {
+    auto one = [](float a, float s) { return std::abs(s) > 1e-12f ? a / s : a; };
+    return {one(v.x, scale.x), one(v.y, scale.y), one(v.z, scale.z)};
+}
+}  // namespace
+
+Vector World::local_point_under(Object_Id parent, Vector p) const {
+    // Undone one level at a time from the root down (T R S each), never through a
+    // matrix inverse that a zero scale would make infinite.
+    std::vector<const Object_Data*> chain;
+    for (auto* d = data(parent); d; d = data(d->parent)) chain.push_back(d);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Object_Data& d = **it;
+        p = divide_by_scale(glm::inverse(d.local_rotation) * (p - d.local_position), d.local_scale);
+    }
+    return p;
 }
 
 Rotation World::world_rotation(Object_Id id) const {
@@ -271,11 +292,9 @@ void World::set_parent(Object_Id child, Object_Id parent, bool keep_world) {
     if (keep_world) {
         Node pn(this, parent);
         if (pn.valid()) {
-            c->local_position = Vector(glm::inverse(pn.world_matrix()) * glm::vec4(pos, 1));
+            c->local_position = local_point_under(parent, pos);
             c->local_rotation = glm::normalize(glm::inverse(pn.rotation()) * rot);
-            Vector ps = pn.lossy_scale();
-            auto safe = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : a; };
-            c->local_scale = {safe(scale.x, ps.x), safe(scale.y, ps.y), safe(scale.z, ps.z)};
+            c->local_scale = divide_by_scale(scale, pn.lossy_scale());
         } else {
             c->local_position = pos;
             c->local_rotation = rot;
@@ -358,10 +377,12 @@ void World::destroy(Object_Id id, float delay) {
     auto* d = data(id);
     if (!d || d->destroying) return;
     if (delay > 0) {
-        delayed_.push_back({id, time_.since_start + delay});
+        delayed_.push_back({id, due_time(time_.since_start, delay)});
         return;
     }
-    walk(*this, id, [](Object_Id, Object_Data& od) { od.destroying = true; });
+    // Only this object is marked: a child moved away before the end of the frame is no
+    // longer under it, so it stays (and can still be destroyed on its own).
+    d->destroying = true;
     destroy_queue_.push_back(id);
 }
 
@@ -575,7 +596,10 @@ void World::run_frame(float frame_time) {
     ++time_.frame_count;
     scheduler_.set_clock(time_.since_start, time_.frame_count);
 
-    main_thread_.run_all();
+    main_thread_.run_all([this](Component_Id owner) {
+        Component* c = component(owner);
+        return c && !c->destroying_ && !being_destroyed(c->object_);
+    });
     input_.begin_frame();
     route_touches_to_buttons(*this);
     run_starts();
@@ -601,13 +625,17 @@ Ray_Hit World::ray_cast(Vector origin, Vector direction, float max_distance, int
         auto* col = dynamic_cast<Collider*>(component(id));
         if (!col || !col->enabled || col->is_being_destroyed()) continue;
         auto* d = data(col->object().id());
-        if (!d || d->destroying || !active_in_hierarchy(col->object().id())) continue;
+        if (!d || being_destroyed(col->object().id()) || !active_in_hierarchy(col->object().id()))
+            continue;
         if (((static_cast<unsigned>(layer_mask) >> (d->layer & 31)) & 1u) == 0) continue;
-        Matrix inv = glm::inverse(world_matrix(col->object().id()));
+        // A collider squashed to nothing on an axis has nothing to hit (and no inverse).
+        Matrix m = world_matrix(col->object().id());
+        if (glm::determinant(glm::mat3(m)) == 0) continue;
+        Matrix inv = glm::inverse(m);
         Vector lo = Vector(inv * glm::vec4(origin, 1));
         Vector ld = Vector(inv * glm::vec4(dir, 0));
         float t = col->intersect_local(lo, ld);
-        if (t < 0 || t > max_distance) continue;
+        if (!(t >= 0 && t <= max_distance)) continue;  // NaN too: a nearly flat collider
         if (!best || t < best.distance) best = {col, origin + dir * t, t};
     }
     return best;

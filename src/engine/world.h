@@ -2,7 +2,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "engine/frame.h"
 #include "engine/handles.h"
 #include "engine/input.h"
+#include "engine/main_thread_queue.h"
 #include "engine/random.h"
 #include "engine/scheduler.h"
 #include "engine/services.h"
@@ -21,23 +21,15 @@ namespace tumble {
 
 class Collider;
 class Rigid_Body;
+namespace ads {
+class Ad_Sdk;
+}
 
 struct Ray_Hit {
     Collider* collider = nullptr;
     Vector point{0};
     float distance = 0;
     explicit operator bool() const { return collider != nullptr; }
-};
-
-// Work that another thread posts to run on the main thread at the start of a frame.
-class Main_Thread_Queue {
-  public:
-    void post(std::function<void()> work);
-    void run_all();
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::function<void()>> pending_;
 };
 
 // Builds a scene into the world (from a scene file or from code in tests).
@@ -102,9 +94,15 @@ class World {
     Store& store() { return *store_; }
     void set_store(std::unique_ptr<Store> s) { store_ = std::move(s); }
     Random& random() { return random_; }
+    // The seed the world started its random numbers with.
+    std::uint32_t random_seed() const { return seed_; }
     Services& services() { return *services_; }
     void set_services(std::unique_ptr<Services> s) { services_ = std::move(s); }
     Main_Thread_Queue& main_thread() { return main_thread_; }
+    // The advertising network (none until the program wires one in). It lives as long as
+    // the world, across scene loads, and stops its threads before the world goes.
+    ads::Ad_Sdk* ad_sdk() const { return ad_sdk_.get(); }
+    void set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk);
     Scheduler& scheduler() { return scheduler_; }
 
     void set_target_frame_rate(int fps) { time_.target_frame_rate = fps; }
@@ -124,11 +122,22 @@ class World {
     Component* component(Component_Id id) const;
     void set_active(Object_Id id, bool active);
     bool active_in_hierarchy(Object_Id id) const;
+    // Destroyed this frame, itself or with an ancestor: it goes at the end of the frame
+    // unless it is moved out from under the destroyed ancestor first.
+    bool being_destroyed(Object_Id id) const;
     void set_parent(Object_Id child, Object_Id parent, bool keep_world);
     Matrix world_matrix(Object_Id id) const;
+    // The local position under `parent` (none: the world) that puts a child at the world
+    // point p. An axis on which the parent's chain is scaled to nothing counts as scale 1
+    // there: the placement stays finite, and is right again once the parent grows back.
+    Vector local_point_under(Object_Id parent, Vector p) const;
     Rotation world_rotation(Object_Id id) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;
+    // A hash of every object of the running scene: its name, whether it is active, its
+    // parent and its local placement, bit for bit. Two runs that agree on it have every
+    // node in the same place.
+    std::uint64_t transform_hash() const;
 
   private:
     Object_Id new_object(std::string_view name, Object_Id parent, bool is_template);
@@ -177,9 +186,12 @@ class World {
     Input input_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Services> services_;
+    std::uint32_t seed_;
     Random random_;
     Main_Thread_Queue main_thread_;
     Scheduler scheduler_;
+    // After the queue: destroyed first, so its threads stop before the queue goes.
+    std::unique_ptr<ads::Ad_Sdk> ad_sdk_;
 
     friend class Node;
     friend class Obj;
@@ -193,7 +205,7 @@ struct World::Object_Data {
     int layer = 0;
     bool active_self = true;
     bool is_template = false;
-    bool destroying = false;
+    bool destroying = false;  // destroy() was called on this object itself
     Object_Id parent;
     std::vector<Object_Id> children;
     Vector local_position{0};

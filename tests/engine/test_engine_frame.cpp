@@ -225,4 +225,153 @@ TEST_F(Lifecycle, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
     EXPECT_EQ(ran_at, 1);
 }
 
+struct Reward_Listener : Component {
+    int rewards = 0;
+};
+
+TEST_F(Lifecycle, PostedWorkForAComponentRunsOnlyWhileThatComponentExists) {
+    world.register_scene("round",
+                         [](World& w) { w.create_object("listener").add<Reward_Listener>(); });
+    world.load_scene_now("round");
+    int rewards = 0;
+    auto post_reward_for = [&](Ref<Reward_Listener> listener) {
+        Component_Id owner = listener->id();  // taken on the main thread
+        std::thread([&, owner, listener] {
+            world.main_thread().post(owner, [&, listener] {
+                ++rewards;
+                ++listener->rewards;  // stops the test if the listener is gone
+            });
+        }).join();
+    };
+
+    auto first = world.find_single<Reward_Listener>();
+    post_reward_for(first);
+    frames(1);
+    EXPECT_EQ(first->rewards, 1);
+
+    // Posted, then the scene reloads before the next frame: the task never runs.
+    post_reward_for(first);
+    world.load_scene_now("round");
+    frames(1);
+    EXPECT_EQ(rewards, 1);
+
+    // Destroyed this frame, so still in the world at step 2 of the next: dropped too.
+    auto second = world.find_single<Reward_Listener>();
+    second->object().destroy();
+    post_reward_for(second);
+    frames(1);
+    EXPECT_EQ(rewards, 1);
+    EXPECT_FALSE(second.valid());
+}
+
+TEST_F(Lifecycle, AnEarlierTaskCanDropALaterTasksOwner) {
+    auto& a = world.create_object("a").add<Reward_Listener>();
+    auto& b = world.create_object("b").add<Reward_Listener>();
+    std::vector<std::string> ran;
+    world.main_thread().post(a.id(), [&] {
+        ran.push_back("a");
+        world.clear();
+    });
+    world.main_thread().post(b.id(), [&] { ran.push_back("b"); });
+    world.main_thread().post([&] { ran.push_back("no owner"); });
+    frames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "no owner"}));
+}
+
+TEST_F(Lifecycle, TheMainThreadIsTheOneThatMadeTheWorld) {
+    EXPECT_TRUE(world.main_thread().is_main_thread());
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = world.main_thread().is_main_thread(); }).join();
+    EXPECT_FALSE(elsewhere);
+}
+
+// Notes the frame of its first-frame step and of its first update.
+struct First_Frame_Probe : Component {
+    std::int64_t created = 0, started = 0, first_update = 0;
+    void on_create() override { created = time().frame_count; }
+    void on_start() override { started = time().frame_count; }
+    void update() override {
+        if (!first_update) first_update = time().frame_count;
+    }
+};
+
+// Makes a First_Frame_Probe object at one moment of frame 2.
+struct Maker : Component {
+    enum class When { first_frame_step, update, end_of_frame } when;
+    First_Frame_Probe* made = nullptr;
+    explicit Maker(When w) : when(w) {}
+    void make() {
+        if (time().frame_count == 2 && !made)
+            made = &world().create_object("made").add<First_Frame_Probe>();
+    }
+    void on_start() override {
+        if (when == When::first_frame_step) make();
+        if (when == When::end_of_frame) start(make_at_end());
+    }
+    void update() override {
+        if (when == When::update) make();
+    }
+    Sequence make_at_end() {
+        for (;;) {
+            co_await end_of_frame();
+            make();
+        }
+    }
+};
+
+TEST_F(Lifecycle, ObjectsMadeBeforeTheFirstFrameStepsStartInThatFrameLaterOnesInTheNext) {
+    struct Case {
+        const char* name;
+        std::function<First_Frame_Probe*(World&)> make_in_frame_2;
+        std::int64_t started, first_update;
+    };
+    const Case cases[] = {
+        {"by work posted to the main thread (step 2)",
+         [](World& w) {
+             w.run_frame(sixtieth);  // frame 1
+             First_Frame_Probe* made = nullptr;
+             w.main_thread().post(
+                 [&w, &made] { made = &w.create_object("made").add<First_Frame_Probe>(); });
+             w.run_frame(sixtieth);  // frame 2
+             return made;
+         },
+         2, 2},
+        {"in a first-frame step (step 4)",
+         [](World& w) {
+             w.run_frame(sixtieth);
+             auto& m = w.create_object("maker").add<Maker>(Maker::When::first_frame_step);
+             w.run_frame(sixtieth);
+             return m.made;
+         },
+         3, 3},
+        {"in an update (step 6)",
+         [](World& w) {
+             auto& m = w.create_object("maker").add<Maker>(Maker::When::update);
+             w.run_frame(sixtieth);
+             w.run_frame(sixtieth);
+             return m.made;
+         },
+         3, 3},
+        {"at the end of the frame (step 9)",
+         [](World& w) {
+             auto& m = w.create_object("maker").add<Maker>(Maker::When::end_of_frame);
+             w.run_frame(sixtieth);
+             w.run_frame(sixtieth);
+             return m.made;
+         },
+         3, 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        World w;
+        First_Frame_Probe* made = k.make_in_frame_2(w);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->created, 2);
+        w.run_frame(sixtieth);
+        w.run_frame(sixtieth);
+        EXPECT_EQ(made->started, k.started);
+        EXPECT_EQ(made->first_update, k.first_update);
+    }
+}
+
 }  // namespace

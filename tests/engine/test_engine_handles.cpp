@@ -1,4 +1,7 @@
 // References after destruction, templates and their copies, the scene graph.
+#include <cmath>
+#include <functional>
+
 #include "engine/physics.h"
 #include "engine_fixture.h"
 
@@ -117,6 +120,85 @@ TEST_F(Handles, ParentingKeepsOrDropsTheWorldPlacement) {
     EXPECT_NEAR(glm::distance(p.node().forward(), Vector(1, 0, 0)), 0, 1e-5f);
     EXPECT_EQ(p.node().child(0), c.node());
     EXPECT_FALSE(p.node().child(1).valid());
+}
+
+TEST_F(Handles, AChildMovedAwayFromAParentBeingDestroyedStaysAndCanStillBeDestroyed) {
+    auto parent = world.create_object("parent");
+    auto kept = world.create_object("kept", parent.node());
+    kept.add<Box_Collider>();
+    auto asked = world.create_object("asked", parent.node());
+    parent.destroy();
+    asked.destroy();  // destroyed itself too: moving it does not save it
+    kept.node().set_parent({});
+    asked.node().set_parent({});
+    frames(1);
+    EXPECT_FALSE(parent.valid());
+    EXPECT_FALSE(asked.valid());
+    ASSERT_TRUE(kept.valid());
+    EXPECT_EQ(world.ray_cast({0, 0, -5}, {0, 0, 1}, 10).collider, kept.get<Collider>());
+    kept.destroy();
+    frames(1);
+    EXPECT_FALSE(kept.valid());
+}
+
+TEST_F(Handles, AChildMovedUnderAParentBeingDestroyedGoesWithIt) {
+    auto parent = world.create_object("parent");
+    auto child = world.create_object("child");
+    child.add<Box_Collider>();
+    parent.destroy();
+    child.node().set_parent(parent.node());
+    EXPECT_EQ(world.ray_cast({0, 0, -5}, {0, 0, 1}, 10).collider, nullptr);
+    frames(1);
+    EXPECT_FALSE(child.valid());
+}
+
+bool finite(Vector v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A parent shrunk to nothing (on one axis or all) while a child is placed under it in
+// world space; then the parent grows back.
+TEST_F(Handles, PlacingUnderAParentShrunkToNothingStaysFiniteAndRecovers) {
+    struct Case {
+        const char* name;
+        Vector parent_scale, grown_scale;
+        std::function<void(Node child, Node parent)> place;
+    };
+    const Vector target(3, -2, 5);
+    const Case cases[] = {
+        {"set_position, scale 0", Vector(0), Vector(1),
+         [&](Node c, Node) { c.set_position(target); }},
+        {"set_position, flat on y", Vector(2, 0, 2), Vector(2, 1, 2),
+         [&](Node c, Node) { c.set_position(target); }},
+        {"set_position_and_rotation", Vector(0), Vector(1),
+         [&](Node c, Node) { c.set_position_and_rotation(target, identity_rotation); }},
+        {"set_parent keeping the world placement", Vector(0), Vector(1),
+         [&](Node c, Node p) {
+             c.set_parent({});
+             c.set_position(target);
+             c.set_parent(p, true);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        World w;
+        auto grand = w.create_object("grand");
+        grand.node().set_position({1, 1, 1});
+        grand.node().set_euler_angles({0, 90, 0});
+        auto parent = w.create_object("parent", grand.node());
+        parent.node().set_local_position({0, 4, 0});
+        parent.node().set_local_scale(k.parent_scale);
+        auto child = w.create_object("child", parent.node());
+        child.node().set_local_position({1, 0, 0});
+
+        k.place(child.node(), parent.node());
+        EXPECT_TRUE(finite(child.node().local_position()));
+        EXPECT_TRUE(finite(child.node().local_scale()));
+        EXPECT_TRUE(finite(child.node().position()));
+        // Grown back (the shrunk axes to 1), the child is where it was put.
+        parent.node().set_local_scale(k.grown_scale);
+        EXPECT_NEAR(glm::distance(child.node().position(), target), 0, 1e-4f);
+    }
 }
 
 }  // namespace

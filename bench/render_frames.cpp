@@ -1,0 +1,322 @@
+// The renderer benchmark: plays recorded frames of the game offscreen (SDL's offscreen
+// driver, the GL renderer the game uses) and prints, per case, the frame time (world
+// update and drawing, waited until OpenGL has finished), the drawing alone, heap
+// allocations and draw calls per frame.
+//
+//   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
+//                                   [--shots DIR] [--compare DIR]
+//
+// --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
+// same frames and prints how far each is from the PNG of that name in DIR (judging a
+// drawing change: the pictures side by side, and the numbers).
+//
+// Cases: "round" plays the recorded round of docs/round-touches.txt (seed 7, fresh
+// settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail of
+// that many knocked-out rings.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Scripts/Player_Ctrl.h"
+#include "Scripts/Super_Manager.h"
+#include "Scripts/Target_Ring_Ctrl.h"
+#include "engine/component_types.h"
+#include "engine/log.h"
+#include "engine/render/font.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/png_io.h"
+#include "engine/render_components.h"
+#include "engine/scene_file.h"
+#include "engine/services.h"
+#include "engine/store.h"
+#include "engine/touch_script.h"
+#include "engine/world.h"
+
+// Every heap allocation of the program is counted (the frame's own are the difference).
+namespace {
+std::atomic<long long> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    std::size_t align = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace tumble {
+namespace {
+
+constexpr float frame_time = 1.0f / 60.0f;
+constexpr std::uint32_t seed = 7;
+
+struct Frame_Figures {
+    double frame_ms = 0, draw_ms = 0;
+    long long allocations = 0;
+    int draw_calls = 0;
+};
+
+struct Case {
+    std::string name;
+    std::int64_t frames;
+    std::vector<std::int64_t> shots;  // frames kept as pictures
+    // Sets the world up after the game scene has loaded; returns what feeds each frame.
+    std::function<std::function<void(World&, std::int64_t)>(World&)> prepare;
+};
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The recorded round, frame by frame.
+std::function<void(World&, std::int64_t)> play_recorded_round(World&) {
+    Touch_Script_Error error;
+    auto script = parse_touch_script(
+        read_file(std::filesystem::path(TUMBLE_DOCS_DIR) / "round-touches.txt"), error);
+    if (!script) {
+        std::fprintf(stderr, "the recorded round cannot be read: line %d: %s\n", error.line,
+                     error.message.c_str());
+        std::exit(1);
+    }
+    auto player = std::make_shared<Touch_Script_Player>(std::move(*script));
+    return [player](World& w, std::int64_t frame) { player->feed(w.input(), frame); };
+}
+
+// n rings knocked out into the trail, as the stack's rings land there after a hit.
+std::function<void(World&, std::int64_t)> fill_trail(World& world, int n) {
+    Super_Manager* manager = world.find_single<Super_Manager>().get();
+    if (!manager) {
+        std::fprintf(stderr, "the game scene has no round manager\n");
+        std::exit(1);
+    }
+    Template ring_template = load_template_file(world, "target_ring", TUMBLE_ASSET_DIR);
+    for (int i = 0; i < n; ++i) {
+        Obj ring = world.instantiate(ring_template);
+        float a = static_cast<float>(i) * 2.4f;
+        ring.node().set_position({std::cos(a) * 6, 20 + std::sin(a) * 6, 10});
+        ring.node().child(0).object().destroy();
+        if (auto* c = ring.get<Target_Ring_Ctrl>()) c->destroy();
+        manager->New_Bg_Target(ring.node(), Obj());
+    }
+    return [](World&, std::int64_t) {};
+}
+
+std::vector<Case> all_cases() {
+    return {
+        {"round", 1200, {140, 400, 600, 1100}, play_recorded_round},
+        {"trail_250", 300, {150}, [](World& w) { return fill_trail(w, 250); }},
+        {"trail_600", 300, {150}, [](World& w) { return fill_trail(w, 600); }},
+    };
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+void report(const Case& c, const std::vector<Frame_Figures>& frames) {
+    std::vector<double> frame_ms, draw_ms, allocs, draws;
+    for (const Frame_Figures& f : frames) {
+        frame_ms.push_back(f.frame_ms);
+        draw_ms.push_back(f.draw_ms);
+        allocs.push_back(static_cast<double>(f.allocations));
+        draws.push_back(f.draw_calls);
+    }
+    const double median = percentile(frame_ms, 0.5);
+    const auto slow = std::count_if(frame_ms.begin(), frame_ms.end(),
+                                    [&](double ms) { return ms > 1.5 * median; });
+    std::printf("%-10s %6zu %8.2f %8.2f %8.2f %7ld %8.2f %9.0f %9.0f %7.0f %7.0f\n", c.name.c_str(),
+                frames.size(), median, percentile(frame_ms, 0.95), percentile(frame_ms, 1.0),
+                static_cast<long>(slow), percentile(draw_ms, 0.5), percentile(allocs, 0.5),
+                percentile(allocs, 1.0), percentile(draws, 0.5), percentile(draws, 1.0));
+    std::fflush(stdout);
+}
+
+// How far a drawn frame is from a picture of it: the largest difference of one colour
+// channel, and the pixels where some channel differs by more than 8 (of 255).
+void compare_shot(const std::filesystem::path& png, int width, int height,
+                  const std::vector<unsigned char>& rgba) {
+    Texture_Data before;
+    if (!load_png(png, before) || before.width != width || before.height != height) {
+        std::printf("  %s: no picture of this size to compare with\n", png.filename().c_str());
+        return;
+    }
+    int largest = 0;
+    long long differing = 0;
+    for (std::size_t p = 0; p + 3 < rgba.size(); p += 4) {
+        int d = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(int{rgba[p + c]} - int{before.rgba[p + c]}));
+        largest = std::max(largest, d);
+        if (d > 8) ++differing;
+    }
+    std::printf(
+        "  %s: largest channel difference %d, %lld pixels (%.3f %%) differ by more than 8\n",
+        png.filename().c_str(), largest, differing,
+        100.0 * static_cast<double>(differing) / (static_cast<double>(width) * height));
+}
+
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+int run(int argc, char** argv) {
+    int width = 540, height = 960;
+    std::string only;
+    std::filesystem::path shots, compare;
+    std::int64_t frames_override = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
+        } else if (a == "--case" && i + 1 < argc) {
+            only = argv[++i];
+        } else if (a == "--shots" && i + 1 < argc) {
+            shots = argv[++i];
+        } else if (a == "--compare" && i + 1 < argc) {
+            compare = argv[++i];
+        } else if (a == "--frames" && i + 1 < argc) {
+            frames_override = std::atoll(argv[++i]);
+        } else {
+            std::fprintf(
+                stderr,
+                "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] [--compare DIR]\n",
+                argv[0]);
+            return 2;
+        }
+    }
+    log::set_quiet(true);
+    if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "no video: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_Window* window = SDL_CreateWindow("tumble bench", 0, 0, width, height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        std::fprintf(stderr, "no OpenGL ES 3 context: %s\n", SDL_GetError());
+        return 1;
+    }
+    std::string error;
+    auto font = Font::open_game_font({}, error);
+    if (!font) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
+                height);
+    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %7s %7s\n", "case", "frames", "median",
+                "p95", "max", ">1.5med", "draw", "allocs", "allocs", "draws", "draws");
+    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %7s %7s\n", "", "", "ms", "ms", "ms", "",
+                "med ms", "median", "max", "median", "max");
+
+    register_engine_components();
+    for (const Case& c : all_cases()) {
+        if (!only.empty() && c.name != only) continue;
+        // Fresh settings each case: the recorded round is a first round.
+        auto data = std::filesystem::temp_directory_path() /
+                    ("tumble-render-bench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(data);
+        Gl_Renderer renderer(*font, TUMBLE_ASSET_DIR);
+        if (!renderer.init(error)) {
+            std::fprintf(stderr, "the renderer could not start: %s\n", error.c_str());
+            return 1;
+        }
+        std::vector<Frame_Figures> figures;
+        figures.reserve(static_cast<std::size_t>(frames_override ? frames_override : c.frames));
+        {
+            World world(seed);
+            world.set_services(std::make_unique<Services>());
+            world.set_store(std::make_unique<Store>(data));
+            register_scene_folders(world, TUMBLE_ASSET_DIR);
+            world.load_scene_now("0");
+            world.input().set_screen_size(width, height);
+            auto feed = c.prepare(world);
+            double draw_ms = 0;
+            world.on_render = [&](World& w) {
+                auto t = Clock::now();
+                renderer.render(w, width, height);
+                glFinish();
+                draw_ms = ms_since(t);
+            };
+            const std::int64_t n = frames_override ? frames_override : c.frames;
+            for (std::int64_t frame = 1; frame <= n; ++frame) {
+                long long before = allocations.load();
+                auto t = Clock::now();
+                feed(world, frame);
+                world.run_frame(frame_time);
+                glFinish();
+                Frame_Figures f;
+                f.frame_ms = ms_since(t);
+                f.draw_ms = draw_ms;
+                f.allocations = allocations.load() - before;
+                f.draw_calls = renderer.last_frame_stats().draw_calls;
+                figures.push_back(f);
+                if (std::find(c.shots.begin(), c.shots.end(), frame) == c.shots.end()) continue;
+                if (shots.empty() && compare.empty()) continue;
+                int w = 0, h = 0;
+                std::vector<unsigned char> rgba = renderer.read_frame(w, h);
+                std::string name = c.name + "_" + std::to_string(frame) + ".png";
+                if (!shots.empty()) {
+                    std::filesystem::create_directories(shots);
+                    write_png(shots / name, w, h, rgba);
+                }
+                if (!compare.empty()) compare_shot(compare / name, w, h, rgba);
+            }
+        }
+        std::filesystem::remove_all(data);
+        report(c, figures);
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace
+}  // namespace tumble
+
+int main(int argc, char** argv) {
+    return tumble::run(argc, argv);
+}

@@ -1,0 +1,25 @@
+#include "engine/main_thread_queue.h"
+
+namespace tumble {
+
+void Main_Thread_Queue::post(std::function<void()> work) {
+    post(Component_Id{}, std::move(work));
+}
+
+void Main_Thread_Queue::post(Component_Id owner, std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back({owner, std::move(work)});
+}
+
+void Main_Thread_Queue::run_all(const std::function<bool(Component_Id)>& owner_alive) {
+    std::vector<Task> now;
+    {
+        std::lock_guard lock(mutex_);
+        now.swap(pending_);
+    }
+    // Asked task by task: an earlier task may destroy a later one's owner.
+    for (auto& task : now)
+        if (task.owner.is_null() || owner_alive(task.owner)) task.work();
+}
+
+}  // namespace tumble

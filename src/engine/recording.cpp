@@ -1,0 +1,507 @@
+#include "engine/recording.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "engine/game_loop.h"
+#include "engine/log.h"
+#include "engine/world.h"
+
+namespace tumble {
+
+namespace {
+
+constexpr std::string_view magic = "tumble-recording";
+constexpr std::size_t max_text = 4096;         // a key, a value, a scene name
+constexpr std::int64_t max_frames = 50000000;  // about nine days at 60 frames a second
+constexpr int max_screen = 32768;
+constexpr float max_coordinate = 1e6f;
+
+using K = Input_Event::Kind;
+struct Kind_Name {
+    K kind;
+    std::string_view name;
+};
+constexpr Kind_Name kind_names[] = {
+    {K::finger_down, "down"},     {K::finger_move, "move"},      {K::finger_up, "up"},
+    {K::finger_cancel, "cancel"}, {K::mouse_move, "mouse-move"}, {K::mouse_down, "mouse-down"},
+    {K::mouse_up, "mouse-up"},    {K::resize, "resize"},
+};
+
+std::string number(float v) {
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);  // shortest that reads back equal
+    return std::string(buf, p);
+}
+
+std::string quote_text(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\', out += c;
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (static_cast<unsigned char>(c) < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            out += hex;
+        } else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::string hex64(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+std::string event_line(std::int64_t frame, const Input_Event& e) {
+    std::string name;
+    for (auto& k : kind_names)
+        if (k.kind == e.kind) name = k.name;
+    std::string s = "event " + std::to_string(frame) + " " + name;
+    if (e.kind == K::resize)
+        return s + " " + std::to_string(e.width) + " " + std::to_string(e.height);
+    return s + " " + std::to_string(e.finger) + " " + number(e.position.x) + " " +
+           number(e.position.y);
+}
+
+// Reads one line's words: bare words, and quoted texts with \" \\ \n \t \xHH.
+class Line_Reader {
+  public:
+    explicit Line_Reader(std::string_view line) : s_(line) {}
+    bool at_end() {
+        skip();
+        return i_ >= s_.size();
+    }
+    std::optional<std::string_view> word() {
+        skip();
+        if (i_ >= s_.size() || s_[i_] == '"') return std::nullopt;
+        std::size_t start = i_;
+        while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t') ++i_;
+        return s_.substr(start, i_ - start);
+    }
+    std::optional<std::string> text(std::string& problem) {
+        skip();
+        if (i_ >= s_.size() || s_[i_] != '"') {
+            problem = "expected a quoted text";
+            return std::nullopt;
+        }
+        std::string out;
+        for (++i_; i_ < s_.size(); ++i_) {
+            char c = s_[i_];
+            if (c == '"') {
+                ++i_;
+                if (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t') break;
+                return out;
+            }
+            if (out.size() >= max_text) {
+                problem = "a text longer than " + std::to_string(max_text) + " bytes";
+                return std::nullopt;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) break;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (++i_ >= s_.size()) break;
+            char e = s_[i_];
+            if (e == '"' || e == '\\')
+                out += e;
+            else if (e == 'n')
+                out += '\n';
+            else if (e == 't')
+                out += '\t';
+            else if (e == 'x' && i_ + 2 < s_.size()) {
+                unsigned v = 0;
+                auto [p, ec] = std::from_chars(s_.data() + i_ + 1, s_.data() + i_ + 3, v, 16);
+                if (ec != std::errc() || p != s_.data() + i_ + 3) break;
+                out += static_cast<char>(v);
+                i_ += 2;
+            } else
+                break;
+        }
+        problem = "a quoted text is not closed properly";
+        return std::nullopt;
+    }
+
+  private:
+    void skip() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+    }
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+template <class T>
+bool parse_number(std::optional<std::string_view> w, T& out) {
+    if (!w) return false;
+    if constexpr (std::is_floating_point_v<T>) {
+        auto [p, ec] = std::from_chars(w->data(), w->data() + w->size(), out);
+        return ec == std::errc() && p == w->data() + w->size() && std::isfinite(out);
+    } else {
+        int base = 10;
+        auto [p, ec] = std::from_chars(w->data(), w->data() + w->size(), out, base);
+        return ec == std::errc() && p == w->data() + w->size();
+    }
+}
+
+}  // namespace
+
+// Reading -------------------------------------------------------------------------------
+
+std::optional<Recording> parse_recording(std::string_view text, Recording_Error& error) {
+    Recording rec;
+    int line_number = 0;
+    bool has_seed = false, has_scene = false, ended = false;
+    std::int64_t end_frame = 0;
+    auto frame_count = [&] { return static_cast<std::int64_t>(rec.frames.size()); };
+    // Events and focus wait here for the frame line that follows them.
+    Recorded_Frame pending;
+    bool has_pending = false;
+
+    while (!text.empty()) {
+        auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        ++line_number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto fail = [&](std::string message) {
+            error = {line_number, std::move(message)};
+            return std::nullopt;
+        };
+
+        Line_Reader r(line);
+        if (line_number == 1) {
+            auto m = r.word();
+            int version = 0;
+            if (!m || *m != magic) return fail("this is not a tumble recording");
+            if (!parse_number(r.word(), version) || !r.at_end())
+                return fail("the first line must be \"tumble-recording VERSION\"");
+            if (version != recording_version)
+                return fail("this recording is of version " + std::to_string(version) +
+                            "; this game reads version " + std::to_string(recording_version));
+            continue;
+        }
+        if (r.at_end() || line.front() == '#') continue;
+        if (ended) return fail("nothing may follow the end line");
+        std::string what(r.word().value_or("\"\""));
+        std::string problem;
+
+        // The frame number of an event, focus, check or stored line.
+        auto frame_of = [&](std::int64_t& f) { return parse_number(r.word(), f); };
+        bool started = !rec.frames.empty();
+        if (what == "seed" || what == "scene" || what == "screen" || what == "setting") {
+            if (started) return fail("\"" + what + "\" must come before the first frame");
+            if (what == "seed") {
+                if (!parse_number(r.word(), rec.seed))
+                    return fail("the seed must be a whole number");
+                has_seed = true;
+            } else if (what == "scene") {
+                auto s = r.text(problem);
+                if (!s) return fail(problem);
+                if (s->empty()) return fail("the scene's name is empty");
+                rec.scene = *s;
+                has_scene = true;
+            } else if (what == "screen") {
+                if (!parse_number(r.word(), rec.screen_width) ||
+                    !parse_number(r.word(), rec.screen_height) || rec.screen_width < 1 ||
+                    rec.screen_height < 1 || rec.screen_width > max_screen ||
+                    rec.screen_height > max_screen)
+                    return fail("the screen must be two whole numbers of pixels from 1 to " +
+                                std::to_string(max_screen));
+            } else {
+                auto k = r.text(problem);
+                if (!k) return fail(problem);
+                auto v = r.text(problem);
+                if (!v) return fail(problem);
+                rec.settings.emplace_back(std::move(*k), std::move(*v));
+            }
+        } else if (what == "event" || what == "focus") {
+            std::int64_t f = 0;
+            if (!frame_of(f) || f != frame_count() + 1)
+                return fail("\"" + what + "\" must name the frame that follows, " +
+                            std::to_string(frame_count() + 1));
+            has_pending = true;
+            if (what == "focus") {
+                auto w = r.word();
+                if (!w || (*w != "on" && *w != "off")) return fail("focus is \"on\" or \"off\"");
+                pending.focus = *w == "on";
+            } else {
+                Input_Event e{K::finger_down};
+                auto name = r.word();
+                bool known = false;
+                for (auto& k : kind_names)
+                    if (name && *name == k.name) e.kind = k.kind, known = true;
+                if (!known) return fail("an unknown kind of event");
+                if (e.kind == K::resize) {
+                    if (!parse_number(r.word(), e.width) || !parse_number(r.word(), e.height) ||
+                        e.width < 1 || e.height < 1 || e.width > max_screen ||
+                        e.height > max_screen)
+                        return fail("a resize needs a width and a height from 1 to " +
+                                    std::to_string(max_screen));
+                } else {
+                    if (!parse_number(r.word(), e.finger) || e.finger < -1 || e.finger > 255)
+                        return fail("the finger must be a whole number from -1 to 255");
+                    if (!parse_number(r.word(), e.position.x) ||
+                        !parse_number(r.word(), e.position.y) ||
+                        std::abs(e.position.x) > max_coordinate ||
+                        std::abs(e.position.y) > max_coordinate)
+                        return fail("an event's x and y must be numbers of pixels");
+                }
+                pending.events.push_back(e);
+            }
+        } else if (what == "frame") {
+            std::int64_t f = 0;
+            if (!frame_of(f) || f != frame_count() + 1)
+                return fail("frames must be numbered 1, 2, 3 ... without gaps; expected " +
+                            std::to_string(frame_count() + 1));
+            if (f > max_frames) return fail("too many frames");
+            if (!parse_number(r.word(), pending.time) || pending.time < 0 || pending.time > 1)
+                return fail("a frame's time must be seconds from 0 to 1");
+            rec.frames.push_back(std::move(pending));
+            pending = {};
+            has_pending = false;
+        } else if (what == "check") {
+            Run_Check c;
+            if (!frame_of(c.frame) || c.frame != frame_count() || c.frame < 1)
+                return fail("a check must name the frame just recorded");
+            auto h = r.word();
+            if (!h || h->size() != 16 ||
+                std::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
+                return fail("a check's hash must be 16 hexadecimal digits");
+            rec.checks.push_back(std::move(c));
+        } else if (what == "stored") {
+            std::int64_t f = 0;
+            if (!frame_of(f) || rec.checks.empty() || rec.checks.back().frame != f)
+                return fail("a stored value must follow the check of its frame");
+            auto k = r.text(problem);
+            if (!k) return fail(problem);
+            auto v = r.text(problem);
+            if (!v) return fail(problem);
+            rec.checks.back().stored.emplace_back(std::move(*k), std::move(*v));
+        } else if (what == "end") {
+            if (!frame_of(end_frame) || end_frame != frame_count())
+                return fail("the end must name the last frame, " + std::to_string(frame_count()));
+            ended = true;
+        } else {
+            return fail("unknown record \"" + what + "\"");
+        }
+        if (!r.at_end()) return fail("unexpected words at the end of the line");
+    }
+    if (line_number == 0) {
+        error = {0, "the recording is empty"};
+        return std::nullopt;
+    }
+    if (!has_seed || !has_scene) {
+        error = {0, "the recording has no seed or no scene"};
+        return std::nullopt;
+    }
+    if (has_pending) {
+        error = {line_number, "events after the last frame"};
+        return std::nullopt;
+    }
+    if (rec.frames.empty()) {
+        error = {0, "the recording has no frames"};
+        return std::nullopt;
+    }
+    rec.complete = ended;
+    return rec;
+}
+
+std::optional<Recording> read_recording(const std::filesystem::path& file, Recording_Error& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = {0, "cannot be read"};
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = {0, "cannot be read"};
+        return std::nullopt;
+    }
+    return parse_recording(text.str(), error);
+}
+
+// Checks --------------------------------------------------------------------------------
+
+Check_Taker::Check_Taker(World& world) : writes_(world.store().write_count()) {}
+
+Run_Check Check_Taker::take(World& world) {
+    return {world.time().frame_count, world.transform_hash(), world.store().entries()};
+}
+
+std::optional<Run_Check> Check_Taker::after_frame(World& world) {
+    std::uint64_t writes = world.store().write_count();
+    if (writes == writes_) return std::nullopt;
+    writes_ = writes;
+    return take(world);
+}
+
+// Recording -----------------------------------------------------------------------------
+
+std::unique_ptr<Recorder> Recorder::open(const std::filesystem::path& file, World& world,
+                                         std::string_view scene, std::string& error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "cannot write the recording " + file.string();
+        return nullptr;
+    }
+    std::unique_ptr<Recorder> r(new Recorder(std::move(out)));
+    r->line(std::string(magic) + " " + std::to_string(recording_version));
+    r->line("seed " + std::to_string(world.random_seed()));
+    r->line("scene " + quote_text(scene));
+    for (auto& [k, v] : world.store().entries())
+        r->line("setting " + quote_text(k) + " " + quote_text(v));
+    r->out_.flush();
+    if (!r->out_) {
+        error = "cannot write the recording " + file.string();
+        return nullptr;
+    }
+    return r;
+}
+
+void Recorder::line(const std::string& text) {
+    out_ << text << '\n';
+}
+
+void Recorder::write_check(const Run_Check& c) {
+    line("check " + std::to_string(c.frame) + " " + hex64(c.hash));
+    for (auto& [k, v] : c.stored)
+        line("stored " + std::to_string(c.frame) + " " + quote_text(k) + " " + quote_text(v));
+}
+
+void Recorder::attach(World& world, Loop_Options& loop) {
+    checks_.emplace(world);
+    world.input().on_push = [this, &world](const Input_Event& e) {
+        line(event_line(world.time().frame_count + 1, e));
+        return true;
+    };
+    auto before = std::move(loop.before_frame);
+    loop.before_frame = [this, before](World& w, std::int64_t frame) {
+        // The window backend knows its size only once it has polled: the first frame's.
+        if (frame == 1)
+            line("screen " + std::to_string(w.input().screen_width()) + " " +
+                 std::to_string(w.input().screen_height()));
+        if (before) before(w, frame);
+    };
+    auto after = std::move(loop.after_frame);
+    loop.after_frame = [this, after](World& w) {
+        if (after) after(w);
+        line("frame " + std::to_string(w.time().frame_count) + " " + number(w.time().frame_time));
+        if (auto c = checks_->after_frame(w)) write_check(*c);
+        out_.flush();
+        if (!out_ && !failed_) {
+            failed_ = true;
+            log::error("the recording could not be written on; it stops here");
+        }
+    };
+    auto focus = std::move(loop.on_focus_change);
+    loop.on_focus_change = [this, focus](World& w, bool focused) {
+        line("focus " + std::to_string(w.time().frame_count + 1) + (focused ? " on" : " off"));
+        if (focus) focus(w, focused);
+    };
+}
+
+void Recorder::finish(World& world) {
+    world.input().on_push = nullptr;
+    if (world.time().frame_count > 0) write_check(Check_Taker::take(world));
+    line("end " + std::to_string(world.time().frame_count));
+    out_.flush();
+}
+
+// Replaying -----------------------------------------------------------------------------
+
+void Replayer::prepare_store(World& world) const {
+    world.set_store(std::make_unique<Store>());
+    for (auto& [k, v] : rec_.settings) world.store().set_text(k, v);
+}
+
+void Replayer::attach(World& world, Loop_Options& loop) {
+    checks_.emplace(world);
+    result_ = {};
+    result_.recording_complete = rec_.complete;
+    loop.frames = static_cast<std::int64_t>(rec_.frames.size());
+    loop.frame_time_of = [this](std::int64_t frame) {
+        return rec_.frames[static_cast<std::size_t>(frame - 1)].time;
+    };
+    // The window's own mouse and keys play no part in a replay.
+    world.input().on_push = [](const Input_Event&) { return false; };
+    loop.before_frame = [this](World& w, std::int64_t frame) {
+        if (frame == 1) w.input().set_screen_size(rec_.screen_width, rec_.screen_height);
+        const Recorded_Frame& f = rec_.frames[static_cast<std::size_t>(frame - 1)];
+        if (f.focus) w.services().set_muted(!*f.focus);
+        for (const Input_Event& e : f.events) w.input().push_replayed(e);
+    };
+    loop.after_frame = [this](World& w) {
+        ++result_.frames;
+        if (auto c = checks_->after_frame(w)) compare(*c);
+    };
+    loop.on_focus_change = nullptr;
+}
+
+void Replayer::compare(const Run_Check& seen) {
+    if (!result_.matches) return;
+    ++result_.checks;
+    auto fail = [&](std::string why) {
+        result_.matches = false;
+        result_.difference = std::move(why);
+    };
+    if (next_check_ >= rec_.checks.size())
+        return fail("at frame " + std::to_string(seen.frame) +
+                    " the replay wrote the stored settings and the recorded run did not");
+    const Run_Check& want = rec_.checks[next_check_++];
+    if (want.frame < seen.frame)
+        return fail("at frame " + std::to_string(want.frame) +
+                    " the recorded run wrote the stored settings and the replay did not");
+    if (want.frame > seen.frame)
+        return fail("at frame " + std::to_string(seen.frame) +
+                    " the replay wrote the stored settings and the recorded run did not");
+    std::string at = "at frame " + std::to_string(seen.frame) + ": ";
+    if (want.stored != seen.stored) {
+        auto show = [](const Stored_Entries& s) {
+            std::string out;
+            for (auto& [k, v] : s) out += (out.empty() ? "" : ", ") + k + "=" + quote_text(v);
+            return out;
+        };
+        return fail(at + "the stored settings are " + show(seen.stored) + ", recorded " +
+                    show(want.stored));
+    }
+    if (want.hash != seen.hash)
+        return fail(at + "the nodes' placement hash is " + hex64(seen.hash) + ", recorded " +
+                    hex64(want.hash));
+}
+
+Replay_Result Replayer::finish(World& world) {
+    world.input().on_push = nullptr;
+    if (result_.matches && rec_.complete && result_.frames > 0) compare(Check_Taker::take(world));
+    if (result_.matches && next_check_ < rec_.checks.size())
+        result_ = {false, result_.checks,
+                   "the recorded run has a check at frame " +
+                       std::to_string(rec_.checks[next_check_].frame) +
+                       " that the replay never reached",
+                   result_.frames, rec_.complete};
+    return result_;
+}
+
+std::string describe(const Replay_Result& r) {
+    std::string s;
+    if (r.matches)
+        s = "the replay matches its recording: " + std::to_string(r.frames) + " frames, " +
+            std::to_string(r.checks) +
+            " checks of the stored settings and every node's placement, all equal";
+    else
+        s = "the replay differs from its recording: " + r.difference;
+    if (!r.recording_complete)
+        s += " (the recording has no end line: the recorded run stopped without finishing it)";
+    return s;
+}
+
+}  // namespace tumble

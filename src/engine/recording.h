@@ -1,0 +1,133 @@
+#pragma once
+// Recording a run and replaying it exactly. A recording holds what the world cannot
+// make up by itself: the seed, the starting scene and stored settings, every input event
+// with the frame it arrived before, each frame's time and the window's focus. Replayed
+// into a fresh world, the same frames happen; the checks taken at each round's end (the
+// stored settings and a hash of every node's placement) show that they did.
+//
+// The file is text, one record a line; docs/recording.md describes it.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/input.h"
+
+namespace tumble {
+
+class World;
+struct Loop_Options;
+
+inline constexpr int recording_version = 1;
+
+using Stored_Entries = std::vector<std::pair<std::string, std::string>>;
+
+// What a run looks like after a frame: taken when the frame wrote the stored settings
+// (a round's bookkeeping) and after the last frame.
+struct Run_Check {
+    std::int64_t frame = 0;
+    std::uint64_t hash = 0;
+    Stored_Entries stored;
+    friend bool operator==(const Run_Check&, const Run_Check&) = default;
+};
+
+struct Recorded_Frame {
+    float time = 0;
+    std::vector<Input_Event> events;  // pushed before the frame, in order
+    std::optional<bool> focus;        // the window's focus changed before the frame
+};
+
+struct Recording {
+    std::uint32_t seed = 1;
+    std::string scene;
+    int screen_width = 540, screen_height = 960;
+    Stored_Entries settings;  // at the start
+    std::vector<Recorded_Frame> frames;
+    std::vector<Run_Check> checks;
+    bool complete = false;  // the run ended normally (an "end" line)
+};
+
+struct Recording_Error {
+    int line = 0;  // 0: the file as a whole
+    std::string message;
+};
+
+std::optional<Recording> parse_recording(std::string_view text, Recording_Error& error);
+std::optional<Recording> read_recording(const std::filesystem::path& file, Recording_Error& error);
+
+// Takes a check after every frame that wrote the stored settings.
+class Check_Taker {
+  public:
+    explicit Check_Taker(World& world);
+    std::optional<Run_Check> after_frame(World& world);
+    static Run_Check take(World& world);
+
+  private:
+    std::uint64_t writes_;
+};
+
+// Writes a run as it happens, a frame at a time, so a run that stops on a fault still
+// leaves every frame before it.
+class Recorder {
+  public:
+    // Writes the head: seed, scene and the stored settings as they are now (call it
+    // before the scene is built). Null, with the reason in error, if the file cannot
+    // be written.
+    static std::unique_ptr<Recorder> open(const std::filesystem::path& file, World& world,
+                                          std::string_view scene, std::string& error);
+    // Hooks the run: input events, focus, frame times, checks. Chains before_frame and
+    // after_frame with what the options already had.
+    void attach(World& world, Loop_Options& loop);
+    // The last check and the end line.
+    void finish(World& world);
+
+  private:
+    explicit Recorder(std::ofstream out) : out_(std::move(out)) {}
+    void line(const std::string& text);
+    void write_check(const Run_Check& c);
+
+    std::ofstream out_;
+    std::optional<Check_Taker> checks_;
+    bool failed_ = false;
+};
+
+struct Replay_Result {
+    bool matches = true;
+    int checks = 0;           // compared
+    std::string difference;   // the first one, when it does not match
+    std::int64_t frames = 0;  // replayed
+    bool recording_complete = true;
+};
+
+// Plays a recording back into a world built from it: seed, settings, scene.
+class Replayer {
+  public:
+    explicit Replayer(Recording r) : rec_(std::move(r)) {}
+    const Recording& recording() const { return rec_; }
+    // Fills the world's store with the starting settings (a store that keeps nothing
+    // on disk: a replay never touches saved progress).
+    void prepare_store(World& world) const;
+    // Hooks the run: the recorded frames' times and events replace the clock and the
+    // window's own input; every check is compared.
+    void attach(World& world, Loop_Options& loop);
+    // Compares the last check.
+    Replay_Result finish(World& world);
+
+  private:
+    void compare(const Run_Check& seen);
+
+    Recording rec_;
+    std::optional<Check_Taker> checks_;
+    std::size_t next_check_ = 0;
+    Replay_Result result_;
+};
+
+// One line for people: how the replay went.
+std::string describe(const Replay_Result& r);
+
+}  // namespace tumble

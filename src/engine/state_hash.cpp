@@ -1,0 +1,43 @@
+// The hash a replay compares with its recording: two runs match when every node of the
+// scene sits at the same place, bit for bit.
+#include <cstring>
+
+#include "engine/world.h"
+
+namespace tumble {
+
+namespace {
+// FNV-1a, 64 bits: simple, and the same on every machine.
+struct Fnv {
+    std::uint64_t h = 14695981039346656037ull;
+    void bytes(const void* p, std::size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void f(float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bytes(&bits, sizeof bits);
+    }
+    void u(std::uint32_t v) { bytes(&v, sizeof v); }
+};
+}  // namespace
+
+std::uint64_t World::transform_hash() const {
+    Fnv fnv;
+    for (std::size_t i = 1; i < objects_.size(); ++i) {
+        const Object_Data* d = objects_[i].get();
+        if (!d || d->is_template) continue;
+        fnv.u(static_cast<std::uint32_t>(i));
+        fnv.u(static_cast<std::uint32_t>(d->name.size()));
+        fnv.bytes(d->name.data(), d->name.size());
+        fnv.u(d->active_self ? 1 : 0);
+        fnv.u(d->parent.index);
+        for (int k = 0; k < 3; ++k) fnv.f(d->local_position[k]);
+        for (int k = 0; k < 4; ++k) fnv.f(d->local_rotation[k]);
+        for (int k = 0; k < 3; ++k) fnv.f(d->local_scale[k]);
+    }
+    return fnv.h;
+}
+
+}  // namespace tumble

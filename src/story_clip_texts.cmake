@@ -1,0 +1,15 @@
+# Writes OUT, a C++ source that holds the story clip texts CLIP_0, CLIP_1 and CLIP_2 as
+# constants (raw string literals; the texts hold no parentheses).
+set(body "// Written by the build from assets/poses/clip_*.txt; do not edit.\n#include \"Scripts/Story_Clip_Texts.h\"\n\nnamespace tumble {\n\nconst std::array<std::string_view, 3> story_clip_texts = {\n")
+foreach(clip CLIP_0 CLIP_1 CLIP_2)
+  file(READ "${${clip}}" text)
+  string(FIND "${text}" ")" paren)
+  if(NOT paren EQUAL -1)
+    message(FATAL_ERROR "${${clip}} holds a parenthesis; it cannot be built in as it stands")
+  endif()
+  string(APPEND body "    std::string_view(R\"(${text})\"),\n")
+endforeach()
+string(APPEND body "};\n\n}  // namespace tumble\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -1,0 +1,228 @@
+// A run recorded in the window (offscreen, on the real clock) and played back headless
+// must be the same run: the same stored settings and every node in the same place at
+// each check. A recording changed by hand must be caught, and say where.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "engine/component_types.h"
+#include "engine/game_loop.h"
+#include "engine/headless.h"
+#include "engine/log.h"
+#include "engine/platform.h"
+#include "engine/recording.h"
+#include "engine/scene_file.h"
+#include "engine/touch_script.h"
+#include "engine/world.h"
+#include "scratch_folder.h"
+
+namespace tumble {
+namespace {
+
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Touch_Script round_touches() {
+    Touch_Script_Error e;
+    auto script = parse_touch_script(read_text(TUMBLE_DOCS_DIR "/round-touches.txt"), e);
+    EXPECT_TRUE(script) << e.message;
+    return script ? *script : Touch_Script{};
+}
+
+// The window backend, with the player leaving the window for a while at poll `away_at`.
+class Leaving_Window : public Platform {
+  public:
+    Leaving_Window(std::unique_ptr<Platform> real, int away_at)
+        : real_(std::move(real)), away_at_(away_at) {}
+    Open_Result open(const Window_Options& o) override { return real_->open(o); }
+    bool poll_events(World& world) override {
+        ++polls_;
+        if (polls_ == away_at_) push(SDL_WINDOWEVENT_FOCUS_LOST);
+        if (polls_ == away_at_ + 5) push(SDL_WINDOWEVENT_FOCUS_GAINED);
+        return real_->poll_events(world);
+    }
+    double now() const override { return real_->now(); }
+    void render(World& w) override { real_->render(w); }
+    void present(World& w) override { real_->present(w); }
+    bool focused() const override { return real_->focused(); }
+    bool save_screenshot(const std::filesystem::path& p) override {
+        return real_->save_screenshot(p);
+    }
+    std::unique_ptr<Services> make_services() override { return real_->make_services(); }
+
+  private:
+    static void push(SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = static_cast<Uint8>(what);
+        SDL_PushEvent(&e);
+    }
+    std::unique_ptr<Platform> real_;
+    int away_at_;
+    int polls_ = 0;
+};
+
+// Plays a recording back headless, as `tumble --headless --replay FILE` does.
+Replay_Result replay_headless(const std::string& text) {
+    Recording_Error e;
+    auto rec = parse_recording(text, e);
+    EXPECT_TRUE(rec) << "line " << e.line << ": " << e.message;
+    if (!rec) return {false, 0, "unreadable"};
+    Headless_Platform platform;
+    World world(rec->seed);
+    Replayer replay(std::move(*rec));
+    replay.prepare_store(world);
+    register_scene_folders(world, TUMBLE_ASSET_DIR);
+    world.load_scene_now(replay.recording().scene);
+    Loop_Options loop;
+    replay.attach(world, loop);
+    run_game_loop(world, platform, loop);
+    return replay.finish(world);
+}
+
+struct Record_Replay : ::testing::Test {
+    Scratch_Folder folder{"record_"};
+    void SetUp() override {
+        register_engine_components();
+        log::set_quiet(true);
+    }
+    void TearDown() override { log::set_quiet(false); }
+
+    // Records scene "0" with the notes' round of touches and a tap on the sound button at
+    // frame 20 (a write of the stored settings, so a check mid-run).
+    std::string record(std::unique_ptr<Platform> platform, Loop_Options loop) {
+        World world(7);
+        world.set_services(platform->make_services());
+        world.set_store(std::make_unique<Store>(folder.path / "data"));
+        world.store().set_text("total_score", "40");
+        register_scene_folders(world, TUMBLE_ASSET_DIR);
+        std::string error;
+        auto file = folder.path / "run.rec";
+        auto recorder = Recorder::open(file, world, "0", error);
+        EXPECT_TRUE(recorder) << error;
+        if (!recorder) return "";
+        world.load_scene_now("0");
+        Vector sound = world.find_object("Round/UI/Sound_Btn").node().position();
+        Touch_Script_Player touches(round_touches());
+        loop.before_frame = [&](World& w, std::int64_t frame) {
+            touches.feed(w.input(), frame);
+            if (frame == 20)
+                w.input().push({Input_Event::Kind::finger_down, 3, {sound.x, sound.y}});
+            if (frame == 22) w.input().push({Input_Event::Kind::finger_up, 3, {sound.x, sound.y}});
+        };
+        recorder->attach(world, loop);
+        EXPECT_EQ(run_game_loop(world, *platform, loop), 0);
+        recorder->finish(world);
+        EXPECT_EQ(world.store().get_int("bgm"), 1) << "the sound button was not pressed";
+        return read_text(file);
+    }
+    std::string record_headless(int frames) {
+        Loop_Options loop;
+        loop.frames = frames;
+        loop.fixed_frame_time = 1.0f / 60;
+        return record(std::make_unique<Headless_Platform>(), loop);
+    }
+};
+
+TEST_F(Record_Replay, AWindowRunOnTheRealClockReplaysHeadlessExactly) {
+    auto window = make_window_platform();
+    ASSERT_TRUE(window);
+    auto platform = std::make_unique<Leaving_Window>(std::move(window), 60);
+    Window_Options w;
+    w.offscreen_ok = true;
+    ASSERT_EQ(platform->open(w), Open_Result::opened);
+    Loop_Options loop;
+    loop.frames = 200;
+    std::string text = record(std::move(platform), loop);
+
+    Recording_Error e;
+    auto rec = parse_recording(text, e);
+    ASSERT_TRUE(rec) << "line " << e.line << ": " << e.message;
+    // The run is what the test means it to be: real frame times, a spell away from the
+    // window, throws, and the stored settings at the start.
+    std::set<float> times;
+    int events = 0;
+    for (auto& f : rec->frames) {
+        times.insert(f.time);
+        events += static_cast<int>(f.events.size());
+    }
+    EXPECT_EQ(rec->frames.size(), 200u);
+    EXPECT_GT(times.size(), 10u) << "the frames did not run on the real clock";
+    // Away and back between two frames: the loop stood still meanwhile.
+    EXPECT_NE(text.find(" off\nfocus "), std::string::npos) << "the window was never left";
+    EXPECT_GE(events, 8);
+    EXPECT_TRUE(rec->complete);
+    EXPECT_EQ(rec->settings, (Stored_Entries{{"total_score", "40"}}));
+    ASSERT_EQ(rec->checks.size(), 2u);  // the sound button, the end
+
+    Replay_Result r = replay_headless(text);
+    EXPECT_TRUE(r.matches) << r.difference;
+    EXPECT_EQ(r.checks, 2);
+    EXPECT_EQ(r.frames, 200);
+}
+
+// A recording edited by hand (or a game that no longer plays the same) is caught where
+// the run first parts from it.
+TEST_F(Record_Replay, AChangedRecordingIsCaughtAtTheCheckWhereTheRunDiffers) {
+    const std::string text = record_headless(400);
+    ASSERT_TRUE(replay_headless(text).matches) << "the unchanged recording must match";
+
+    auto replace = [](std::string s, const std::string& from, const std::string& to) {
+        auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+        return s;
+    };
+    auto drop_lines_with = [](const std::string& s, const std::string& part) {
+        std::istringstream in(s);
+        std::string out, line;
+        while (std::getline(in, line))
+            if (line.find(part) == std::string::npos) out += line + "\n";
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> edit;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the first throw's drag moved",
+         [&](const std::string& s) {
+             // The notes' first drag ends at x 254.602; pull it far to the side.
+             return replace(s, " 254.602 ", " 120 ");
+         },
+         "the nodes' placement hash"},
+        {"the tap on the sound button left out",
+         [&](const std::string& s) {
+             return drop_lines_with(drop_lines_with(s, " down 3 "), " up 3 ");
+         },
+         "at frame 22 the recorded run wrote the stored settings and the replay did not"},
+        {"a starting setting changed",
+         [&](const std::string& s) {
+             return replace(s, "setting \"total_score\" \"40\"", "setting \"total_score\" \"41\"");
+         },
+         "the stored settings are"},
+        {"a frame's time changed",
+         [&](const std::string& s) {
+             return replace(s, "\nframe 5 0.016666668\n", "\nframe 5 0.02\n");
+         },
+         "the nodes' placement hash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Replay_Result r = replay_headless(c.edit(text));
+        EXPECT_FALSE(r.matches);
+        EXPECT_NE(r.difference.find(c.said), std::string::npos) << r.difference;
+    }
+}
+
+}  // namespace
+}  // namespace tumble
