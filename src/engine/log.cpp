@@ -50,18 +50,18 @@ std::vector<std::string> Capture::lines() const {
     return lines_;
 }
 
-std::vector<std::string> Capture::errors() const {
-    constexpr std::string_view prefix = "tumble error: ";
-    std::vector<std::string> out;
-    for (const auto& line : lines())
-        if (line.starts_with(prefix)) out.push_back(line.substr(prefix.size()));
-    return out;
-}
-
 bool Capture::contains(std::string_view part) const {
     for (const auto& line : lines())
         if (line.find(part) != std::string::npos) return true;
     return false;
+}
+
+std::vector<std::string> Capture::errors() const {
+    constexpr std::string_view prefix = "tumble error: ";
+    std::vector<std::string> out;
+    for (const std::string& line : lines())
+        if (line.starts_with(prefix)) out.push_back(line.substr(prefix.size()));
+    return out;
 }
 
 }  // namespace tumble::log

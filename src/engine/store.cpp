@@ -303,6 +303,7 @@ void Store::change(const std::function<void(Change&)>& body) {
         body(*active_);
         return;
     }
+    ++writes_;
     auto run = [&](Values& values) -> Change {
         Change c(values);
         active_ = &c;
@@ -313,7 +314,6 @@ void Store::change(const std::function<void(Change&)>& body) {
             throw;
         }
         active_ = nullptr;
-        writes_ += c.written_.size();
         return c;
     };
     if (mode_ != Mode::disk) {

@@ -66,16 +66,16 @@ class Store {
     // Each is a change of its own.
     void set_int(std::string_view key, std::int32_t value);
     void set_text(std::string_view key, std::string_view value);
-    // Every key and its value as text, in key order (a recording keeps them).
-    std::vector<std::pair<std::string, std::string>> entries() const;
-    // How many values this store has been given: a change marks the end of a round's
-    // bookkeeping for whoever checks the run.
-    std::uint64_t write_count() const { return writes_; }
-
     // Runs `body` once, inside one transaction (BEGIN IMMEDIATE): a kill at any moment
     // leaves the disk as before or as after, and two games on one folder both count.
     // A change made (or a set_ called) inside `body` joins it.
     void change(const std::function<void(Change&)>& body);
+
+    // Every key and its value as text, in key order (a recording keeps them).
+    std::vector<std::pair<std::string, std::string>> entries() const;
+    // How many changes this store has taken: a new one marks the end of a round's
+    // bookkeeping for whoever checks the run.
+    std::uint64_t write_count() const { return writes_; }
 
     enum class Mode {
         disk,       // values reach the disk
