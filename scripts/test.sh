@@ -22,3 +22,7 @@ cmake --build --preset tsan --target tumble_tests
 SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
     timeout 600 build-tsan/tests/tumble_tests --gtest_brief=1 \
     --gtest_filter='Advert*:*/Advert*:Sim_Network*:Ad_Deployment*:Secrets*'
+
+# The fuzz targets (tests/fuzz): a few seconds each, from the shipped assets; longer runs
+# are scripts/fuzz.sh SECONDS [TARGET...].
+scripts/fuzz.sh 5
