@@ -169,7 +169,7 @@ TEST_F(Saved_Folder, AFileLockedByAnotherProgramIsWaitedForAndNeverTakenForDamag
         EXPECT_NE(capture.errors()[0].find("locked"), std::string::npos) << capture.errors()[0];
         other.exec("COMMIT");
     }
-    EXPECT_EQ(file_bytes(file()), before);
+    EXPECT_TRUE(file_bytes(file()) == before);
     EXPECT_EQ(Store(dir).get_text("total_score"), "100000");
 }
 
@@ -202,15 +202,15 @@ TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
         {"read-only file", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
          fs::perms::all, Store::Mode::read_only, true},
         {"read-only folder", fs::perms::all,
-         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-             fs::perms::others_read | fs::perms::others_exec,
+         fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
          Store::Mode::read_only, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string before = file_bytes(file());
         fs::permissions(file(), c.file);
         fs::permissions(dir, c.folder);
-        const std::string before = file_bytes(file());
         // The child's findings, one bit each: 0 means all held.
         int failed = as_another_user([&] {
             int bad = 0;
@@ -228,7 +228,7 @@ TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
         EXPECT_EQ(failed, 0);
         fs::permissions(dir, fs::perms::owner_all);
         fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ(file_bytes(file()), before);
+        EXPECT_TRUE(file_bytes(file()) == before);  // not a byte changed
         EXPECT_EQ(fs::directory_iterator(dir)->path(), file());  // nothing beside it
     }
 }
@@ -260,7 +260,7 @@ TEST_F(Saved_Folder, AWrongSettingsTableIsReplacedAndItsValuesKept) {
             Store s(dir);
             EXPECT_TRUE(s.persistent());
             ASSERT_TRUE(s.moved_aside().has_value());
-            EXPECT_EQ(file_bytes(*s.moved_aside()), before);
+            EXPECT_TRUE(file_bytes(*s.moved_aside()) == before);
             EXPECT_EQ(capture.errors().size(), 1u);
             s.set_int("dengji", 3);
         }
