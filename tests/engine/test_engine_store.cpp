@@ -108,6 +108,20 @@ struct Raw_Db {
     }
 };
 
+// Another program's lock, let go of 0.3 s after it was taken.
+struct Lock_For_A_Moment {
+    Raw_Db db;
+    std::thread release;
+    Lock_For_A_Moment(const std::filesystem::path& file, const char* begin) : db(file) {
+        db.exec(begin);
+        release = std::thread([this] {
+            std::this_thread::sleep_for(300ms);
+            db.exec("COMMIT");
+        });
+    }
+    ~Lock_For_A_Moment() { release.join(); }
+};
+
 std::string file_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -140,15 +154,9 @@ TEST_F(Saved_Folder, AFileLockedByAnotherProgramIsWaitedForAndNeverTakenForDamag
     save_progress();
     {
         // Held for a moment: the store waits and reads the progress.
-        Raw_Db other(file());
-        other.exec("BEGIN EXCLUSIVE");
-        std::thread release([&] {
-            std::this_thread::sleep_for(300ms);
-            other.exec("COMMIT");
-        });
+        Lock_For_A_Moment other(file(), "BEGIN EXCLUSIVE");
         log::Capture capture;
         Store s(dir, 5000ms);
-        release.join();
         EXPECT_TRUE(s.persistent());
         EXPECT_EQ(s.get_text("total_score"), "100000");
         EXPECT_TRUE(capture.errors().empty());
@@ -176,15 +184,9 @@ TEST_F(Saved_Folder, AFileLockedByAnotherProgramIsWaitedForAndNeverTakenForDamag
 TEST_F(Saved_Folder, AWriteWaitsForAnotherProgramsLock) {
     save_progress();
     Store s(dir, 5000ms);
-    Raw_Db other(file());
-    other.exec("BEGIN IMMEDIATE");
-    std::thread release([&] {
-        std::this_thread::sleep_for(300ms);
-        other.exec("COMMIT");
-    });
+    Lock_For_A_Moment other(file(), "BEGIN IMMEDIATE");
     log::Capture capture;
     s.set_int("bgm", 1);
-    release.join();
     EXPECT_TRUE(capture.errors().empty());
     EXPECT_EQ(Store(dir).get_int("bgm"), 1);
 }
@@ -228,7 +230,7 @@ TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
         EXPECT_EQ(failed, 0);
         fs::permissions(dir, fs::perms::owner_all);
         fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_TRUE(file_bytes(file()) == before);  // not a byte changed
+        EXPECT_TRUE(file_bytes(file()) == before);               // not a byte changed
         EXPECT_EQ(fs::directory_iterator(dir)->path(), file());  // nothing beside it
     }
 }
