@@ -15,11 +15,11 @@
 #include "Scripts/Story_Clip_Texts.h"
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Treasure_Manager.h"
-#include "story_tables.h"
 #include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "story_tables.h"
 
 namespace tumble {
 
@@ -77,9 +77,11 @@ struct Story_Fixture {
         story->hat1 = hat1;
         fish = world.create_object("Fish", root.node());
         story->muyu_anim = &fish.add<Animator>();
-        reference = world.create_object("Cam_Ref", root.node());
-        reference.node().set_position(Vector(7, 2.5f, 11));
-        reference.node().look_at(Vector(1.2f, -1.2f, 2.2f));
+        // The reference turns under a pivot that holds the view of the mountain.
+        Obj pivot = world.create_object("Cam_Pivot", root.node());
+        pivot.node().set_position(Vector(7, 2.5f, 11));
+        pivot.node().look_at(Vector(1.2f, -1.2f, 2.2f));
+        reference = world.create_object("Cam_Ref", pivot.node());
         camera = world.create_object("Camera", root.node());
         story->cam_trans_ref = reference.node();
         story->treasure_cam_trans = camera.node();
@@ -92,9 +94,9 @@ struct Story_Fixture {
         story->treasure_box_cover_trans = lid.node();
         story->gongde_txt = &merit_obj.add<Text_Mesh>();
         fill_tables(*story, t);
-        world.end_build();
         if (adjust) adjust();
-        world.run_frame(sixtieth);  // the creation step
+        world.end_build();
+        world.run_frame(sixtieth);
     }
 
     int T(int g) const { return tables.T(g); }

@@ -306,5 +306,46 @@ TEST(Window_Screenshot, WritesTheDrawnFrameAsPng) {
     EXPECT_NEAR(pixel(270, 500)[1], 128, 1);
 }
 
+// A camera with a target renderer draws into that renderer's picture, upright, and only
+// while the picture can be seen; the main camera is the other one.
+TEST_F(Render_Test, ACameraDrawsIntoItsTargetsPicture) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    // Far below, a scene of its own: a red box on the upper half of the view, blue sky.
+    Obj box = world.create_object("Far_Box");
+    box.node().set_position({0, -299, 10});
+    auto& red = box.add<Mesh_Renderer>();
+    red.mesh.size = {20, 2, 1};
+    red.material.colour = {1, 0, 0, 1};
+    red.material.unlit = true;
+    Obj far_eye = world.create_object("Far_Camera");
+    far_eye.node().set_position({0, -300, 0});
+    auto& far = far_eye.add<Camera>();
+    far.clear_colour = {0, 0, 1, 1};
+    // The overlay in front of the main camera, covering its view.
+    Obj overlay = world.create_object("Overlay");
+    overlay.node().set_position({0, 0, -9});
+    auto& picture = overlay.add<Mesh_Renderer>();
+    picture.mesh.shape = "quad";
+    picture.mesh.size = {0.65f, 1.155f, 1};
+    picture.material.unlit = true;
+    picture.material.set_float("_alpha_strength", 1);
+    far.target_rend = Ref<Mesh_Renderer>(&picture);
+    EXPECT_EQ(find_main_camera(world), world.find_object("Camera").get<Camera>());
+
+    Frame f = draw();
+    Rgb upper = f.at(270, 400);  // the box, above the middle
+    EXPECT_GT(upper.r, 200);
+    EXPECT_LT(upper.b, 50);
+    Rgb lower = f.at(270, 700);  // sky below it, not the box mirrored
+    EXPECT_GT(lower.b, 200);
+    EXPECT_LT(lower.r, 50);
+
+    // Faded out: the picture is not drawn, the main view shows through.
+    picture.material.set_float("_alpha_strength", 0);
+    Frame hidden = draw();
+    EXPECT_LT(hidden.at(270, 400).r, 20);
+    EXPECT_LT(hidden.at(270, 700).b, 20);
+}
+
 }  // namespace
 }  // namespace tumble

@@ -24,6 +24,12 @@ std::int64_t parse_total_score(std::string_view text);
 // The triangular number of the round's hits times its multiplier, never overflowing
 // (saturates at the largest 64-bit value).
 std::int64_t round_score(std::int32_t hits, std::int32_t multiplier);
+// The running total after a round of `round` points: added on an escape, taken away on a
+// catch, never below 0 and saturating at the largest 64-bit value.
+std::int64_t next_total_score(std::int64_t old_total, std::int64_t round, bool escaped);
+// This round's multiplier from the stored bonus: one more, and never below 1 (a stored
+// value the game never writes, negative or the largest, still gives a playable round).
+std::int32_t round_multiplier(std::int32_t stored_bonus);
 
 class Super_Manager : public Component {
   public:

@@ -81,7 +81,7 @@ std::string Treasure_Manager::field_problem() const {
     return "";
 }
 
-void Treasure_Manager::on_start() {
+void Treasure_Manager::on_create() {
     Load_Data();
     Init_Data();
     if (treasure_cam_trans && cam_trans_ref)

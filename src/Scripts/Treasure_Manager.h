@@ -102,9 +102,9 @@ class Treasure_Manager : public Component {
     // they hold together; the scene loader refuses a story that breaks them.
     std::string field_problem() const;
 
-    // The creation step, in the first frame: reads the clips, places the story at the
-    // stored total and the story camera on its reference.
-    void on_start() override;
+    // The creation step, as the game scene loads: reads the clips, places the story at the
+    // stored total (as it stands before the round) and the story camera on its reference.
+    void on_create() override;
     // Follows the orbit reference once the playback has started.
     void update() override;
 

@@ -6,6 +6,8 @@
 
 #include "app/demo_scene.h"
 #include "app/options.h"
+#include "engine/ads/ad_deployment.h"
+#include "engine/ads/sim_network.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
 #include "engine/headless.h"
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
 
     if (options.validate) {
         int problems = validate_game_assets(assets);
-        if (problems == 0) std::cerr << "tumble: every scene and template is sound\n";
+        if (problems == 0) std::cerr << "tumble: every scene, template and pose text is sound\n";
         return problems == 0 ? 0 : 1;
     }
 
@@ -93,6 +95,12 @@ int main(int argc, char** argv) {
     else
         world.set_store(std::make_unique<Store>(options.data_dir.empty() ? default_data_folder()
                                                                          : options.data_dir));
+
+    // The advert network: the simulated one, behaving as the deployment settings say.
+    // A real network's SDK would be another backend of engine/ads/ad_sdk.h, made here.
+    ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
+    for (const auto& problem : ad_settings.problems) log::error(problem);
+    world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
 
     register_game_scenes(world, assets);
     register_demo_scene(world);

@@ -19,7 +19,7 @@ std::string usage() {
            "  --fullscreen         start fullscreen (F11 toggles)\n"
            "  --msaa N             multisampled edges: 0 (off), 2, 4 or 8 samples (default:\n"
            "                       4, none on a software renderer)\n"
-           "  --validate           check every shipped scene and template, then exit\n"
+           "  --validate           check that the game can be played from the assets, then exit\n"
            "  --record FILE        write the run (input, frame times, seed, settings) to FILE\n"
            "  --replay FILE        play a recording back exactly and check that it matches\n"
            "                       (docs/recording.md); saved progress is never touched\n"

@@ -22,8 +22,11 @@
 //     is built, and its components are created (all objects exist before the first
 //     creation step runs).
 //
-// Components created during a frame get their creation and enable steps at once, their
-// first-frame step at step 4 of the next frame, and their first update after that.
+// Components created during a frame get their creation and enable steps at once. Their
+// first-frame step comes at the next step 4: in the same frame when they were created
+// before it (by posted work at step 2, by a button's handler at step 3), otherwise in the
+// next frame (created in a first-frame step, an update, a sequence, a destruction step or
+// a scene load). Their first update follows their first-frame step in the same frame.
 namespace tumble {
 inline constexpr int max_physics_steps = 8;
 }

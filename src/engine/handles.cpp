@@ -33,9 +33,7 @@ Vector Node::position() const {
 void Node::set_position(Vector p) {
     auto* d = valid() ? world_->data(id_) : nullptr;
     if (!d) return;
-    Node parent(world_, d->parent);
-    d->local_position =
-        parent.valid() ? Vector(glm::inverse(parent.world_matrix()) * glm::vec4(p, 1)) : p;
+    d->local_position = world_->local_point_under(d->parent, p);
 }
 
 Vector Node::local_position() const {

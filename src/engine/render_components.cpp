@@ -66,9 +66,10 @@ bool Audio_Source::is_playing() const {
 
 Camera* find_main_camera(World& world) {
     // The object's state, not the component's: during a scene build a component that asks
-    // may be created before the camera is.
-    return world.find_first<Camera>(
-        [](Camera& camera) { return camera.object().active_in_hierarchy(); });
+    // may be created before the camera is. A camera that draws into a picture is not it.
+    return world.find_first<Camera>([](Camera& camera) {
+        return camera.object().active_in_hierarchy() && camera.target_rend.id().is_null();
+    });
 }
 
 void Animator::on_start() {
@@ -85,6 +86,7 @@ void Animator::play(const std::string& state) {
     current_ = state;
     time_ = 0;
     apply(*it, 0);
+    for (const Method_Call& call : it->on_begin) call();
 }
 
 void Animator::update() {

@@ -128,16 +128,21 @@ class Camera : public Component {
     float near_plane = 0.3f;
     float far_plane = 1000;
     Colour clear_colour{0.55f, 0.75f, 0.9f, 1};
+    // When set, the camera draws its view into this renderer's picture (in place of its
+    // main texture) instead of onto the screen, and is never the main camera.
+    Ref<Mesh_Renderer> target_rend;
     template <class V>
     void fields(V& v) {
         v("field_of_view", field_of_view);
         v("near_plane", near_plane);
         v("far_plane", far_plane);
         v("clear_colour", clear_colour);
+        v("target_rend", target_rend);
     }
 };
 
-// The scene's main camera: its first camera that is active in the hierarchy, or null.
+// The scene's main camera: its first camera that is active in the hierarchy and draws
+// onto the screen (no target renderer), or null.
 Camera* find_main_camera(World& world);
 
 // A text in the world (a text mesh) or on the screen (on_screen): centred on its node.
@@ -257,9 +262,10 @@ struct Animation_State {
     float length = 1;
     bool loop = false;
     std::vector<Animation_Channel> channels;
-    std::string next;            // state to go to at the end ("" stays)
-    std::string next_if_bool;    // when this bool parameter is true at the end,
-    std::string next_when_true;  // go here instead
+    std::string next;                   // state to go to at the end ("" stays)
+    std::string next_if_bool;           // when this bool parameter is true at the end,
+    std::string next_when_true;         // go here instead
+    std::vector<Method_Call> on_begin;  // called each time the state begins (a knock's sound)
     template <class V>
     void fields(V& v) {
         v("name", name);
@@ -269,6 +275,7 @@ struct Animation_State {
         v("next", next);
         v("next_if_bool", next_if_bool);
         v("next_when_true", next_when_true);
+        v("on_begin", on_begin);
     }
 };
 

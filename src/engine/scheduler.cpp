@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/time.h"
 
 namespace tumble {
 
@@ -60,7 +61,7 @@ void Scheduler::wait(std::coroutine_handle<> h, Wait_Kind kind, float seconds) {
     if (!e) return;
     e->resume_at = h;
     e->kind = kind;
-    e->wake_at = now_ + seconds;
+    e->wake_at = due_time(now_, seconds);
     e->frame = frame_;
     e->waiting = true;
 }

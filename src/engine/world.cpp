@@ -241,6 +241,26 @@ Matrix World::world_matrix(Object_Id id) const {
     return local;
 }
 
+namespace {
+// Division by a scale that may be nothing: an axis scaled to nothing counts as unscaled.
+Vector divide_by_scale(Vector v, Vector scale) {
+    auto one = [](float a, float s) { return std::abs(s) > 1e-12f ? a / s : a; };
+    return {one(v.x, scale.x), one(v.y, scale.y), one(v.z, scale.z)};
+}
+}  // namespace
+
+Vector World::local_point_under(Object_Id parent, Vector p) const {
+    // Undone one level at a time from the root down (T R S each), never through a
+    // matrix inverse that a zero scale would make infinite.
+    std::vector<const Object_Data*> chain;
+    for (auto* d = data(parent); d; d = data(d->parent)) chain.push_back(d);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Object_Data& d = **it;
+        p = divide_by_scale(glm::inverse(d.local_rotation) * (p - d.local_position), d.local_scale);
+    }
+    return p;
+}
+
 Rotation World::world_rotation(Object_Id id) const {
     auto* d = data(id);
     if (!d) return identity_rotation;
@@ -272,11 +292,9 @@ void World::set_parent(Object_Id child, Object_Id parent, bool keep_world) {
     if (keep_world) {
         Node pn(this, parent);
         if (pn.valid()) {
-            c->local_position = Vector(glm::inverse(pn.world_matrix()) * glm::vec4(pos, 1));
+            c->local_position = local_point_under(parent, pos);
             c->local_rotation = glm::normalize(glm::inverse(pn.rotation()) * rot);
-            Vector ps = pn.lossy_scale();
-            auto safe = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : a; };
-            c->local_scale = {safe(scale.x, ps.x), safe(scale.y, ps.y), safe(scale.z, ps.z)};
+            c->local_scale = divide_by_scale(scale, pn.lossy_scale());
         } else {
             c->local_position = pos;
             c->local_rotation = rot;
@@ -359,7 +377,7 @@ void World::destroy(Object_Id id, float delay) {
     auto* d = data(id);
     if (!d || d->destroying) return;
     if (delay > 0) {
-        delayed_.push_back({id, time_.since_start + delay});
+        delayed_.push_back({id, due_time(time_.since_start, delay)});
         return;
     }
     // Only this object is marked: a child moved away before the end of the frame is no
@@ -610,11 +628,14 @@ Ray_Hit World::ray_cast(Vector origin, Vector direction, float max_distance, int
         if (!d || being_destroyed(col->object().id()) || !active_in_hierarchy(col->object().id()))
             continue;
         if (((static_cast<unsigned>(layer_mask) >> (d->layer & 31)) & 1u) == 0) continue;
-        Matrix inv = glm::inverse(world_matrix(col->object().id()));
+        // A collider squashed to nothing on an axis has nothing to hit (and no inverse).
+        Matrix m = world_matrix(col->object().id());
+        if (glm::determinant(glm::mat3(m)) == 0) continue;
+        Matrix inv = glm::inverse(m);
         Vector lo = Vector(inv * glm::vec4(origin, 1));
         Vector ld = Vector(inv * glm::vec4(dir, 0));
         float t = col->intersect_local(lo, ld);
-        if (t < 0 || t > max_distance) continue;
+        if (!(t >= 0 && t <= max_distance)) continue;  // NaN too: a nearly flat collider
         if (!best || t < best.distance) best = {col, origin + dir * t, t};
     }
     return best;

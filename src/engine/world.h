@@ -134,6 +134,10 @@ class World {
     bool being_destroyed(Object_Id id) const;
     void set_parent(Object_Id child, Object_Id parent, bool keep_world);
     Matrix world_matrix(Object_Id id) const;
+    // The local position under `parent` (none: the world) that puts a child at the world
+    // point p. An axis on which the parent's chain is scaled to nothing counts as scale 1
+    // there: the placement stays finite, and is right again once the parent grows back.
+    Vector local_point_under(Object_Id parent, Vector p) const;
     Rotation world_rotation(Object_Id id) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;

@@ -78,6 +78,34 @@ TEST_F(Sequences, SecondsWaitsEndOnTheFirstFrameAtWhichTheTimeHasPassed) {
     EXPECT_TRUE(c.finished);
 }
 
+TEST(Seconds, WaitsAndDelayedDestructionEndOnTheFrameTheTimeIsReached) {
+    // Frame times and waits are floats: a sum of frames that makes the wait in decimal
+    // may fall a hair short of it in floats, and must still count.
+    struct Case {
+        float wait, dt;
+        int frames;  // the frame (from the start) on which it ends
+    };
+    const Case cases[] = {{0.05f, 0.01f, 5},     {0.1f, 0.03f, 4},  {1.0f, 1.0f / 60, 60},
+                          {0.05f, 1.0f / 60, 3}, {0.3f, 0.1f, 3},   {0.7f, 0.1f, 7},
+                          {2.0f, 0.02f, 100},    {0.06f, 0.02f, 3}, {0.049f, 0.01f, 5},
+                          {0.051f, 0.01f, 6}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.wait << " s at " << k.dt << " s frames");
+        Counter_World f;
+        f.c.start(f.c.wait_then_mark(k.wait));
+        auto doomed = f.world.create_object("doomed");
+        doomed.destroy(k.wait);
+        int ended = 0, gone = 0;
+        for (int i = 1; i <= k.frames + 2; ++i) {
+            f.frames(1, k.dt);
+            if (!ended && f.c.finished) ended = i;
+            if (!gone && !doomed.valid()) gone = i;
+        }
+        EXPECT_EQ(ended, k.frames);
+        EXPECT_EQ(gone, k.frames);
+    }
+}
+
 TEST_F(Sequences, ZeroSecondsStillWaitsForTheNextFrame) {
     c.start(c.wait_then_mark(0));
     EXPECT_FALSE(c.finished);

@@ -23,6 +23,7 @@ layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat4 u_view_projection;
 uniform mat3 u_normal_matrix;
+uniform int u_flip_v;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
@@ -30,7 +31,8 @@ void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = u_normal_matrix * a_normal;
-    v_uv = a_uv;
+    // A camera's picture runs bottom up, unlike pictures from files.
+    v_uv = u_flip_v != 0 ? vec2(a_uv.x, 1.0 - a_uv.y) : a_uv;
     gl_Position = u_view_projection * world;
 }
 )";
@@ -185,6 +187,7 @@ Gl_Renderer::~Gl_Renderer() {
         glDeleteBuffers(1, &t.vbo);
     }
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [_, t] : view_targets_) drop_view_target(t);
     GLuint own_textures[] = {white_, atlas_};
     glDeleteTextures(2, own_textures);
     glDeleteRenderbuffers(1, &msaa_colour_);
@@ -448,7 +451,11 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     lit_.set("u_eye", view.eye);
     lit_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_for(r.material.main_texture));
+    auto view_picture = camera_pictures_.find(key_of(r.id()));
+    const bool shows_camera = view_picture != camera_pictures_.end();
+    lit_.set("u_flip_v", shows_camera ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D,
+                  shows_camera ? view_picture->second : texture_for(r.material.main_texture));
     if (mesh.double_sided) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -508,6 +515,124 @@ void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
     }
 }
 
+void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
+    Node eye = camera.node();
+    View view;
+    view.eye = eye.position();
+    view.view = glm::inverse(glm::translate(Matrix(1), view.eye) * glm::mat4_cast(eye.rotation()));
+    Matrix projection = glm::perspectiveLH_NO(glm::radians(camera.field_of_view), aspect,
+                                              camera.near_plane, camera.far_plane);
+    view.view_projection = projection * view.view;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    opaque_.clear();
+    later_.clear();
+    auto depth_of = [&](const Component& c) {
+        return (view.view * glm::vec4(c.node().position(), 1)).z;
+    };
+    world.find_all(mesh_renderers_);
+    for (Mesh_Renderer* r : mesh_renderers_) {
+        if (!r->visible || !r->is_active()) continue;
+        if (is_transparent(r->material)) {
+            if (alpha_of(r->material) > 0) later_.push_back({depth_of(*r), later_.size(), r});
+        } else {
+            opaque_.push_back({depth_of(*r), opaque_.size(), r});
+        }
+    }
+    // Near to far: what is hidden fails the depth test before it is shaded (the hills and
+    // the far scenery cover much of the screen behind the rest). Equal depths keep creation
+    // order (a plain sort with the order as a tie-break needs no buffer).
+    std::sort(opaque_.begin(), opaque_.end(), [](const auto& a, const auto& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+    });
+    for (const Transparent_Item& item : opaque_) draw_mesh(*item.mesh, view);
+    world.find_all(text_meshes_);
+    for (Text_Mesh* t : text_meshes_)
+        if (!t->on_screen && t->is_active())
+            later_.push_back({depth_of(*t), later_.size(), nullptr, t});
+    world.find_all(sprites_);
+    for (Sprite_Renderer* s : sprites_)
+        if (!s->on_screen && s->is_active())
+            later_.push_back({depth_of(*s), later_.size(), nullptr, nullptr, s});
+    // Far to near; equal depths keep creation order.
+    std::sort(later_.begin(), later_.end(), [](const auto& a, const auto& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+    });
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (const Transparent_Item& item : later_) {
+        if (item.mesh) draw_mesh(*item.mesh, view);
+        if (item.text) draw_text(*item.text, view.view_projection);
+        if (item.sprite) draw_sprite(*item.sprite, view.view_projection);
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void Gl_Renderer::draw_camera_pictures(World& world, int width, int height) {
+    camera_pictures_.clear();
+    for (auto& [_, target] : view_targets_) target.seen = false;
+    world.find_all(cameras_);
+    for (Camera* camera : cameras_) {
+        const Mesh_Renderer* target = camera->target_rend.get();
+        // Only a picture someone can see is drawn.
+        if (!target || !camera->object().active_in_hierarchy() || !target->is_active() ||
+            !target->visible || alpha_of(target->material) <= 0)
+            continue;
+        View_Target& t = view_targets_[key_of(camera->id())];
+        t.seen = true;
+        if (!t.fbo || t.width != width || t.height != height) {
+            if (!t.fbo) {
+                glGenFramebuffers(1, &t.fbo);
+                glGenTextures(1, &t.colour);
+                glGenRenderbuffers(1, &t.depth);
+            }
+            t.width = width;
+            t.height = height;
+            glBindTexture(GL_TEXTURE_2D, t.colour);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour,
+                                   0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      t.depth);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, width, height);
+        glDepthMask(GL_TRUE);
+        const Colour clear = camera->clear_colour;
+        glClearColor(clear.r, clear.g, clear.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        draw_view(world, *camera, static_cast<float>(width) / static_cast<float>(height));
+        camera_pictures_[key_of(target->id())] = t.colour;
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    for (auto it = view_targets_.begin(); it != view_targets_.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        drop_view_target(it->second);
+        it = view_targets_.erase(it);
+    }
+}
+
+void Gl_Renderer::drop_view_target(View_Target& t) {
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.colour);
+    glDeleteRenderbuffers(1, &t.depth);
+}
+
 void Gl_Renderer::render(World& world, int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
@@ -516,6 +641,11 @@ void Gl_Renderer::render(World& world, int w, int h) {
     for (auto& [_, m] : morphed_) m.seen = false;
     for (auto& [_, t] : texts_) t.seen = false;
 
+    Screen_Mapping screen = Screen_Mapping::fit(w, h);
+    const int* vp = screen.viewport;
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    draw_camera_pictures(world, vp[2], vp[3]);
+
     glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msaa_fbo_ : frame_fbo_);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
@@ -523,8 +653,6 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glClearColor(0, 0, 0, 1);  // the letterbox bars
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    Screen_Mapping screen = Screen_Mapping::fit(w, h);
-    const int* vp = screen.viewport;
     glViewport(vp[0], vp[1], vp[2], vp[3]);
     glScissor(vp[0], vp[1], vp[2], vp[3]);
     glEnable(GL_SCISSOR_TEST);
@@ -535,62 +663,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    if (camera) {
-        Node eye = camera->node();
-        View view;
-        view.eye = eye.position();
-        view.view =
-            glm::inverse(glm::translate(Matrix(1), view.eye) * glm::mat4_cast(eye.rotation()));
-        float aspect = static_cast<float>(vp[2]) / static_cast<float>(vp[3]);
-        Matrix projection = glm::perspectiveLH_NO(glm::radians(camera->field_of_view), aspect,
-                                                  camera->near_plane, camera->far_plane);
-        view.view_projection = projection * view.view;
-
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_BLEND);
-        opaque_.clear();
-        later_.clear();
-        auto depth_of = [&](const Component& c) {
-            return (view.view * glm::vec4(c.node().position(), 1)).z;
-        };
-        world.find_all(mesh_renderers_);
-        for (Mesh_Renderer* r : mesh_renderers_) {
-            if (!r->visible || !r->is_active()) continue;
-            if (is_transparent(r->material)) {
-                if (alpha_of(r->material) > 0) later_.push_back({depth_of(*r), later_.size(), r});
-            } else {
-                opaque_.push_back({depth_of(*r), opaque_.size(), r});
-            }
-        }
-        // Near to far: what is hidden fails the depth test before it is shaded (the hills
-        // and the far scenery cover much of the screen behind the rest). Equal depths keep
-        // creation order (a plain sort with the order as a tie-break needs no buffer).
-        std::sort(opaque_.begin(), opaque_.end(), [](const auto& a, const auto& b) {
-            return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
-        });
-        for (const Transparent_Item& item : opaque_) draw_mesh(*item.mesh, view);
-        world.find_all(text_meshes_);
-        for (Text_Mesh* t : text_meshes_)
-            if (!t->on_screen && t->is_active())
-                later_.push_back({depth_of(*t), later_.size(), nullptr, t});
-        world.find_all(sprites_);
-        for (Sprite_Renderer* s : sprites_)
-            if (!s->on_screen && s->is_active())
-                later_.push_back({depth_of(*s), later_.size(), nullptr, nullptr, s});
-        // Far to near; equal depths keep creation order.
-        std::sort(later_.begin(), later_.end(), [](const auto& a, const auto& b) {
-            return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
-        });
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        for (const Transparent_Item& item : later_) {
-            if (item.mesh) draw_mesh(*item.mesh, view);
-            if (item.text) draw_text(*item.text, view.view_projection);
-            if (item.sprite) draw_sprite(*item.sprite, view.view_projection);
-        }
-        glDepthMask(GL_TRUE);
-    }
+    if (camera) draw_view(world, *camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]));
 
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);

@@ -85,6 +85,12 @@ class Gl_Renderer {
     };
     struct Transparent_Item;
     struct View;
+    // Where a camera with a target renderer draws its view.
+    struct View_Target {
+        GLuint fbo = 0, colour = 0, depth = 0;
+        int width = 0, height = 0;
+        bool seen = false;
+    };
 
     void ensure_framebuffers(int w, int h);
     const Gpu_Mesh& mesh_for(const Mesh_Renderer& r);
@@ -96,6 +102,11 @@ class Gl_Renderer {
     void draw_text(const Text_Mesh& t, const Matrix& view_projection);
     void draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection);
     void draw_screen(World& world, const Matrix& projection);
+    // The 3D view of one camera into the bound framebuffer (cleared by the caller).
+    void draw_view(World& world, const Camera& camera, float aspect);
+    // Views of cameras that draw into a renderer's picture, before the main view.
+    void draw_camera_pictures(World& world, int width, int height);
+    static void drop_view_target(View_Target& t);
 
     Font& font_;
     Frame_Stats stats_;
@@ -113,9 +124,12 @@ class Gl_Renderer {
     std::vector<Mesh_Renderer*> mesh_renderers_;
     std::vector<Text_Mesh*> text_meshes_;
     std::vector<Sprite_Renderer*> sprites_;
+    std::vector<Camera*> cameras_;
     std::vector<Component*> components_;
     std::vector<float> text_vertices_;
     std::map<const Texture_Data*, Gpu_Texture> textures_;
+    std::map<std::uint64_t, View_Target> view_targets_;  // by camera
+    std::map<std::uint64_t, GLuint> camera_pictures_;    // by target renderer, this frame
 
     // Drawn multisampled, resolved into frame_ (kept for screenshots), then shown.
     int width_ = 0, height_ = 0;
