@@ -12,7 +12,8 @@
 //
 // Cases: "round" plays the recorded round of docs/round-touches.txt (seed 7, fresh
 // settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail of
-// that many knocked-out rings.
+// that many knocked-out rings; "settle_200" and "settle_500" fly such a trail onto the
+// settlement board.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -134,11 +135,26 @@ std::function<void(World&, std::int64_t)> fill_trail(World& world, int n) {
     return [](World&, std::int64_t) {};
 }
 
+// The settlement of a trail of n rings, from its first frame: the board scales in for a
+// second, then every ring flies onto it at once (the game's busiest frames).
+std::function<void(World&, std::int64_t)> settle_trail(World& world, int n) {
+    fill_trail(world, n);
+    return [](World& w, std::int64_t frame) {
+        if (frame != 1) return;
+        Super_Manager* manager = w.find_single<Super_Manager>().get();
+        manager->Save_Scoree_Data(true);
+        manager->Settle_Action();
+    };
+}
+
 std::vector<Case> all_cases() {
     return {
         {"round", 1200, {140, 400, 600, 1100}, play_recorded_round},
         {"trail_250", 300, {150}, [](World& w) { return fill_trail(w, 250); }},
         {"trail_600", 300, {150}, [](World& w) { return fill_trail(w, 600); }},
+        // The board's second and the flight (n x 0.01 + 2 seconds).
+        {"settle_200", 300, {150}, [](World& w) { return settle_trail(w, 200); }},
+        {"settle_500", 480, {200}, [](World& w) { return settle_trail(w, 500); }},
     };
 }
 

@@ -175,6 +175,24 @@ TEST_F(Render_Test, AlphaStrengthDrivesAnOverlaysTransparency) {
     }
 }
 
+TEST_F(Render_Test, AWorldTextOnTopShowsThroughWhatStandsInFront) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj wall = world.create_object("Wall");
+    wall.node().set_position({0, 0, -2});
+    auto& r = wall.add<Mesh_Renderer>();
+    r.mesh.size = {10, 10, 0.5f};
+    r.material.colour = {0, 0, 1, 1};
+    r.material.unlit = true;
+    Obj sign = world.create_object("Sign");
+    auto& text = sign.add<Text_Mesh>();  // behind the wall
+    text.text = "中";
+    text.size = 2;
+    for (bool on_top : {false, true}) {
+        text.on_top = on_top;
+        EXPECT_EQ(draw().count(270, 480, 40, 40, is_white) > 100, on_top) << on_top;
+    }
+}
+
 TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     auto pane = [&](float z, Colour c) {

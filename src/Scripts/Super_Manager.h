@@ -99,6 +99,9 @@ class Super_Manager : public Component {
     void Final_Continue_Btn();
     // Shrinks the result away and starts the next round, whatever the button's state.
     void Replay();
+    // The level display: next round's multiplier text, rank and grade pictures of level
+    // k. The settlement's own; public for its tests.
+    void Now_Dengji_Display(int dengji_num);
     // The game scene's sound button.
     void BGM_Switch();
 
@@ -151,8 +154,6 @@ class Super_Manager : public Component {
     Sequence Do_Move_Back();
     void move_trail_target(int i, float rem);
     Sequence Do_Settle_Action();
-    // The level display: next round's multiplier text, rank and grade pictures of level k.
-    void Now_Dengji_Display(int dengji_num);
     Sequence Do_Anim_Action();
     Sequence Do_Replay();
     bool is_replaying_ = false;

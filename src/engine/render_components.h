@@ -152,12 +152,16 @@ class Text_Mesh : public Component {
     Colour colour{1, 1, 1, 1};
     float size = 1;  // world units per line, or reference pixels on screen
     bool on_screen = false;
+    // A world text drawn over whatever stands in front of it (a label that must stay
+    // readable where the scenery may come between it and the camera).
+    bool on_top = false;
     template <class V>
     void fields(V& v) {
         v("text", text);
         v("colour", colour);
         v("size", size);
         v("on_screen", on_screen);
+        v("on_top", on_top);
     }
 };
 

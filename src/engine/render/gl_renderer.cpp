@@ -564,7 +564,11 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     glDepthMask(GL_FALSE);
     for (const Transparent_Item& item : later_) {
         if (item.mesh) draw_mesh(*item.mesh, view);
-        if (item.text) draw_text(*item.text, view.view_projection);
+        if (item.text) {
+            if (item.text->on_top) glDisable(GL_DEPTH_TEST);
+            draw_text(*item.text, view.view_projection);
+            if (item.text->on_top) glEnable(GL_DEPTH_TEST);
+        }
         if (item.sprite) draw_sprite(*item.sprite, view.view_projection);
     }
     glDepthMask(GL_TRUE);
