@@ -4,14 +4,9 @@
 //   build/bench/tumble_headless_bench
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
-#include "Scripts/Super_Manager.h"
-#include "Scripts/Target_Ring_Ctrl.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
-#include "engine/scene_file.h"
-#include "engine/world.h"
+#include "long_trail.h"
 
 namespace tumble {
 namespace {
@@ -22,17 +17,7 @@ void headless_frame(benchmark::State& state) {
     World world(7);
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     world.load_scene_now("0");
-    const auto rings = static_cast<int>(state.range(0));
-    Super_Manager* manager = world.find_single<Super_Manager>().get();
-    Template ring_template = load_template_file(world, "target_ring", TUMBLE_ASSET_DIR);
-    for (int i = 0; i < rings; ++i) {
-        Obj ring = world.instantiate(ring_template);
-        float a = static_cast<float>(i) * 2.4f;
-        ring.node().set_position({std::cos(a) * 6, 20 + std::sin(a) * 6, 10});
-        ring.node().child(0).object().destroy();
-        if (auto* c = ring.get<Target_Ring_Ctrl>()) c->destroy();
-        manager->New_Bg_Target(ring.node(), Obj());
-    }
+    Super_Manager* manager = &add_long_trail(world, static_cast<int>(state.range(0)));
     for (int i = 0; i < 10; ++i) world.run_frame(1.0f / 60);
     for (auto _ : state) {
         // The trail keeps moving: its animation restarts before it ends.
