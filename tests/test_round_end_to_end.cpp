@@ -68,12 +68,18 @@ struct Round_End_To_End : ::testing::Test {
         }
     }
 
+    // One frame. The monk is looked up each time: a replay reloads the scene, and the
+    // round before it is gone.
     void step() {
-        int mark = player->fall_down_stage_mark;
+        auto stage_mark = [&] {
+            auto p = world.find_single<Player_Ctrl>();
+            return p ? p->fall_down_stage_mark : -1;
+        };
+        int mark = stage_mark();
         world.run_frame(frame_time);
         ++frame;
-        knocks = world.find_single<Qiao_Sound_Ctrl>()->qs->times_started();
-        if (player->fall_down_stage_mark != mark) marks.push_back(player->fall_down_stage_mark);
+        if (auto sound = world.find_single<Qiao_Sound_Ctrl>()) knocks = sound->qs->times_started();
+        if (int now = stage_mark(); now != mark && now != -1) marks.push_back(now);
     }
     bool run_until(const std::function<bool()>& done, int limit) {
         for (int i = 0; i < limit && !done(); ++i) step();
