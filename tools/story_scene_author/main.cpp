@@ -157,13 +157,13 @@ std::vector<Part> house() {
     };
 }
 
-// Unlit: seen from below, lit clouds would turn grey.
+// Unlit and a little see-through: seen from below, lit clouds would turn grey.
 std::vector<Part> cloud() {
     return {
-        {"sphere", {0.34, 0.22, 0.3}, {0, 0, 0}, {}, "#ffffff", true},
-        {"sphere", {0.26, 0.18, 0.24}, {-0.2, -0.03, 0.03}, {}, "#eef2f6", true},
-        {"sphere", {0.26, 0.2, 0.26}, {0.19, -0.02, -0.02}, {}, "#f3f5f8", true},
-        {"sphere", {0.2, 0.14, 0.2}, {0.05, 0.09, 0.05}, {}, "#ffffff", true},
+        {"sphere", {0.34, 0.22, 0.3}, {0, 0, 0}, {}, "#ffffffd8", true},
+        {"sphere", {0.26, 0.18, 0.24}, {-0.2, -0.03, 0.03}, {}, "#eef2f6d8", true},
+        {"sphere", {0.26, 0.2, 0.26}, {0.19, -0.02, -0.02}, {}, "#f3f5f8d8", true},
+        {"sphere", {0.2, 0.14, 0.2}, {0.05, 0.09, 0.05}, {}, "#ffffffd8", true},
     };
 }
 
@@ -660,11 +660,11 @@ json treasure_box() {
                    {"ring", {0.08, 0.08, 0.02}, {0, 0.3, -0.28}, {}, "#c99a2e", false, 16, 0.5}})}};
     json merit = {
         {"name", "Merit"},
-        {"transform", {{"position", vec({0, 1.05, 0})}, {"euler", vec({30, 0, 0})}, {"scale", 0}}},
+        {"transform", {{"position", vec({0, 1.5, 0})}, {"euler", vec({30, 0, 0})}, {"scale", 0}}},
         {"components", json::array({{{"type", "Text_Mesh"},
                                      {"text", "功德量\n0"},
                                      {"size", 2.6},
-                                     {"colour", "#ffe08a"}}})}};
+                                     {"colour", "#b8321e"}}})}};
     json body = parts_of({{"box", {0.7, 0.45, 0.5}, {0, 0.225, 0}, {}, "#a8322a"},
                           {"box", {0.72, 0.05, 0.52}, {0, 0.05, 0}, {}, "#d4a73a"},
                           {"box", {0.72, 0.05, 0.52}, {0, 0.42, 0}, {}, "#d4a73a"},
