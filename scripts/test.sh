@@ -14,3 +14,19 @@ ctest --preset asan -R '^engine\.'
 # The game's tests too. The system's font and OpenGL libraries keep some allocations for
 # the life of the process, so leaks are checked by the engine's tests above only.
 SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 build-asan/tests/tumble_tests --gtest_brief=1
+
+# The advert network delivers its events from threads of its own: its tests again under
+# ThreadSanitizer, in a build of their own, where any race fails the step. Bounded in time.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target tumble_tests
+SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+    timeout 600 build-tsan/tests/tumble_tests --gtest_brief=1 \
+    --gtest_filter='Advert*:*/Advert*:Sim_Network*:Ad_Deployment*:Secrets*'
+
+# A short soak: autoplayed rounds on the sanitizer build, each checked against the score
+# rules; scripts/soak.sh with no argument plays a thousand.
+scripts/soak.sh 30
+
+# The fuzz targets (tests/fuzz): a few seconds each, from the shipped assets; longer runs
+# are scripts/fuzz.sh SECONDS [TARGET...].
+scripts/fuzz.sh 5

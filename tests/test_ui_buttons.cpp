@@ -191,6 +191,37 @@ TEST_F(Ui_Fixture, TheButtonOnTopTakesTheTouch) {
     EXPECT_EQ(probe->log, (std::vector<std::string>{"down", "up", "click"}));
 }
 
+// A page that a button opens: made by the click handler (step 3 of the frame), it has
+// its first-frame step and first update in that same frame.
+struct Opened_Page : Component {
+    std::int64_t started = 0, first_update = 0;
+    void on_start() override { started = time().frame_count; }
+    void update() override {
+        if (!first_update) first_update = time().frame_count;
+    }
+};
+struct Page_Opener : Component {
+    Opened_Page* page = nullptr;
+    void Open() { page = &world().create_object("page").add<Opened_Page>(); }
+    template <class M>
+    static void methods(M& m) {
+        m("Open", &Page_Opener::Open);
+    }
+};
+
+TEST_F(Ui_Fixture, AnObjectMadeByAClickHasItsFirstFrameInTheFrameOfTheClick) {
+    register_component<Page_Opener>("Page_Opener");
+    auto& opener = world.create_object("Opener").add<Page_Opener>();
+    Button& b = button({270, 480});
+    b.on_click = {{opener.object(), "Page_Opener.Open"}};
+    frame({touch(K::finger_down, 270, 480)});
+    frame({touch(K::finger_up, 270, 480)});
+    ASSERT_NE(opener.page, nullptr);
+    const std::int64_t click_frame = world.time().frame_count;
+    EXPECT_EQ(opener.page->started, click_frame);
+    EXPECT_EQ(opener.page->first_update, click_frame);
+}
+
 TEST_F(Ui_Fixture, ALetterboxedScreenMapsTouchesToReferencePixels) {
     // A landscape drawable: the 540 x 960 reference screen sits in its middle third.
     world.input().push({K::resize, 0, {}, 1620, 960});

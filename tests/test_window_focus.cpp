@@ -57,6 +57,26 @@ TEST_F(Window_Focus, AHeldMouseEndsWhenTheWindowLosesFocusAndFocusReturnsWithNoT
     EXPECT_EQ(world.input().touch_count(), 0);
 }
 
+TEST_F(Window_Focus, TheClickThatFocusesTheWindowIsDelivered) {
+    // With a window manager, SDL drops the click that brings an unfocused window to the
+    // front unless asked not to: the first tap on the play button would do nothing.
+    EXPECT_TRUE(SDL_GetHintBoolean(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, SDL_FALSE));
+
+    // A press that arrives while the window is still unfocused counts once focus is back.
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    frame();
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 100;
+    down.button.y = 200;
+    SDL_PushEvent(&down);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    frame();
+    ASSERT_EQ(world.input().touch_count(), 1);
+    EXPECT_EQ(first_touch()->phase, Touch_Phase::began);
+}
+
 TEST_F(Window_Focus, HeldFingersAreCancelledWhenTheWindowIsMinimised) {
     SDL_Event finger{};
     finger.type = SDL_FINGERDOWN;

@@ -64,13 +64,17 @@ void Ads_Ctrl::hand_off(const Ref<Ads_Ctrl>& to, std::function<void(Ads_Ctrl&)> 
     world->main_thread().post([to, handle = std::move(handle)] {
         Ads_Ctrl* c = to.get();
         if (!c || c->is_being_destroyed()) return;  // its scene has gone
-        if (!on_main_thread()) {
-            ++handled_off_main_thread;
-            log::error("an advert event was handled off the main thread");
-        }
-        ++c->events_handled_;
-        handle(*c);
+        c->handle_event(handle);
     });
+}
+
+void Ads_Ctrl::handle_event(const std::function<void(Ads_Ctrl&)>& handle) {
+    if (!on_main_thread()) {
+        ++handled_off_main_thread;
+        log::error("an advert event was handled off the main thread");
+    }
+    ++events_handled_;
+    handle(*this);
 }
 
 void Ads_Ctrl::hand_off_for(const Ref<Ads_Ctrl>& to, const ads::Ad_Handle& ad,
@@ -128,6 +132,7 @@ void Ads_Ctrl::RewardVideoInteractionListener::on_shown(const ads::Ad_Handle& ad
 void Ads_Ctrl::RewardVideoInteractionListener::on_closed(const ads::Ad_Handle& ad) {
     hand_off_for(example, ad, [ad](Ads_Ctrl& c) {
         c.ShowText(video_tag + ad->type() + " OnAdClose");
+        c.closed_ = true;
         c.Reward_Action();
     });
 }
@@ -155,6 +160,8 @@ void Ads_Ctrl::RewardVideoInteractionListener::on_reward_verify(const ads::Ad_Ha
     hand_off_for(example, ad, [ad, text](Ads_Ctrl& c) {
         c.ShowText(video_tag + ad->type() + text);
         c.do_reward = true;  // whatever the flag says: the player watched it
+        // Some networks verify only after the close: the player still gets what he watched.
+        if (c.closed_) c.Reward_Action();
     });
 }
 
@@ -238,6 +245,7 @@ Sequence Ads_Ctrl::Load_Reward_Video() {
 
 void Ads_Ctrl::PlayRewardVideoAd() {
     if (can_play_reward_video && _rewardVideoAd) {
+        closed_ = false;
         _rewardVideoAd->set_interaction_listener(
             std::make_shared<RewardVideoInteractionListener>(this));
         _rewardVideoAd->show();

@@ -140,11 +140,13 @@ class Ads_Ctrl : public Component {
     // For events about one advert: also dropped when that advert is no longer current.
     static void hand_off_for(const Ref<Ads_Ctrl>& to, const ads::Ad_Handle& ad,
                              std::function<void(Ads_Ctrl&)> handle);
+    void handle_event(const std::function<void(Ads_Ctrl&)>& handle);
     static bool on_main_thread();
     void set_label(const char* text);
     void set_tappable(bool tappable);
 
     int events_handled_ = 0;
+    bool closed_ = false;  // the advert shown last has closed
 };
 
 }  // namespace tumble

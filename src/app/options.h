@@ -21,6 +21,7 @@ struct Options {
     std::filesystem::path font;
     std::string scene;
     bool fullscreen = false;
+    int msaa = -1;  // -1: chosen by the renderer
     std::filesystem::path record;  // write the run here
     std::filesystem::path replay;  // play this recording back and check it
     bool autoplay = false;
@@ -32,5 +33,8 @@ struct Options {
 // Parses the command line; on a bad argument, error names it.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
 std::string usage();
+// A file an option names that cannot serve, said before any frame runs: a touch script
+// that is no file, a screenshot in a folder that does not exist.
+std::optional<std::string> option_file_problem(const Options& options);
 
 }  // namespace tumble

@@ -4,8 +4,9 @@
 //  1. Clocks: frame_time = the frame's duration, since_start += it, frame_count += 1.
 //  2. Work posted from other threads (Main_Thread_Queue) runs, in posting order; work
 //     posted for a component that is gone by now is dropped.
-//  3. Input: queued touch and mouse events become this frame's touches; touches that
-//     land on a button go to the button and not to the game.
+//  3. Input: queued touch and mouse events become this frame's touches, one step per
+//     finger (began, moved or ended; what is queued behind it waits for the next frame);
+//     touches that land on a button go to the button and not to the game.
 //  4. First-frame steps (on_start) of components that have not had theirs yet.
 //  5. Physics: as many fixed steps as the accumulated frame time allows (possibly
 //     none, at most max_physics_steps). Each step integrates the rigid bodies
@@ -22,8 +23,11 @@
 //     is built, and its components are created (all objects exist before the first
 //     creation step runs).
 //
-// Components created during a frame get their creation and enable steps at once, their
-// first-frame step at step 4 of the next frame, and their first update after that.
+// Components created during a frame get their creation and enable steps at once. Their
+// first-frame step comes at the next step 4: in the same frame when they were created
+// before it (by posted work at step 2, by a button's handler at step 3), otherwise in the
+// next frame (created in a first-frame step, an update, a sequence, a destruction step or
+// a scene load). Their first update follows their first-frame step in the same frame.
 namespace tumble {
 inline constexpr int max_physics_steps = 8;
 }

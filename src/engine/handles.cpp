@@ -33,9 +33,8 @@ Vector Node::position() const {
 void Node::set_position(Vector p) {
     auto* d = valid() ? world_->data(id_) : nullptr;
     if (!d) return;
-    Node parent(world_, d->parent);
-    d->local_position =
-        parent.valid() ? Vector(glm::inverse(parent.world_matrix()) * glm::vec4(p, 1)) : p;
+    d->local_position = world_->local_point_under(d->parent, p);
+    world_->moved(*d);
 }
 
 Vector Node::local_position() const {
@@ -44,7 +43,10 @@ Vector Node::local_position() const {
 }
 
 void Node::set_local_position(Vector p) {
-    if (auto* d = valid() ? world_->data(id_) : nullptr) d->local_position = p;
+    if (auto* d = valid() ? world_->data(id_) : nullptr) {
+        d->local_position = p;
+        world_->moved(*d);
+    }
 }
 
 Rotation Node::rotation() const {
@@ -56,6 +58,7 @@ void Node::set_rotation(Rotation r) {
     if (!d) return;
     Node parent(world_, d->parent);
     d->local_rotation = parent.valid() ? glm::normalize(glm::inverse(parent.rotation()) * r) : r;
+    world_->moved(*d);
 }
 
 Rotation Node::local_rotation() const {
@@ -64,7 +67,10 @@ Rotation Node::local_rotation() const {
 }
 
 void Node::set_local_rotation(Rotation r) {
-    if (auto* d = valid() ? world_->data(id_) : nullptr) d->local_rotation = r;
+    if (auto* d = valid() ? world_->data(id_) : nullptr) {
+        d->local_rotation = r;
+        world_->moved(*d);
+    }
 }
 
 Vector Node::local_scale() const {
@@ -73,7 +79,10 @@ Vector Node::local_scale() const {
 }
 
 void Node::set_local_scale(Vector s) {
-    if (auto* d = valid() ? world_->data(id_) : nullptr) d->local_scale = s;
+    if (auto* d = valid() ? world_->data(id_) : nullptr) {
+        d->local_scale = s;
+        world_->moved(*d);
+    }
 }
 
 Vector Node::lossy_scale() const {

@@ -23,12 +23,16 @@ void Input::begin_frame() {
         return std::find_if(fingers_.begin(), fingers_.end(),
                             [&](const Finger& f) { return f.id == id; });
     };
-    // A finger may change phase once per frame; an event that would change it a second
-    // time waits for the next frame (moves only update the position).
-    std::vector<int> changed;
-    auto already_changed = [&](int id) {
-        return std::find(changed.begin(), changed.end(), id) != changed.end();
+    // Each frame shows one step of a finger: it began, it moved (moves in a row merge),
+    // or it ended. Whatever comes after that step waits for the next frame, so a touch
+    // shows where it began and a quick flick whose press, moves and release all arrive in
+    // one slow frame is still seen as began, moved, ended. The mouse button, when it is
+    // not a touch, keeps the same rule: a press or release, then the rest a frame later.
+    std::vector<int> stepped;
+    auto already_stepped = [&](int id) {
+        return std::find(stepped.begin(), stepped.end(), id) != stepped.end();
     };
+    bool button_changed = false;
     while (!queue_.empty()) {
         Input_Event e = queue_.front();
         using K = Input_Event::Kind;
@@ -37,60 +41,56 @@ void Input::begin_frame() {
                 e.kind = K::finger_down, e.finger = -1;
             else if (e.kind == K::mouse_up)
                 e.kind = K::finger_up, e.finger = -1;
-            else if (e.kind == K::mouse_move && mouse_down_) {
-                mouse_ = e.position;
+            else if (e.kind == K::mouse_move && mouse_down_)
                 e.kind = K::finger_move, e.finger = -1;
-            }
-        }
-        if (e.kind == K::mouse_move) {
-            mouse_ = e.position;
-            queue_.pop_front();
-            continue;
         }
         if (e.kind == K::resize) {
             set_screen_size(e.width, e.height);
             queue_.pop_front();
             continue;
         }
-        if (e.kind == K::mouse_down || e.kind == K::mouse_up) {
-            mouse_down_ = e.kind == K::mouse_down;
+        if (e.kind == K::mouse_move) {
+            if (button_changed) break;
             mouse_ = e.position;
             queue_.pop_front();
             continue;
         }
+        if (e.kind == K::mouse_down || e.kind == K::mouse_up) {
+            if (button_changed) break;
+            mouse_down_ = e.kind == K::mouse_down;
+            mouse_ = e.position;
+            button_changed = true;
+            queue_.pop_front();
+            continue;
+        }
         auto it = find(e.finger);
-        if (e.kind == K::finger_down) {
-            if (already_changed(e.finger) || it != fingers_.end()) {
-                if (it != fingers_.end() && !already_changed(e.finger)) {
-                    // A down without its up: treat the old touch as cancelled first.
-                    it->phase = Touch_Phase::cancelled;
-                    changed.push_back(e.finger);
-                }
+        if (e.kind != K::finger_down && it == fingers_.end()) {  // not a finger we know
+            queue_.pop_front();
+            continue;
+        }
+        if (e.kind == K::finger_move && it->phase == Touch_Phase::moved) {
+            it->position = e.position;  // moves in a row merge
+        } else if (already_stepped(e.finger)) {
+            break;
+        } else if (e.kind == K::finger_down) {
+            if (it != fingers_.end()) {
+                // A down without its up: the old touch is cancelled first.
+                it->phase = Touch_Phase::cancelled;
+                stepped.push_back(e.finger);
                 break;
             }
-            if (e.finger == -1) mouse_down_ = true, mouse_ = e.position;
             fingers_.push_back({e.finger, e.position, Touch_Phase::began});
-            changed.push_back(e.finger);
+            if (e.finger == -1) mouse_down_ = true;
         } else if (e.kind == K::finger_move) {
-            if (it == fingers_.end()) {
-                queue_.pop_front();
-                continue;
-            }
-            if (it->phase == Touch_Phase::ended || it->phase == Touch_Phase::cancelled) break;
             it->position = e.position;
-            if (e.finger == -1) mouse_ = e.position;
-            if (it->phase == Touch_Phase::stationary) it->phase = Touch_Phase::moved;
+            it->phase = Touch_Phase::moved;
         } else {  // up or cancel
-            if (it == fingers_.end()) {
-                queue_.pop_front();
-                continue;
-            }
-            if (already_changed(e.finger)) break;
             it->position = e.position;
             it->phase = e.kind == K::finger_up ? Touch_Phase::ended : Touch_Phase::cancelled;
-            if (e.finger == -1) mouse_down_ = false, mouse_ = e.position;
-            changed.push_back(e.finger);
+            if (e.finger == -1) mouse_down_ = false;
         }
+        if (e.finger == -1) mouse_ = e.position;
+        if (!already_stepped(e.finger)) stepped.push_back(e.finger);
         queue_.pop_front();
     }
 

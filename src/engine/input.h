@@ -1,8 +1,9 @@
 #pragma once
 // Touch and mouse input. Positions are screen pixels with the origin at the bottom-left
 // and y up. Backends push raw events; the world turns them into this frame's touches
-// at the start of every frame, one phase change per finger per frame, so a quick tap
-// that begins and ends inside one slow frame still shows as began, then ended.
+// at the start of every frame, one step per finger per frame (began, moved or ended), so
+// a quick flick that begins, moves and ends inside one slow frame still shows as began
+// where it began, then moved, then ended.
 #include <deque>
 #include <functional>
 #include <vector>

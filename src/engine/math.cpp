@@ -29,22 +29,24 @@ Rotation euler_to_rotation(Vector d) {
 }
 
 Vector rotation_to_euler(Rotation r) {
-    // R[row][col]; glm matrices are indexed [col][row].
-    glm::mat3 m = glm::mat3_cast(r);
-    auto at = [&](int row, int col) { return m[col][row]; };
-    float sx = std::clamp(-at(1, 2), -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::abs(sx) < 0.9999f) {
-        y = std::atan2(at(0, 2), at(2, 2));
-        z = std::atan2(at(1, 0), at(1, 1));
-    } else {
-        // Gimbal lock: fold the roll into the turn.
-        y = std::atan2(-at(2, 0), at(0, 0));
-        z = 0;
-    }
-    return {wrap_360(x * degrees_per_radian), wrap_360(y * degrees_per_radian),
-            wrap_360(z * degrees_per_radian)};
+    // R = Ry(y) Rx(x) Rz(z), so R[1][2] = -sin x and (R[0][2], R[2][2]) = cos x (sin y,
+    // cos y). Worked in double from the quaternion's matrix.
+    const double w = r.w, qx = r.x, qy = r.y, qz = r.z;
+    const double m00 = 1 - 2 * (qy * qy + qz * qz), m02 = 2 * (qx * qz + w * qy);
+    const double m10 = 2 * (qx * qy + w * qz), m12 = 2 * (qy * qz - w * qx);
+    const double m20 = 2 * (qx * qz - w * qy), m22 = 1 - 2 * (qx * qx + qy * qy);
+    const double cos_x = std::hypot(m02, m22);
+    const double x = std::atan2(-m12, cos_x);
+    // Within 0.0006 degrees of straight up or down, y and z turn about one axis (and a
+    // float rotation cannot tell them apart): the turn takes it all, z what is left.
+    const double y = cos_x > 1e-5 ? std::atan2(m02, m22) : std::atan2(-m20, m00);
+    // z from what is left once y and x are undone, Rz(z) = Rx(-x) Ry(-y) R: its entries
+    // do not shrink with cos x, so z stays exact near the poles and fits the y taken.
+    const double sx = std::sin(x), cx = std::cos(x), sy = std::sin(y), cy = std::cos(y);
+    const double z = std::atan2(cx * m10 + sx * (sy * m00 + cy * m20), cy * m00 - sy * m20);
+    constexpr double degrees = 57.29577951308232;
+    return {wrap_360(static_cast<float>(x * degrees)), wrap_360(static_cast<float>(y * degrees)),
+            wrap_360(static_cast<float>(z * degrees))};
 }
 
 Rotation look_rotation(Vector forward, Vector up_hint) {

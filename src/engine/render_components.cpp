@@ -53,6 +53,7 @@ void Button::release(bool inside) {
 void Audio_Source::play() {
     stop();
     voice_ = services().play(clip, loop, volume);
+    if (voice_) ++times_started_;
 }
 
 void Audio_Source::stop() {
@@ -65,12 +66,12 @@ bool Audio_Source::is_playing() const {
 }
 
 Camera* find_main_camera(World& world) {
-    for (Camera* camera : world.find_all<Camera>())
-        // The object's state, not the component's: during a scene build a component
-        // that asks may be created before the camera is.
-        if (camera->object().active_in_hierarchy() && camera->target_rend.id().is_null())
-            return camera;
-    return nullptr;
+    // The object's state, not the component's: during a scene build a component that asks
+    // may be created before the camera is. A camera that draws into a picture is not the
+    // main one.
+    return world.find_first<Camera>([](Camera& camera) {
+        return camera.object().active_in_hierarchy() && camera.target_rend.id().is_null();
+    });
 }
 
 void Animator::on_start() {

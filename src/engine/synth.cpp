@@ -11,7 +11,28 @@ namespace tumble {
 namespace {
 
 constexpr int rate = 44100;
-constexpr float two_pi = 2 * std::numbers::pi_v<float>;
+
+// A sine wave and a decay stepped one sample at a time: a turn of the phasor and a factor
+// instead of a sin() and an exp() per sample (the tune is millions of samples at start-up).
+// Kept in double, so the phase stays true over seconds of samples.
+struct Oscillator {
+    double cos_step, sin_step;
+    double c = 1, s = 0;  // cos and sin of the phase, which starts at 0
+    explicit Oscillator(double hz)
+        : cos_step(std::cos(2 * std::numbers::pi * hz / rate)),
+          sin_step(std::sin(2 * std::numbers::pi * hz / rate)) {}
+    void step() {
+        const double c2 = c * cos_step - s * sin_step;
+        s = s * cos_step + c * sin_step;
+        c = c2;
+    }
+};
+
+struct Decay {
+    double factor, value = 1;  // exp(-rate_per_second * t)
+    explicit Decay(double per_second) : factor(std::exp(-per_second / rate)) {}
+    void step() { value *= factor; }
+};
 
 void normalise(std::vector<float>& s, float peak) {
     float top = 0;
@@ -20,32 +41,63 @@ void normalise(std::vector<float>& s, float peak) {
         for (float& v : s) v *= peak / top;
 }
 
-// A struck block of hard wood: a few inharmonic modes that die away fast, the higher
-// ones faster, and a very short noisy click for the strike.
-Audio_Clip make_knock() {
-    struct Mode {
-        float frequency, amplitude, decay;  // Hz, relative, 1/s
-    };
-    const Mode modes[] = {{780, 1.0f, 28}, {1470, 0.55f, 45}, {2290, 0.3f, 70}, {3480, 0.18f, 110}};
+struct Mode {
+    float frequency, amplitude, decay;  // Hz, relative, 1/s
+};
+
+// Something struck: a few modes that die away, and a very short noisy click for the
+// strike itself.
+template <std::size_t N>
+Audio_Clip make_struck(const char* name, const Mode (&modes)[N], float seconds, float click,
+                       float peak) {
+    std::vector<Oscillator> tones;
+    std::vector<Decay> decays;
+    for (const Mode& m : modes) {
+        tones.emplace_back(m.frequency);
+        decays.emplace_back(m.decay);
+    }
+    Decay strike(900);
     auto clip = std::make_shared<Audio_Clip_Data>();
-    clip->name = "knock";
+    clip->name = name;
     clip->sample_rate = rate;
-    clip->samples.resize(static_cast<std::size_t>(rate * 0.32f));
+    clip->samples.resize(static_cast<std::size_t>(rate * seconds));
     std::uint32_t noise = 12345;
     for (std::size_t i = 0; i < clip->samples.size(); ++i) {
         float t = static_cast<float>(i) / rate;
-        float v = 0;
-        for (const Mode& m : modes)
-            v += m.amplitude * std::exp(-m.decay * t) * std::sin(two_pi * m.frequency * t);
+        double v = 0;
+        for (std::size_t k = 0; k < N; ++k) {
+            v += modes[k].amplitude * decays[k].value * tones[k].s;
+            tones[k].step();
+            decays[k].step();
+        }
         noise = noise * 1664525u + 1013904223u;
         float white = static_cast<float>(noise >> 8) / static_cast<float>(1u << 24) * 2 - 1;
-        v += 0.6f * white * std::exp(-t * 900);
+        v += click * white * strike.value;
+        strike.step();
         // A 1 ms rise keeps the attack from clicking on the speaker.
         v *= std::min(1.0f, t / 0.001f);
-        clip->samples[i] = v;
+        clip->samples[i] = static_cast<float>(v);
     }
-    normalise(clip->samples, 0.9f);
+    normalise(clip->samples, peak);
     return clip;
+}
+
+// A block of hard wood: inharmonic modes, the higher ones dying faster.
+Audio_Clip make_knock() {
+    const Mode modes[] = {{780, 1.0f, 28}, {1470, 0.55f, 45}, {2290, 0.3f, 70}, {3480, 0.18f, 110}};
+    return make_struck("knock", modes, 0.32f, 0.6f, 0.9f);
+}
+
+// An axe biting into a ring: high, dry and over at once.
+Audio_Clip make_ring_hit() {
+    const Mode modes[] = {{2100, 1.0f, 60}, {3350, 0.6f, 90}, {5200, 0.35f, 140}};
+    return make_struck("ring_hit", modes, 0.15f, 1.0f, 0.7f);
+}
+
+// An axe striking a sign: a small bell that rings on, lower and longer than a ring.
+Audio_Clip make_sign_hit() {
+    const Mode modes[] = {{880, 1.0f, 5}, {1760, 0.45f, 8}, {2112, 0.3f, 11}, {2640, 0.2f, 14}};
+    return make_struck("sign_hit", modes, 0.7f, 0.3f, 0.7f);
 }
 
 // Plucked notes of the C major pentatonic over a soft low drone, 16 beats at 80 beats a
@@ -62,13 +114,18 @@ Audio_Clip make_calm_tune() {
     auto pluck = [&](float start, float frequency, float amplitude, float decay, float seconds) {
         auto first = static_cast<std::size_t>(start * rate);
         auto count = static_cast<std::size_t>(seconds * rate);
+        Oscillator tone(frequency);
+        Decay fade(decay);
         for (std::size_t k = 0; k < count; ++k) {
             float t = static_cast<float>(k) / rate;
-            float envelope = std::exp(-decay * t) * std::min(1.0f, t / 0.01f);
-            float v = std::sin(two_pi * frequency * t) +
-                      0.3f * std::sin(two_pi * 2 * frequency * t) +
-                      0.1f * std::sin(two_pi * 3 * frequency * t);
-            s[(first + k) % length] += amplitude * envelope * v;
+            double envelope = fade.value * std::min(1.0f, t / 0.01f);
+            // The second and third harmonics from the first: sin 2x = 2 sin x cos x,
+            // sin 3x = sin x (3 - 4 sin² x).
+            const double sx = tone.s, cx = tone.c;
+            double v = sx + 0.3 * (2 * sx * cx) + 0.1 * (sx * (3 - 4 * sx * sx));
+            s[(first + k) % length] += static_cast<float>(amplitude * envelope * v);
+            tone.step();
+            fade.step();
         }
     };
     auto pitch = [](int semitones) { return 261.63f * std::pow(2.0f, semitones / 12.0f); };
@@ -86,7 +143,7 @@ Audio_Clip make_calm_tune() {
 }  // namespace
 
 std::vector<std::string> synth_clip_names() {
-    return {"knock", "calm_tune"};
+    return {"knock", "calm_tune", "ring_hit", "sign_hit"};
 }
 
 Audio_Clip synth_clip(const std::string& name) {
@@ -99,6 +156,10 @@ Audio_Clip synth_clip(const std::string& name) {
         clip = make_knock();
     else if (name == "calm_tune")
         clip = make_calm_tune();
+    else if (name == "ring_hit")
+        clip = make_ring_hit();
+    else if (name == "sign_hit")
+        clip = make_sign_hit();
     else
         return nullptr;
     made[name] = clip;

@@ -17,4 +17,13 @@ struct Time {
     float delta() const { return in_physics ? physics_step : frame_time; }
 };
 
+// The clock time from which a wait of `seconds` begun at `now` is over. Frame times and
+// waits are floats, each rounded by up to a part in 16 million (0.01 s is 0.0099999998),
+// so a sum of frame times falls a hair short of the wait it should meet: 0.05 s at 0.01 s
+// frames must end on the fifth frame, not the sixth. A millionth of the wait (and a
+// nanosecond) absorbs the rounding of any number of frames, far below a frame.
+inline double due_time(double now, double seconds) {
+    return now + seconds - (seconds * 1e-6 + 1e-9);
+}
+
 }  // namespace tumble

@@ -235,10 +235,41 @@ void World::set_active(Object_Id id, bool active) {
 Matrix World::world_matrix(Object_Id id) const {
     auto* d = data(id);
     if (!d) return Matrix(1);
+    if (d->world_known) return d->world;
     Matrix local = glm::translate(Matrix(1), d->local_position) *
                    glm::mat4_cast(d->local_rotation) * glm::scale(Matrix(1), d->local_scale);
-    if (data(d->parent)) return world_matrix(d->parent) * local;
-    return local;
+    // The parent's first: a node is only ever known while every node above it is.
+    d->world = data(d->parent) ? world_matrix(d->parent) * local : local;
+    d->world_known = true;
+    return d->world;
+}
+
+void World::moved(Object_Data& d) {
+    // Nothing below a node that is not known is known either: the walk stops there.
+    if (!d.world_known) return;
+    d.world_known = false;
+    for (Object_Id child : d.children)
+        if (auto* c = data(child)) moved(*c);
+}
+
+namespace {
+// Division by a scale that may be nothing: an axis scaled to nothing counts as unscaled.
+Vector divide_by_scale(Vector v, Vector scale) {
+    auto one = [](float a, float s) { return std::abs(s) > 1e-12f ? a / s : a; };
+    return {one(v.x, scale.x), one(v.y, scale.y), one(v.z, scale.z)};
+}
+}  // namespace
+
+Vector World::local_point_under(Object_Id parent, Vector p) const {
+    // Undone one level at a time from the root down (T R S each), never through a
+    // matrix inverse that a zero scale would make infinite.
+    std::vector<const Object_Data*> chain;
+    for (auto* d = data(parent); d; d = data(d->parent)) chain.push_back(d);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Object_Data& d = **it;
+        p = divide_by_scale(glm::inverse(d.local_rotation) * (p - d.local_position), d.local_scale);
+    }
+    return p;
 }
 
 Rotation World::world_rotation(Object_Id id) const {
@@ -263,6 +294,7 @@ void World::set_parent(Object_Id child, Object_Id parent, bool keep_world) {
     Vector scale = n.lossy_scale();
     bool was = active_in_hierarchy(child);
 
+    moved(*c);
     if (auto* old = data(c->parent)) std::erase(old->children, child);
     c->parent = {};
     if (auto* p = data(parent)) {
@@ -272,17 +304,16 @@ void World::set_parent(Object_Id child, Object_Id parent, bool keep_world) {
     if (keep_world) {
         Node pn(this, parent);
         if (pn.valid()) {
-            c->local_position = Vector(glm::inverse(pn.world_matrix()) * glm::vec4(pos, 1));
+            c->local_position = local_point_under(parent, pos);
             c->local_rotation = glm::normalize(glm::inverse(pn.rotation()) * rot);
-            Vector ps = pn.lossy_scale();
-            auto safe = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : a; };
-            c->local_scale = {safe(scale.x, ps.x), safe(scale.y, ps.y), safe(scale.z, ps.z)};
+            c->local_scale = divide_by_scale(scale, pn.lossy_scale());
         } else {
             c->local_position = pos;
             c->local_rotation = rot;
             c->local_scale = scale;
         }
     }
+    moved(*c);
     bool now = active_in_hierarchy(child);
     if (was && !now) disable_tree(child);
     if (!was && now) create_and_enable(child);
@@ -323,6 +354,7 @@ Obj World::instantiate(const Template& t, Node parent) {
         d->local_position = src_copy_fields.local_position;
         d->local_rotation = src_copy_fields.local_rotation;
         d->local_scale = src_copy_fields.local_scale;
+        moved(*d);
         map.objects[src] = id;
         std::vector<Component*> sources;
         for (auto& c : data(src)->components) sources.push_back(c.get());
@@ -359,7 +391,7 @@ void World::destroy(Object_Id id, float delay) {
     auto* d = data(id);
     if (!d || d->destroying) return;
     if (delay > 0) {
-        delayed_.push_back({id, time_.since_start + delay});
+        delayed_.push_back({id, due_time(time_.since_start, delay)});
         return;
     }
     // Only this object is marked: a child moved away before the end of the frame is no
@@ -610,11 +642,14 @@ Ray_Hit World::ray_cast(Vector origin, Vector direction, float max_distance, int
         if (!d || being_destroyed(col->object().id()) || !active_in_hierarchy(col->object().id()))
             continue;
         if (((static_cast<unsigned>(layer_mask) >> (d->layer & 31)) & 1u) == 0) continue;
-        Matrix inv = glm::inverse(world_matrix(col->object().id()));
+        // A collider squashed to nothing on an axis has nothing to hit (and no inverse).
+        Matrix m = world_matrix(col->object().id());
+        if (glm::determinant(glm::mat3(m)) == 0) continue;
+        Matrix inv = glm::inverse(m);
         Vector lo = Vector(inv * glm::vec4(origin, 1));
         Vector ld = Vector(inv * glm::vec4(dir, 0));
         float t = col->intersect_local(lo, ld);
-        if (t < 0 || t > max_distance) continue;
+        if (!(t >= 0 && t <= max_distance)) continue;  // NaN too: a nearly flat collider
         if (!best || t < best.distance) best = {col, origin + dir * t, t};
     }
     return best;

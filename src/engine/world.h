@@ -65,6 +65,13 @@ class World {
     Ref<T> find_single();
     template <class T>
     std::vector<T*> find_all();
+    // The same into `out` (emptied first), so a caller that asks every frame keeps one
+    // vector instead of making one each time.
+    template <class T>
+    void find_all(std::vector<T*>& out);
+    // The first component of class T (templates left out) for which pred holds, or null.
+    template <class T, class Pred>
+    T* find_first(Pred pred);
     std::vector<Obj> roots() const;
     Obj find_object(std::string_view path) const;  // "Root/Child/Grandchild"
 
@@ -127,6 +134,13 @@ class World {
     bool being_destroyed(Object_Id id) const;
     void set_parent(Object_Id child, Object_Id parent, bool keep_world);
     Matrix world_matrix(Object_Id id) const;
+    // A node's own placement or parent changed: its world matrix and those below it are
+    // worked out again when next read.
+    void moved(Object_Data& d);
+    // The local position under `parent` (none: the world) that puts a child at the world
+    // point p. An axis on which the parent's chain is scaled to nothing counts as scale 1
+    // there: the placement stays finite, and is right again once the parent grows back.
+    Vector local_point_under(Object_Id parent, Vector p) const;
     Rotation world_rotation(Object_Id id) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;
@@ -208,6 +222,10 @@ struct World::Object_Data {
     Rotation local_rotation = identity_rotation;
     Vector local_scale{1};
     std::vector<std::unique_ptr<Component>> components;
+    // The world matrix as last worked out, kept until this node or one above it moves or
+    // changes parent. A node not known implies none below it is (see World::moved).
+    mutable Matrix world{1};
+    mutable bool world_known = false;
 };
 
 template <class T, class... Args>
@@ -231,12 +249,29 @@ Ref<T> World::find_single() {
 template <class T>
 std::vector<T*> World::find_all() {
     std::vector<T*> out;
+    find_all(out);
+    return out;
+}
+
+template <class T>
+void World::find_all(std::vector<T*>& out) {
+    out.clear();
     for (Component_Id id : update_order_) {
         Component* c = component(id);
         if (!c) continue;
         if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id())) out.push_back(t);
     }
-    return out;
+}
+
+template <class T, class Pred>
+T* World::find_first(Pred pred) {
+    for (Component_Id id : update_order_) {
+        Component* c = component(id);
+        if (!c) continue;
+        if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id()) && pred(*t))
+            return t;
+    }
+    return nullptr;
 }
 
 template <class T>

@@ -285,4 +285,93 @@ TEST_F(Lifecycle, TheMainThreadIsTheOneThatMadeTheWorld) {
     EXPECT_FALSE(elsewhere);
 }
 
+// Notes the frame of its first-frame step and of its first update.
+struct First_Frame_Probe : Component {
+    std::int64_t created = 0, started = 0, first_update = 0;
+    void on_create() override { created = time().frame_count; }
+    void on_start() override { started = time().frame_count; }
+    void update() override {
+        if (!first_update) first_update = time().frame_count;
+    }
+};
+
+// Makes a First_Frame_Probe object at one moment of frame 2.
+struct Maker : Component {
+    enum class When { first_frame_step, update, end_of_frame } when;
+    First_Frame_Probe* made = nullptr;
+    explicit Maker(When w) : when(w) {}
+    void make() {
+        if (time().frame_count == 2 && !made)
+            made = &world().create_object("made").add<First_Frame_Probe>();
+    }
+    void on_start() override {
+        if (when == When::first_frame_step) make();
+        if (when == When::end_of_frame) start(make_at_end());
+    }
+    void update() override {
+        if (when == When::update) make();
+    }
+    Sequence make_at_end() {
+        for (;;) {
+            co_await end_of_frame();
+            make();
+        }
+    }
+};
+
+TEST_F(Lifecycle, ObjectsMadeBeforeTheFirstFrameStepsStartInThatFrameLaterOnesInTheNext) {
+    struct Case {
+        const char* name;
+        std::function<First_Frame_Probe*(World&)> make_in_frame_2;
+        std::int64_t started, first_update;
+    };
+    const Case cases[] = {
+        {"by work posted to the main thread (step 2)",
+         [](World& w) {
+             w.run_frame(sixtieth);  // frame 1
+             First_Frame_Probe* made = nullptr;
+             w.main_thread().post(
+                 [&w, &made] { made = &w.create_object("made").add<First_Frame_Probe>(); });
+             w.run_frame(sixtieth);  // frame 2
+             return made;
+         },
+         2, 2},
+        {"in a first-frame step (step 4)",
+         [](World& w) {
+             w.run_frame(sixtieth);
+             auto& m = w.create_object("maker").add<Maker>(Maker::When::first_frame_step);
+             w.run_frame(sixtieth);
+             return m.made;
+         },
+         3, 3},
+        {"in an update (step 6)",
+         [](World& w) {
+             auto& m = w.create_object("maker").add<Maker>(Maker::When::update);
+             w.run_frame(sixtieth);
+             w.run_frame(sixtieth);
+             return m.made;
+         },
+         3, 3},
+        {"at the end of the frame (step 9)",
+         [](World& w) {
+             auto& m = w.create_object("maker").add<Maker>(Maker::When::end_of_frame);
+             w.run_frame(sixtieth);
+             w.run_frame(sixtieth);
+             return m.made;
+         },
+         3, 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        World w;
+        First_Frame_Probe* made = k.make_in_frame_2(w);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->created, 2);
+        w.run_frame(sixtieth);
+        w.run_frame(sixtieth);
+        EXPECT_EQ(made->started, k.started);
+        EXPECT_EQ(made->first_update, k.first_update);
+    }
+}
+
 }  // namespace

@@ -1,4 +1,8 @@
 // References after destruction, templates and their copies, the scene graph.
+#include <cmath>
+#include <functional>
+
+#include "engine/log.h"
 #include "engine/physics.h"
 #include "engine_fixture.h"
 
@@ -111,7 +115,11 @@ TEST_F(Handles, ParentingKeepsOrDropsTheWorldPlacement) {
     c.node().set_parent(p.node(), false);  // local placement kept: (10, 0, 4) under p
     EXPECT_NEAR(glm::distance(c.node().local_position(), Vector(10, 0, 4)), 0, 1e-4f);
     // A node cannot be put under its own child.
-    p.node().set_parent(c.node());
+    {
+        log::Capture logged;
+        p.node().set_parent(c.node());
+        EXPECT_TRUE(logged.contains("cannot become a child of itself or of its own child"));
+    }
     EXPECT_FALSE(p.node().parent().valid());
     // Directions in the world.
     EXPECT_NEAR(glm::distance(p.node().forward(), Vector(1, 0, 0)), 0, 1e-5f);
@@ -147,6 +155,55 @@ TEST_F(Handles, AChildMovedUnderAParentBeingDestroyedGoesWithIt) {
     EXPECT_EQ(world.ray_cast({0, 0, -5}, {0, 0, 1}, 10).collider, nullptr);
     frames(1);
     EXPECT_FALSE(child.valid());
+}
+
+bool finite(Vector v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A parent shrunk to nothing (on one axis or all) while a child is placed under it in
+// world space; then the parent grows back.
+TEST_F(Handles, PlacingUnderAParentShrunkToNothingStaysFiniteAndRecovers) {
+    struct Case {
+        const char* name;
+        Vector parent_scale, grown_scale;
+        std::function<void(Node child, Node parent)> place;
+    };
+    const Vector target(3, -2, 5);
+    const Case cases[] = {
+        {"set_position, scale 0", Vector(0), Vector(1),
+         [&](Node c, Node) { c.set_position(target); }},
+        {"set_position, flat on y", Vector(2, 0, 2), Vector(2, 1, 2),
+         [&](Node c, Node) { c.set_position(target); }},
+        {"set_position_and_rotation", Vector(0), Vector(1),
+         [&](Node c, Node) { c.set_position_and_rotation(target, identity_rotation); }},
+        {"set_parent keeping the world placement", Vector(0), Vector(1),
+         [&](Node c, Node p) {
+             c.set_parent({});
+             c.set_position(target);
+             c.set_parent(p, true);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        World w;
+        auto grand = w.create_object("grand");
+        grand.node().set_position({1, 1, 1});
+        grand.node().set_euler_angles({0, 90, 0});
+        auto parent = w.create_object("parent", grand.node());
+        parent.node().set_local_position({0, 4, 0});
+        parent.node().set_local_scale(k.parent_scale);
+        auto child = w.create_object("child", parent.node());
+        child.node().set_local_position({1, 0, 0});
+
+        k.place(child.node(), parent.node());
+        EXPECT_TRUE(finite(child.node().local_position()));
+        EXPECT_TRUE(finite(child.node().local_scale()));
+        EXPECT_TRUE(finite(child.node().position()));
+        // Grown back (the shrunk axes to 1), the child is where it was put.
+        parent.node().set_local_scale(k.grown_scale);
+        EXPECT_NEAR(glm::distance(child.node().position(), target), 0, 1e-4f);
+    }
 }
 
 }  // namespace

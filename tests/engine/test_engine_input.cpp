@@ -30,6 +30,58 @@ TEST(Input, AQuickTapInsideOneFrameIsNotLost) {
     EXPECT_EQ(in.touch_count(), 0);
 }
 
+TEST(Input, AGestureInsideOneFrameIsSeenAsItWasMadeFrameByFrame) {
+    // Everything arrives in the first frame (a 50 ms frame of the software renderer).
+    struct Case {
+        const char* name;
+        std::vector<Input_Event> events;
+        std::vector<std::pair<P, float>> seen;  // phase and x after each frame
+        bool lifted = true;                     // and then no touch
+    };
+    const Case cases[] = {
+        {"a flick: press, moves, release",
+         {ev(K::finger_down, 10, 0), ev(K::finger_move, 20, 0), ev(K::finger_move, 30, 0),
+          ev(K::finger_up, 30, 0)},
+         {{P::began, 10}, {P::moved, 30}, {P::ended, 30}}},
+        {"a press and a move",
+         {ev(K::finger_down, 10, 0), ev(K::finger_move, 40, 0)},
+         {{P::began, 10}, {P::moved, 40}, {P::stationary, 40}},
+         false},
+        {"a move after the release is not the touch's",
+         {ev(K::finger_down, 10, 0), ev(K::finger_up, 12, 0), ev(K::finger_move, 90, 0)},
+         {{P::began, 10}, {P::ended, 12}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Input in;
+        for (const auto& e : k.events) in.push(e);
+        for (std::size_t i = 0; i < k.seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            in.begin_frame();
+            ASSERT_EQ(in.touch_count(), 1);
+            EXPECT_EQ(in.touch(0)->phase, k.seen[i].first);
+            EXPECT_FLOAT_EQ(in.touch(0)->position.x, k.seen[i].second);
+        }
+        in.begin_frame();
+        EXPECT_EQ(in.touch_count(), k.lifted ? 0 : 1);
+    }
+}
+
+TEST(Input, AMouseButtonThatIsNoTouchShowsAQuickClickForAFrame) {
+    Input in;
+    in.mouse_is_touch = false;
+    in.push(ev(K::mouse_down, 10, 5));
+    in.push(ev(K::mouse_move, 20, 5));
+    in.push(ev(K::mouse_up, 20, 5));
+    in.begin_frame();
+    EXPECT_TRUE(in.mouse_down());
+    EXPECT_FLOAT_EQ(in.mouse_position().x, 10);
+    in.begin_frame();
+    EXPECT_FALSE(in.mouse_down());
+    EXPECT_FLOAT_EQ(in.mouse_position().x, 20);
+    EXPECT_EQ(in.touch_count(), 0);
+}
+
 TEST(Input, MouseButtonDrivesTheFirstTouch) {
     struct Step {
         std::vector<Input_Event> events;

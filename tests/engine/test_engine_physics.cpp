@@ -31,6 +31,17 @@ TEST_F(Rays, TheNearestColliderAlongTheRayIsHit) {
     (void)far;
 }
 
+TEST_F(Rays, AColliderShrunkToNothingIsNotHitAndHidesNothingBehindIt) {
+    auto gone = box("shrunk", {0, 0, 1});
+    gone.node().set_local_scale(Vector(0));
+    auto behind = box("behind", {0, 0, 3});
+    auto hit = world.ray_cast({0, 0, -5}, {0, 0, 1}, 10);
+    EXPECT_EQ(hit.collider, behind.get<Collider>());
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-4f);
+    gone.node().set_local_scale(Vector(1));
+    EXPECT_EQ(cast(), gone.get<Collider>());
+}
+
 TEST_F(Rays, LayerMaskMinusSevenSkipsLayersOneAndTwo) {
     struct Case {
         int layer;

@@ -54,6 +54,31 @@ TEST(Math, EulerAnglesReadBackInZeroTo360) {
     expect_near(rotation_to_euler(euler_to_rotation({-30, -90, -10})), {330, 270, 350}, 1e-2f);
 }
 
+// The angle in degrees of the turn from a to b, worked in double (a float dot product
+// near 1 cannot see hundredths of a degree).
+double degrees_between(Rotation a, Rotation b) {
+    glm::dquat d = glm::conjugate(glm::dquat(a)) * glm::dquat(b);
+    double v = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return 2 * std::atan2(v, std::abs(d.w)) * 57.29577951308232;
+}
+
+TEST(Math, EulerReadBackNearStraightUpOrDownKeepsTheRotation) {
+    const float pitches[] = {85,      89,    89.19f, 89.5f,   89.9f, 89.99f, 89.999f, 90,
+                             90.001f, 90.3f, -89.5f, -89.99f, -90,   269.7f, 270,     271};
+    const Vector2 turns_and_rolls[] = {{0, 0}, {30, 10}, {123, 170}, {250, 300}, {0, 45}};
+    for (float pitch : pitches) {
+        for (Vector2 yz : turns_and_rolls) {
+            Vector e(pitch, yz.x, yz.y);
+            SCOPED_TRACE(::testing::Message() << "euler " << e.x << "," << e.y << "," << e.z);
+            Rotation r = euler_to_rotation(e);
+            EXPECT_LT(degrees_between(r, euler_to_rotation(rotation_to_euler(r))), 0.001);
+        }
+    }
+    // Straight up, the roll folds into the turn.
+    expect_near(rotation_to_euler(euler_to_rotation({90, 40, 0})), {90, 40, 0}, 1e-3f);
+    expect_near(rotation_to_euler(euler_to_rotation({90, 40, 10})), {90, 30, 0}, 1e-3f);
+}
+
 TEST(Math, LookRotationPointsForwardAndKeepsUpHint) {
     Rotation r = look_rotation({1, 0, 0}, {0, 0, 1});
     expect_near(r * Vector(0, 0, 1), {1, 0, 0});

@@ -32,6 +32,9 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    // The click that brings the window back to the front is the player's first tap (the
+    // play button, a throw): SDL would drop it by default.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Without a display SDL would quietly draw offscreen: only a screenshot run wants that.
     // Then no desktop driver is tried (they complain on stderr when there is no desktop).
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -92,7 +95,7 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
         return Open_Result::failed;
     }
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options.asset_dir);
-    if (!renderer_->init(error)) {
+    if (!renderer_->init(error, options.msaa_samples)) {
         log::error("the renderer could not start: " + error);
         return Open_Result::failed;
     }

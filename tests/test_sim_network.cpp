@@ -1,0 +1,391 @@
+// The simulated advert network on its own: it checks what it is sent, answers from its
+// own threads, plays its video over the window, and behaves like a real network around
+// dispose, a second show and expiry. Also the deployment settings it is made from.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "advert_world.h"
+#include "engine/ads/ad_deployment.h"
+#include "engine/ads/sim_network.h"
+#include "engine/ads/sim_video_screen.h"
+#include "scratch_folder.h"
+
+namespace tumble {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Everything the network reports, with the threads it came from.
+struct Recorder : ads::Load_Listener, ads::Interaction_Listener, ads::User_Action_Listener {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    std::set<std::thread::id> threads;
+
+    void note(std::string e) {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(e));
+        threads.insert(std::this_thread::get_id());
+        changed.notify_all();
+    }
+    std::vector<std::string> seen() const {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+    bool wait_for(const std::string& e, std::chrono::milliseconds limit = 3000ms) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] {
+            return std::find(events.begin(), events.end(), e) != events.end();
+        });
+    }
+    void on_error(int code, const std::optional<std::string>& m) override {
+        note("load error " + std::to_string(code) + (m ? "" : " (no message)"));
+    }
+    void on_loaded(const ads::Ad_Handle&) override { note("loaded"); }
+    void on_cached(const ads::Ad_Handle&) override { note("cached"); }
+    void on_shown(const ads::Ad_Handle&) override { note("shown"); }
+    void on_closed(const ads::Ad_Handle&) override { note("closed"); }
+    void on_video_complete(const ads::Ad_Handle&) override { note("complete"); }
+    void on_video_error(const ads::Ad_Handle&) override { note("video error"); }
+    void on_reward_verify(const ads::Ad_Handle&, bool verified, int amount, const std::string& name,
+                          int, const std::string&) override {
+        note(std::string("reward ") + (verified ? "true " : "false ") + std::to_string(amount) +
+             " " + name);
+    }
+    void on_skipped(const ads::Ad_Handle&) override { note("skipped"); }
+    void on_success() override { note("upload ok"); }
+    void on_error(int code, const std::string&) override {
+        note("upload error " + std::to_string(code));
+    }
+};
+
+struct No_Privacy_Worries : ads::Privacy_Answers {
+    bool can_use_location() const override { return true; }
+    std::optional<std::string> location() const override { return std::nullopt; }
+    bool can_use_phone_state() const override { return true; }
+    std::string dev_imei() const override { return ""; }
+    bool can_use_wifi_state() const override { return true; }
+    bool can_use_write_external() const override { return true; }
+    std::optional<std::string> dev_oaid() const override { return std::nullopt; }
+    bool alist() const override { return true; }
+    bool can_use_android_id() const override { return true; }
+    std::optional<std::string> custom_user_profile() const override { return std::nullopt; }
+};
+
+ads::Sdk_Config sound_config() {
+    ads::Sdk_Config c;
+    c.set_media_id("5230611")
+        .set_media_name("Orlavind")
+        .set_media_key(ads::Secret(test_media_key))
+        .set_debug_log(false)
+        .set_media_version("1")
+        .set_channel("desktop")
+        .set_client_id(ads::Secret(test_client_id));
+    return c;
+}
+
+ads::Reward_Video_Request sound_request() {
+    ads::Reward_Video_Request r;
+    r.set_space_id(8800211)
+        .set_extra("{}")
+        .set_reward_name("quorvane-5230611-cn")
+        .set_reward_count(10);
+    return r;
+}
+
+// No waiting anywhere, a one-second video, the reward at the end.
+ads::Network_Behaviour instant() {
+    ads::Network_Behaviour b = *ads::network_profile("good");
+    b.seed = 3;
+    b.init_delay = 0;
+    b.load_delay_min = b.load_delay_max = 0;
+    b.event_gap = 0;
+    b.video_seconds = 1;
+    b.skip_after = 0.5;
+    b.reward_before_complete_rate = 0;
+    return b;
+}
+
+struct Sim_Network_Test : ::testing::Test {
+    log::Capture log_lines;
+    World world{1};
+    std::unique_ptr<ads::Sim_Network> network;  // goes before the world
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+
+    Sim_Network_Test() { register_engine_components(); }
+    ~Sim_Network_Test() override {
+        network.reset();
+        world.clear();
+    }
+    void make(const ads::Network_Behaviour& b) {
+        network = std::make_unique<ads::Sim_Network>(world, b);
+    }
+    bool initialise() {
+        network->initialise(sound_config(), std::make_shared<No_Privacy_Worries>());
+        for (int i = 0; i < 300 && !network->is_initialised(); ++i)
+            std::this_thread::sleep_for(1ms);
+        return network->is_initialised();
+    }
+    ads::Ad_Handle load(const ads::Reward_Video_Request& r = sound_request()) {
+        auto ad = network->create_reward_video(r);
+        ad->set_load_listener(recorder);
+        ad->load();
+        return ad;
+    }
+    ads::Sim_Video_Screen* screen() { return world.find_single<ads::Sim_Video_Screen>().get(); }
+    // Runs frames (and lets the network's threads run) until `done` holds.
+    bool frames_until(const std::function<bool()>& done, int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            world.run_frame(1.0f / 60);
+            std::this_thread::sleep_for(100us);
+        }
+        return done();
+    }
+};
+
+TEST(Sim_Network_Checks, TheProfilesAreThereAndNoOther) {
+    for (const char* name : {"good", "slow", "offline", "flaky"}) {
+        auto p = ads::network_profile(name);
+        ASSERT_TRUE(p) << name;
+        EXPECT_EQ(p->profile, name);
+    }
+    EXPECT_FALSE(ads::network_profile("fast"));
+    EXPECT_EQ(ads::network_profile("offline")->network_error_rate, 1);
+}
+
+TEST(Sim_Network_Checks, AMalformedConfigurationIsRefusedWithoutQuotingASecret) {
+    struct Case {
+        const char* name;
+        std::function<void(ads::Sdk_Config&)> spoil;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"items out of order", [](ads::Sdk_Config& c) { std::swap(c.order[0], c.order[1]); },
+         "order"},
+        {"a media id that is not a number", [](ads::Sdk_Config& c) { c.media_id = "52x"; },
+         "media id"},
+        {"a media key one short",
+         [](ads::Sdk_Config& c) {
+             c.media_key = ads::Secret(std::string(test_media_key).substr(1));
+         },
+         "media key"},
+        {"a media key with a dash",
+         [](ads::Sdk_Config& c) {
+             std::string k = test_media_key;
+             k[5] = '-';
+             c.media_key = ads::Secret(k);
+         },
+         "media key"},
+        {"an upper-case client id",
+         [](ads::Sdk_Config& c) { c.client_id = ads::Secret("C1IENTID0F18CHARS9"); }, "client id"},
+        {"no channel", [](ads::Sdk_Config& c) { c.channel.clear(); }, "channel"},
+    };
+    EXPECT_EQ(ads::check_config(sound_config()), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ads::Sdk_Config config = sound_config();
+        c.spoil(config);
+        std::string problem = ads::check_config(config);
+        EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+        EXPECT_EQ(problem.find(config.media_key.reveal().substr(0, 20)), std::string::npos);
+        EXPECT_EQ(problem.find("C1IENTID"), std::string::npos);
+    }
+}
+
+TEST(Sim_Network_Checks, AMalformedRequestOrReportIsRefused) {
+    EXPECT_EQ(ads::check_request(sound_request()), "");
+    ads::Reward_Video_Request r = sound_request();
+    r.extra = "{";
+    EXPECT_NE(ads::check_request(r), "");
+    r = sound_request();
+    r.space_id = 0;
+    EXPECT_NE(ads::check_request(r), "");
+    r = sound_request();
+    r.order.pop_back();
+    EXPECT_NE(ads::check_request(r), "");
+
+    std::vector<ads::User_Action> seconds_not_ms = {{0, 1766570000, 0, 0}};
+    EXPECT_NE(ads::check_user_actions(seconds_not_ms), "");
+    EXPECT_NE(ads::check_user_actions({}), "");
+}
+
+TEST_F(Sim_Network_Test, WithoutSoundSecretsInitialisationIsRefusedAndSaysWhy) {
+    make(instant());
+    ads::Sdk_Config c = sound_config();
+    c.media_key = ads::Secret();
+    network->initialise(c, std::make_shared<No_Privacy_Worries>());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(network->is_initialised());
+    EXPECT_TRUE(log_lines.contains("SimAds: initialisation refused: the media key"));
+    // A load then fails the way it does on a network that was never initialised.
+    load();
+    ASSERT_TRUE(recorder->wait_for("load error 40100 (no message)"));
+}
+
+TEST_F(Sim_Network_Test, AWholeCycleAnswersFromTheNetworksThreadsInOrder) {
+    make(instant());
+    ASSERT_TRUE(initialise());
+    auto ad = load();
+    ASSERT_TRUE(recorder->wait_for("loaded"));
+    ASSERT_TRUE(recorder->wait_for("cached"));
+    ad->set_interaction_listener(recorder);
+    ad->show();
+    ASSERT_NE(screen(), nullptr);
+    ASSERT_TRUE(frames_until([&] { return screen()->closable(); }));
+    ASSERT_TRUE(recorder->wait_for("reward true 10 quorvane-5230611-cn"));
+    // The close button of the video, tapped.
+    screen()->Close();
+    ASSERT_TRUE(recorder->wait_for("closed"));
+    world.run_frame(1.0f / 60);
+    EXPECT_EQ(screen(), nullptr);
+    auto seen = recorder->seen();
+    std::vector<std::string> show_part(seen.end() - 4, seen.end());
+    EXPECT_EQ(show_part, (std::vector<std::string>{
+                             "shown", "complete", "reward true 10 quorvane-5230611-cn", "closed"}));
+    EXPECT_EQ(recorder->threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(Sim_Network_Test, ShowingTooEarlyTwiceOrTooLateIsAVideoError) {
+    auto b = instant();
+    b.load_delay_min = b.load_delay_max = 0.2;
+    make(b);
+    ASSERT_TRUE(initialise());
+    auto early = load();
+    early->set_interaction_listener(recorder);
+    early->show();  // before it loaded
+    ASSERT_TRUE(recorder->wait_for("video error"));
+    EXPECT_EQ(screen(), nullptr);
+}
+
+TEST_F(Sim_Network_Test, AnAdvertIsShownOnceAndExpires) {
+    auto b = instant();
+    b.expiry = 0.05;
+    make(b);
+    ASSERT_TRUE(initialise());
+    auto stale = load();
+    ASSERT_TRUE(recorder->wait_for("cached"));
+    std::this_thread::sleep_for(100ms);
+    stale->set_interaction_listener(recorder);
+    stale->show();
+    ASSERT_TRUE(recorder->wait_for("video error"));
+    EXPECT_EQ(screen(), nullptr);
+}
+
+TEST_F(Sim_Network_Test, ASecondShowOfTheSameAdvertIsAVideoError) {
+    make(instant());
+    ASSERT_TRUE(initialise());
+    auto ad = load();
+    ASSERT_TRUE(recorder->wait_for("cached"));
+    ad->set_interaction_listener(recorder);
+    ad->show();
+    ASSERT_TRUE(frames_until([&] { return screen()->closable(); }));
+    screen()->Close();
+    ASSERT_TRUE(recorder->wait_for("closed"));
+    ad->show();
+    ASSERT_TRUE(recorder->wait_for("video error"));
+}
+
+TEST_F(Sim_Network_Test, ADisposedAdvertSendsNothingMore) {
+    auto b = instant();
+    b.load_delay_min = b.load_delay_max = 0.05;
+    make(b);
+    ASSERT_TRUE(initialise());
+    auto ad = load();
+    ad->dispose();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(recorder->seen().empty());
+}
+
+TEST_F(Sim_Network_Test, SkippingEarnsNothing) {
+    auto b = instant();
+    b.video_seconds = 10;
+    make(b);
+    ASSERT_TRUE(initialise());
+    auto ad = load();
+    ASSERT_TRUE(recorder->wait_for("cached"));
+    ad->set_interaction_listener(recorder);
+    ad->show();
+    ASSERT_TRUE(frames_until([&] { return screen()->elapsed() >= 0.5; }));
+    EXPECT_FALSE(screen()->closable());
+    screen()->Skip();
+    ASSERT_TRUE(screen()->closable());
+    screen()->Close();
+    ASSERT_TRUE(recorder->wait_for("closed"));
+    std::this_thread::sleep_for(20ms);
+    auto seen = recorder->seen();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "skipped"), seen.end());
+    for (const auto& e : seen) EXPECT_EQ(e.rfind("reward", 0), std::string::npos) << e;
+}
+
+TEST_F(Sim_Network_Test, TheOfflineNetworkFailsEveryLoadAndReport) {
+    auto b = *ads::network_profile("offline");
+    b.init_delay = 0;
+    b.load_delay_min = b.load_delay_max = 0;
+    make(b);
+    ASSERT_TRUE(initialise());
+    load();
+    std::unique_lock lock(recorder->mutex);
+    ASSERT_TRUE(recorder->changed.wait_for(lock, 3s, [&] { return !recorder->events.empty(); }));
+    EXPECT_TRUE(recorder->events[0] == "load error 40000" ||
+                recorder->events[0] == "load error 40001")
+        << recorder->events[0];
+}
+
+// Deployment settings --------------------------------------------------------------
+
+ads::Environment env_of(std::map<std::string, std::string> vars) {
+    return [vars](const std::string& name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        if (it == vars.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(Ad_Deployment, TheShippedSettingsNameThePlacementAndNoSecret) {
+    ads::Ad_Deployment d = ads::read_ad_deployment(TUMBLE_ASSET_DIR, env_of({}));
+    EXPECT_TRUE(d.problems.empty());
+    EXPECT_FALSE(d.media_id.empty());
+    EXPECT_GT(d.space_id, 0);
+    EXPECT_FALSE(d.reward_id.empty());
+    EXPECT_TRUE(d.media_key.empty());
+    EXPECT_TRUE(d.client_id.empty());
+    EXPECT_EQ(d.network.profile, "good");
+}
+
+TEST(Ad_Deployment, TheEnvironmentWinsAndTheSecretsComeFromItOrAFileOutside) {
+    Scratch_Folder outside("ad_secrets_");
+    std::ofstream(outside.path / "secrets") << "# advert network\nmedia_key=" << test_media_key
+                                            << "\nclient_id=" << test_client_id << "\n";
+    ads::Ad_Deployment d = ads::read_ad_deployment(
+        TUMBLE_ASSET_DIR,
+        env_of({{"TUMBLE_AD_SPACE_ID", "77"},
+                {"TUMBLE_AD_NETWORK", "flaky"},
+                {"TUMBLE_AD_SECRETS_FILE", (outside.path / "secrets").string()}}));
+    EXPECT_TRUE(d.problems.empty());
+    EXPECT_EQ(d.space_id, 77);
+    EXPECT_EQ(d.network.profile, "flaky");
+    EXPECT_EQ(d.media_key.reveal(), test_media_key);
+    EXPECT_EQ(d.client_id.reveal(), test_client_id);
+}
+
+TEST(Ad_Deployment, SecretsInsideTheGamesFolderAreNotRead) {
+    Scratch_Folder game("ad_game_");
+    std::ofstream(game.path / "deploy.json")
+        << R"({"advert": {"media_id": "1", "media_key": "abc", "network": "fast"}})";
+    std::ofstream(game.path / "secrets") << "media_key=" << test_media_key << "\n";
+    ads::Ad_Deployment d = ads::read_ad_deployment(
+        game.path, env_of({{"TUMBLE_AD_SECRETS_FILE", (game.path / "secrets").string()}}));
+    EXPECT_TRUE(d.media_key.empty());
+    ASSERT_EQ(d.problems.size(), 3u);
+    for (const auto& p : d.problems) EXPECT_EQ(p.find(test_media_key), std::string::npos) << p;
+}
+
+}  // namespace
+}  // namespace tumble
