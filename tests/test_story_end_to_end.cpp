@@ -123,9 +123,11 @@ TEST_F(Story_End_To_End, AnEscapeOpensTheStoryWhichPlaysForwardThenTheNextRoundB
     EXPECT_EQ(story->now_index_in_all_clip, 0);
     play_recorded_round();
     const std::int64_t total = stored_total();
-    ASSERT_GT(total, story->all_clip_step_tatal_score_list[1]) << "a first round plays a step";
+    ASSERT_GT(total, 0);
     watch_the_story();
-    EXPECT_GT(story->now_index_in_all_clip, 0);
+    // A first round pays into the first step: the incense burner and the first pine grow.
+    EXPECT_GT(story->progress, 0);
+    EXPECT_GT(story->animed_trans[21].local_scale().x, 0);
     EXPECT_GT(knocks_while_held, 0) << "the story's wooden fish knocks while the button is held";
     EXPECT_EQ(story->score_text->text, "0");
     EXPECT_EQ(story->story_title_text->text, story->step_title());

@@ -382,12 +382,23 @@ std::vector<Part> look_of(int node) {
 // --------------------------------------------------------------------------------------------
 // The score tables and the titles of the 56 steps.
 
-// Step g costs about 100 x 1.1^g points, rounded to tens: the first steps come after a
-// round or two, the whole story after many days.
+// The total at which each step begins, chosen from measured play (docs/balance.md: three
+// autoplayed players of a thousand rounds each): step 0 from 0, step 1 from 500, then each
+// step about 21 % dearer than the one before, up to 20 000 000 for the whole story. Every
+// player sees the story move after a round or two; an average one reaches the middle in an
+// evening and the end after a few hundred rounds.
+const int step_totals[57] = {
+    0,       500,     606,     735,      891,      1081,     1310,     1589,    1926,    2335,
+    2832,    3433,    4163,    5047,     6120,     7420,     8997,     10908,   13226,   16036,
+    19443,   23575,   28584,   34657,    42021,    50950,    61775,    74901,   90816,   110113,
+    133509,  161877,  196272,  237975,   288540,   349848,   424183,   514313,  623593,  756093,
+    916746,  1111534, 1347710, 1634069,  1981272,  2402249,  2912674,  3531552, 4281929, 5191744,
+    6294875, 7632396, 9254111, 11220405, 13604493, 16495147, 20000000,
+};
+
 std::vector<int> step_costs() {
     std::vector<int> need;
-    for (int g = 0; g < 56; ++g)
-        need.push_back(static_cast<int>(std::lround(100.0 * std::pow(1.1, g) / 10.0)) * 10);
+    for (int g = 0; g < 56; ++g) need.push_back(step_totals[g + 1] - step_totals[g]);
     return need;
 }
 
@@ -689,6 +700,16 @@ json screen_text(const char* name, V3 at, double size, const char* colour, const
                                          {"on_screen", true}}})}};
 }
 
+// A screen text on a dark badge of its own, hidden with it.
+json with_badge(json text_object, V3 size) {
+    json badge = {{"type", "Sprite_Renderer"},
+                  {"size", json::array({size.x, size.y})},
+                  {"colour", "#2a1a0cb0"},
+                  {"on_screen", true}};
+    text_object["components"].insert(text_object["components"].begin(), badge);
+    return text_object;
+}
+
 json story_manager(const std::vector<int>& need) {
     std::vector<int> total{0};
     for (int c : need) total.push_back(total.back() + c);
@@ -778,7 +799,7 @@ json build(const std::vector<tumble::Clip>& clips) {
         screen_text("Title", {270, 850, 0}, 34, "#fff4d6", ""),
         screen_text("Progress", {270, 812, 0}, 22, "#f2d9a6", ""),
         // The points still to play, above the story button.
-        screen_text("Score", {270, 212, 0}, 34, "#fff4d6", ""),
+        with_badge(screen_text("Score", {270, 212, 0}, 34, "#fff4d6", ""), {170, 50}),
     });
     return {{"objects", json::array({
                             {{"name", "Story_Manager"},
