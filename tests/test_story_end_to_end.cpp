@@ -74,31 +74,27 @@ struct Story_End_To_End : ::testing::Test {
         press(true);
         press(false);
     }
-    // Plays the notes' recorded round (an escape) until the settlement offers the story.
-    void play_recorded_round() {
-        Touch_Script_Player touches(recorded_round());
-        ASSERT_TRUE(run_until(
+    // Plays a round with `script` until the settlement offers the story; true when the
+    // round ended as `escape` says.
+    bool play_round(Touch_Script script, bool escape) {
+        Touch_Script_Player touches(std::move(script));
+        bool settled = run_until(
             [&] {
                 touches.feed(world.input(), frame + 1);
                 return manager->can_do_anim;
             },
-            60 * 90));
-        ASSERT_TRUE(manager->is_success_escape);
+            60 * 90);
+        return settled && manager->is_success_escape == escape;
     }
+    // The notes' recorded round: an escape.
+    void play_recorded_round() { ASSERT_TRUE(play_round(recorded_round(), true)); }
     // The recorded round without its last throw (the one at the escape target): the arm
     // catches the monk.
     void let_the_arm_catch() {
         Touch_Script script = recorded_round();
         while (!script.touches.empty() && script.touches.back().frame > 1000)
             script.touches.pop_back();
-        Touch_Script_Player touches(script);
-        ASSERT_TRUE(run_until(
-            [&] {
-                touches.feed(world.input(), frame + 1);
-                return manager->can_do_anim;
-            },
-            60 * 90));
-        ASSERT_FALSE(manager->is_success_escape);
+        ASSERT_TRUE(play_round(std::move(script), false));
     }
     // Opens the story and holds its button until the continue is offered.
     void watch_the_story() {

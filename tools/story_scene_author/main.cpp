@@ -789,15 +789,15 @@ json build(const std::vector<tumble::Clip>& clips) {
     nodes.push_back(treasure_box());
 
     json ui = json::array({
-        // Between the sound button above and the story picture below.
+        // Above the story picture, beside the sound button.
         {{"name", "Band"},
-         {"transform", {{"position", vec({270, 834, 0})}}},
+         {"transform", {{"position", vec({212, 872, 0})}}},
          {"components", json::array({{{"type", "Sprite_Renderer"},
-                                      {"size", json::array({540, 84})},
+                                      {"size", json::array({390, 84})},
                                       {"colour", "#2a1a0cb0"},
                                       {"on_screen", true}}})}},
-        screen_text("Title", {270, 850, 0}, 34, "#fff4d6", ""),
-        screen_text("Progress", {270, 812, 0}, 22, "#f2d9a6", ""),
+        screen_text("Title", {212, 888, 0}, 32, "#fff4d6", ""),
+        screen_text("Progress", {212, 850, 0}, 22, "#f2d9a6", ""),
         // The points still to play, above the story button.
         with_badge(screen_text("Score", {270, 212, 0}, 34, "#fff4d6", ""), {170, 50}),
     });
