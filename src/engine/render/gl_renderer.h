@@ -106,8 +106,9 @@ class Gl_Renderer {
     void draw_screen(World& world, const Matrix& projection);
     // The 3D view of one camera into the bound framebuffer (cleared by the caller).
     void draw_view(World& world, const Camera& camera, float aspect);
-    // Views of cameras that draw into a renderer's picture, before the main view.
-    void draw_camera_pictures(World& world, int width, int height);
+    // Views of cameras that draw into a renderer's picture, before the main view; the
+    // pictures are `height` pixels tall.
+    void draw_camera_pictures(World& world, int height);
     static void drop_view_target(View_Target& t);
 
     Font& font_;
