@@ -65,18 +65,10 @@ struct Recorder : ads::Load_Listener, ads::Interaction_Listener, ads::User_Actio
     }
 };
 
-struct No_Privacy_Worries : ads::Privacy_Answers {
-    bool can_use_location() const override { return true; }
-    std::optional<std::string> location() const override { return std::nullopt; }
-    bool can_use_phone_state() const override { return true; }
-    std::string dev_imei() const override { return ""; }
-    bool can_use_wifi_state() const override { return true; }
-    bool can_use_write_external() const override { return true; }
-    std::optional<std::string> dev_oaid() const override { return std::nullopt; }
-    bool alist() const override { return true; }
-    bool can_use_android_id() const override { return true; }
-    std::optional<std::string> custom_user_profile() const override { return std::nullopt; }
-};
+// The game's own privacy answers.
+std::shared_ptr<ads::Privacy_Answers> privacy_answers() {
+    return std::make_shared<Ads_Ctrl::FormalCustomControllerWrapper>(nullptr);
+}
 
 ads::Sdk_Config sound_config() {
     ads::Sdk_Config c;
@@ -127,8 +119,8 @@ struct Sim_Network_Test : ::testing::Test {
         network = std::make_unique<ads::Sim_Network>(world, b);
     }
     bool initialise() {
-        network->initialise(sound_config(), std::make_shared<No_Privacy_Worries>());
-        for (int i = 0; i < 300 && !network->is_initialised(); ++i)
+        network->initialise(sound_config(), privacy_answers());
+        for (int i = 0; i < 3000 && !network->is_initialised(); ++i)
             std::this_thread::sleep_for(1ms);
         return network->is_initialised();
     }
@@ -220,8 +212,9 @@ TEST_F(Sim_Network_Test, WithoutSoundSecretsInitialisationIsRefusedAndSaysWhy) {
     make(instant());
     ads::Sdk_Config c = sound_config();
     c.media_key = ads::Secret();
-    network->initialise(c, std::make_shared<No_Privacy_Worries>());
-    std::this_thread::sleep_for(50ms);
+    network->initialise(c, privacy_answers());
+    for (int i = 0; i < 3000 && !log_lines.contains("refused"); ++i)
+        std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(network->is_initialised());
     EXPECT_TRUE(log_lines.contains("SimAds: initialisation refused: the media key"));
     // A load then fails the way it does on a network that was never initialised.
