@@ -107,13 +107,13 @@ ads::Network_Behaviour instant() {
 struct Sim_Network_Test : ::testing::Test {
     log::Capture log_lines;
     World world{1};
-    std::unique_ptr<ads::Sim_Network> network;  // goes before the world
+    std::unique_ptr<ads::Sim_Network> network;  // goes before the world, after its scene
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 
     Sim_Network_Test() { register_engine_components(); }
     ~Sim_Network_Test() override {
+        world.clear();  // a video still open tells the network it closed
         network.reset();
-        world.clear();
     }
     void make(const ads::Network_Behaviour& b) {
         network = std::make_unique<ads::Sim_Network>(world, b);
@@ -329,6 +329,19 @@ TEST_F(Sim_Network_Test, TheOfflineNetworkFailsEveryLoadAndReport) {
     EXPECT_TRUE(recorder->events[0] == "load error 40000" ||
                 recorder->events[0] == "load error 40001")
         << recorder->events[0];
+}
+
+TEST_F(Sim_Network_Test, AReportMadeWhileInitialisingWaitsForItAndAnswersOnce) {
+    auto b = instant();
+    b.init_delay = 0.05;
+    make(b);
+    network->initialise(sound_config(), privacy_answers());
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    network->upload_user_actions({{0, now, 0, 0}, {1, now, 1000, 1}}, recorder);
+    ASSERT_TRUE(recorder->wait_for("upload ok"));
+    EXPECT_EQ(recorder->seen(), std::vector<std::string>{"upload ok"});
 }
 
 // Deployment settings --------------------------------------------------------------
