@@ -232,12 +232,14 @@ TEST_F(Sim_Network_Test, AWholeCycleAnswersFromTheNetworksThreadsInOrder) {
     ad->show();
     ASSERT_NE(screen(), nullptr);
     ASSERT_TRUE(frames_until([&] { return screen()->closable(); }));
+    EXPECT_TRUE(world.services().muted()) << "the game's sound plays under the video";
     ASSERT_TRUE(recorder->wait_for("reward true 10 quorvane-5230611-cn"));
     // The close button of the video, tapped.
     screen()->Close();
     ASSERT_TRUE(recorder->wait_for("closed"));
     world.run_frame(1.0f / 60);
     EXPECT_EQ(screen(), nullptr);
+    EXPECT_FALSE(world.services().muted());
     auto seen = recorder->seen();
     std::vector<std::string> show_part(seen.end() - 4, seen.end());
     EXPECT_EQ(show_part, (std::vector<std::string>{
