@@ -452,9 +452,10 @@ TEST_F(Round_End_To_End, TwoRoundsThroughTheSettlementTheStoryButtonAndTheReplay
     tap(button_at());  // replays
 
     // The scene loads again: a new round with the stored multiplier.
+    // (Frames run bare here: step() reads the player, which the reload takes away.)
     const Ref<Super_Manager> first = world.find_single<Super_Manager>();
-    ASSERT_TRUE(
-        run_until([&] { return !first.valid() && world.find_single<Super_Manager>(); }, 120));
+    for (int i = 0; i < 120 && first.valid(); ++i, ++frame) world.run_frame(frame_time);
+    ASSERT_FALSE(first.valid()) << "the scene was not loaded again";
     manager = world.find_single<Super_Manager>().get();
     player = world.find_single<Player_Ctrl>().get();
     ASSERT_NE(player, nullptr);
