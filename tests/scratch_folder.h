@@ -1,13 +1,17 @@
-// A scratch folder for one test case: ctest runs cases side by side, so each gets a folder
-// named after itself under the system's temporary folder, empty at the start and removed
-// at the end.
+// A scratch folder for one test case: ctest runs cases side by side, and other checkouts
+// on the same machine run the same cases, so each gets a folder named after itself and
+// its process under the system's temporary folder, empty at the start and removed at the
+// end.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace tumble {
 
@@ -16,7 +20,8 @@ struct Scratch_Folder {
 
     explicit Scratch_Folder(const std::string& prefix) {
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = prefix + info->test_suite_name() + "_" + info->name();
+        std::string name = prefix + info->test_suite_name() + "_" + info->name() + "_" +
+                           std::to_string(::getpid());
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         path = std::filesystem::temp_directory_path() / name;

@@ -248,11 +248,10 @@ TEST_F(Arm_World, AnUnreadablePoseTextKeepsTheRestPoseAndTheRoundGoesOn) {
         arm_text(7, bone_count - 1),    // fewer rotations than bones
         arm_text(3, bone_count),        // too few steps for the round's requests
     };
-    log::set_quiet(true);
     for (const std::string& text : texts) {
         world.clear();
         bones.clear();
-        ::testing::internal::CaptureStderr();
+        log::Capture logged;
         build(text);
         const Vector rest = arm_pos();
         ctrl->Anim(4, 0.6f);  // a pose no text above holds
@@ -265,10 +264,9 @@ TEST_F(Arm_World, AnUnreadablePoseTextKeepsTheRestPoseAndTheRoundGoesOn) {
         EXPECT_EQ(monk.node().parent(), arm.node());
         EXPECT_FALSE(hole.active_self());
         EXPECT_EQ(settlements(), 1u);
-        std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(logged.lines().size(), 1u) << text;  // one line about the pose text
+        EXPECT_TRUE(logged.contains("the arm pose text")) << text;
     }
-    log::set_quiet(false);
 }
 
 std::string read_asset(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/log.h"
 #include "engine/render/sdl_audio.h"
 #include "engine/render/voice_mixer.h"
 #include "engine/render_components.h"
@@ -128,6 +129,50 @@ TEST(Synth, KnockIsItsModesAsWrittenSampleForSample) {
     EXPECT_LT(largest, 1e-4);
 }
 
+// The axe's two strikes: a ring sounds crisp and high, a sign like a small bell; a
+// player must hear which one the axe found.
+struct Strike_Sound {
+    const char* name;
+    float min_seconds, max_seconds;
+    float min_hz, max_hz;  // from zero crossings in the first 50 ms
+};
+
+struct Synth_Strike : ::testing::TestWithParam<Strike_Sound> {};
+
+TEST_P(Synth_Strike, IsShortPitchedAndDiesAway) {
+    const Strike_Sound& c = GetParam();
+    Audio_Clip clip = synth_clip(c.name);
+    ASSERT_TRUE(clip) << c.name;
+    const auto& s = clip->samples;
+    float seconds = static_cast<float>(s.size()) / static_cast<float>(clip->sample_rate);
+    EXPECT_GE(seconds, c.min_seconds);
+    EXPECT_LE(seconds, c.max_seconds);
+    auto energy = [&](std::size_t from, std::size_t to) {
+        float e = 0;
+        for (std::size_t i = from; i < to; ++i) e += s[i] * s[i];
+        return e;
+    };
+    std::size_t fifth = s.size() / 5;
+    EXPECT_LT(energy(4 * fifth, s.size()), energy(0, fifth) / 100) << "it ends before the clip";
+    EXPECT_NEAR(s.back(), 0, 0.02f) << "no click at the end";
+    float peak = 0;
+    for (float v : s) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.4f);
+    EXPECT_LE(peak, 0.9f) << "never louder than the knock";
+    int crossings = 0;
+    std::size_t window = static_cast<std::size_t>(clip->sample_rate / 20);
+    for (std::size_t i = 1; i < window; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0)) ++crossings;
+    float hz = static_cast<float>(crossings) / 2 / 0.05f;
+    EXPECT_GT(hz, c.min_hz);
+    EXPECT_LT(hz, c.max_hz);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hits, Synth_Strike,
+                         ::testing::Values(Strike_Sound{"ring_hit", 0.08f, 0.2f, 1600, 4000},
+                                           Strike_Sound{"sign_hit", 0.4f, 1.0f, 600, 1300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Synth, CalmTuneLoopsWithoutASeam) {
     Audio_Clip tune = synth_clip("calm_tune");
     ASSERT_TRUE(tune);
@@ -188,6 +233,29 @@ TEST(Sdl_Sound, AClipPlaysToItsEndAndALoopUntilStopped) {
     sdl.set_muted(true);
     knock.play();
     EXPECT_TRUE(within_seconds(3, [&] { return !knock.is_playing(); }));
+}
+
+TEST(Sdl_Sound, WithoutADeviceTheSilentDriverStandsInAndSaysSoInOneLine) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    std::string kept = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "no_such_sound_system", 1);
+    log::Capture logged;
+    {
+        Sdl_Services sdl;
+        EXPECT_TRUE(sdl.has_device());
+        EXPECT_TRUE(sdl.is_silent());
+        // The silent driver keeps time: a clip ends.
+        int voice = sdl.play(synth_clip("knock"), false, 1);
+        EXPECT_TRUE(within_seconds(3, [&] { return !sdl.is_playing(voice); }));
+    }
+    if (before)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    auto lines = logged.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("tumble info: no sound device (", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("the game plays silently"), std::string::npos) << lines[0];
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // flight's height band, and what the stop's ray reports.
 #include <gtest/gtest.h>
 
+#include "Scripts/Hit_Feedback.h"
 #include "Scripts/Shot_Target.h"
 #include "Scripts/Target_Ring_Ctrl.h"
+#include "engine/synth.h"
 #include "test_player_world.h"
 
 namespace tumble::round_testing {
@@ -127,6 +129,8 @@ TEST_F(Axe_World, OnlyTheFirstFingerAims) {
 }
 
 // A target behind the stop point, by what it is.
+enum class Felt { nothing, ring, sign };  // what the hit feedback played
+
 struct Hit_Case {
     const char* what;
     std::string tag;
@@ -134,9 +138,12 @@ struct Hit_Case {
     bool growing;
     int reported;  // the spawner's hit, -1 none
     bool escape, half_back;
+    Felt felt;
 };
 
-struct Axe_Hits : Axe_World, ::testing::WithParamInterface<Hit_Case> {};
+struct Axe_Hits : Axe_World, ::testing::WithParamInterface<Hit_Case> {
+    Hit_Feedback* feedback = nullptr;
+};
 
 TEST_P(Axe_Hits, TheStopsRayReportsWhatLiesBehind) {
     const Hit_Case& c = GetParam();
@@ -154,6 +161,19 @@ TEST_P(Axe_Hits, TheStopsRayReportsWhatLiesBehind) {
             ring.index = c.ring_index;
             ring.is_scaling = c.growing;
         }
+        Obj f = w.create_object("Hit_Feedback");
+        feedback = &f.add<Hit_Feedback>();
+        auto sound = [&](const char* name) {
+            Obj s = w.create_object(name);
+            s.node().set_parent(f.node());
+            auto& a = s.add<Audio_Source>();
+            a.clip = synth_clip(name);
+            return Ref<Audio_Source>(&a);
+        };
+        feedback->ring_sound = sound("ring_hit");
+        feedback->sign_sound = sound("sign_hit");
+        Obj flash = w.create_object("Flash");
+        feedback->flash_rend = Ref<Mesh_Renderer>(&flash.add<Mesh_Renderer>());
     };
     start_round();
     throw_axe(centre, {20, 0});
@@ -162,17 +182,28 @@ TEST_P(Axe_Hits, TheStopsRayReportsWhatLiesBehind) {
     EXPECT_EQ(spawner->hit_ring_index_plus_1, c.reported);
     EXPECT_EQ(player->is_start_fighting, !c.escape);
     EXPECT_EQ(player->is_half_back, c.half_back);
+    // Only a hit that counts is felt, and a sign not like a ring.
+    EXPECT_EQ(feedback->ring_sound->is_playing(), c.felt == Felt::ring);
+    EXPECT_EQ(feedback->sign_sound->is_playing(), c.felt == Felt::sign);
+    Obj flash = feedback->flash_rend->object();
+    EXPECT_EQ(flash.active_self(), c.felt != Felt::nothing);
+    if (c.felt != Felt::nothing) {
+        // On the struck face, lifted toward the camera.
+        Vector at = flash.node().position();
+        EXPECT_NEAR(at.x, stop_guess.x, 0.05f);
+        EXPECT_LT(at.z, stop_guess.z + 5);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Axe, Axe_Hits,
-    ::testing::Values(Hit_Case{"ring3", "Untagged", 3, false, 3, false, false},
-                      Hit_Case{"ring1", "Untagged", 1, false, 1, false, false},
-                      Hit_Case{"ring0", "Untagged", 0, false, -1, false, false},
-                      Hit_Case{"growing", "Untagged", 5, true, -1, false, false},
-                      Hit_Case{"plain", "Untagged", -1, false, -1, false, false},
-                      Hit_Case{"escape", "back", -1, false, -1, true, false},
-                      Hit_Case{"halfback", "halfback", -1, false, -1, false, true}),
+    ::testing::Values(Hit_Case{"ring3", "Untagged", 3, false, 3, false, false, Felt::ring},
+                      Hit_Case{"ring1", "Untagged", 1, false, 1, false, false, Felt::ring},
+                      Hit_Case{"ring0", "Untagged", 0, false, -1, false, false, Felt::nothing},
+                      Hit_Case{"growing", "Untagged", 5, true, -1, false, false, Felt::nothing},
+                      Hit_Case{"plain", "Untagged", -1, false, -1, false, false, Felt::nothing},
+                      Hit_Case{"escape", "back", -1, false, -1, true, false, Felt::sign},
+                      Hit_Case{"halfback", "halfback", -1, false, -1, false, true, Felt::sign}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Axe_World, OnlyTheStopPointCountsNotThePath) {

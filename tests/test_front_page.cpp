@@ -10,8 +10,11 @@
 
 #include "Scripts/Pre_Page.h"
 #include "Scripts/Qiao_Sound_Ctrl.h"
+#include "Scripts/Sound_Switch_Label.h"
 #include "Scripts/Super_Manager.h"
+#include "Scripts/Video_Link_Notice.h"
 #include "engine/component_types.h"
+#include "engine/log.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
 #include "game.h"
@@ -100,12 +103,12 @@ TEST_P(Front_Page_Sound, SwitchKeepsStoredMeaningAndShowsIt) {
     const Sound_Case& c = GetParam();
     open(c.stored);
     EXPECT_EQ(music().is_playing(), c.music_at_start);
-    EXPECT_EQ(sound_label(), c.music_at_start ? "音乐：开" : "音乐：关");
+    EXPECT_EQ(sound_label(), c.music_at_start ? "声音：开" : "声音：关");
 
     tap("UI/Sound_Btn");
     EXPECT_EQ(world.store().get_int("bgm"), c.stored_after_press);
     EXPECT_EQ(music().is_playing(), !c.music_at_start);
-    EXPECT_EQ(sound_label(), c.music_at_start ? "音乐：关" : "音乐：开");
+    EXPECT_EQ(sound_label(), c.music_at_start ? "声音：关" : "声音：开");
 
     tap("UI/Sound_Btn");  // and back
     EXPECT_EQ(world.store().get_int("bgm"), c.stored_after_press == 0 ? 1 : 0);
@@ -144,6 +147,7 @@ struct Video_Case {
     const char* env;          // TUMBLE_VIDEO_URL, or null for unset
     const char* deploy_json;  // deploy.json of the deployment folder, or null for none
     const char* opened;       // what reaches the browser, or null for nothing
+    const char* error;        // words of the one line logged for each press, or null
 };
 
 void PrintTo(const Video_Case& c, std::ostream* os) {
@@ -165,14 +169,26 @@ TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
     open(std::nullopt);
     set_deployment_folder(folder.path);
 
+    log::Capture logged;
     tap("UI/Video_Btn");
     tap("UI/Video_Btn");
     auto& opened = world.services().opened_urls;
     if (c.opened) {
         EXPECT_EQ(opened, (std::vector<std::string>{c.opened, c.opened})) << c.what;
+        EXPECT_TRUE(logged.errors().empty());
     } else {
         EXPECT_TRUE(opened.empty()) << c.what;
+        // Each refused tap says why, once.
+        EXPECT_EQ(logged.errors().size(), 2u);
     }
+    if (c.error) {
+        ASSERT_EQ(logged.lines().size(), 2u) << c.what;  // one line per press
+        EXPECT_TRUE(logged.contains(c.error)) << c.what;
+    } else {
+        EXPECT_TRUE(logged.lines().empty()) << c.what;
+    }
+    // A press that reached no browser says so on screen.
+    EXPECT_EQ(world.find_object("UI/Video_Notice").active_self(), c.opened == nullptr) << c.what;
     // Nothing else changes.
     EXPECT_EQ(world.scene_name(), "front");
     EXPECT_EQ(game_loads, 0);
@@ -181,23 +197,86 @@ TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Front_Page_Video,
-    ::testing::Values(Video_Case{"environment", "https://video.example/monk", nullptr,
-                                 "https://video.example/monk"},
-                      Video_Case{"environment first", "http://a.example/",
-                                 R"({"video_url": "https://b.example/"})", "http://a.example/"},
-                      Video_Case{"settings file", nullptr,
-                                 R"({"video_url": "https://b.example/v"})", "https://b.example/v"},
-                      Video_Case{"not a web address", "file:///etc/passwd", nullptr, nullptr},
-                      Video_Case{"script address in the file", nullptr,
-                                 R"j({"video_url": "javascript:alert(1)"})j", nullptr},
-                      Video_Case{"nothing configured", nullptr, nullptr, nullptr},
-                      Video_Case{"broken settings file", nullptr, "{video_url:", nullptr}),
+    ::testing::Values(
+        Video_Case{"environment", "https://video.example/monk", nullptr,
+                   "https://video.example/monk", nullptr},
+        Video_Case{"environment first", "http://a.example/",
+                   R"({"video_url": "https://b.example/"})", "http://a.example/", nullptr},
+        Video_Case{"settings file", nullptr, R"({"video_url": "https://b.example/v"})",
+                   "https://b.example/v", nullptr},
+        Video_Case{"not a web address", "file:///etc/passwd", nullptr, nullptr,
+                   "it names no web page"},
+        Video_Case{"script address in the file", nullptr,
+                   R"j({"video_url": "javascript:alert(1)"})j", nullptr, "it names no web page"},
+        Video_Case{"nothing configured", nullptr, nullptr, nullptr, "no video page is configured"},
+        Video_Case{"broken settings file", nullptr, "{video_url:", nullptr,
+                   "deploy.json is not a JSON object"}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+// The two sound buttons change one stored switch, so they call it by one word.
+TEST(Sound_Switch_Words, TheFrontPageAndTheRoundNameTheSwitchAlike) {
+    register_engine_components();
+    World world{1};
+    register_game_scenes(world, TUMBLE_ASSET_DIR);
+    auto words_of = [&](const char* scene) {
+        world.load_scene_now(scene);
+        auto labels = world.find_all<Sound_Switch_Label>();
+        EXPECT_EQ(labels.size(), 1u) << scene;
+        return labels.empty() ? std::pair<std::string, std::string>{}
+                              : std::pair{labels[0]->on_text, labels[0]->off_text};
+    };
+    auto front = words_of("front");
+    auto round = words_of("0");
+    EXPECT_EQ(front, round);
+    EXPECT_EQ(front.first, "声音：开");
+}
+
+// A platform whose system browser cannot be started.
+struct No_Browser : Services {
+    bool open_checked_url(const std::string&, std::string& why_not) override {
+        why_not = "no browser here";
+        return false;
+    }
+};
+
+TEST_F(Front_Page, AVideoLinkThatReachesNoBrowserSaysSoForAMoment) {
+    world.set_services(std::make_unique<No_Browser>());
+    setenv("TUMBLE_VIDEO_URL", "https://video.example/monk", 1);
+    open(std::nullopt);
+    Obj notice = world.find_object("UI/Video_Notice");
+    EXPECT_FALSE(notice.active_self());
+
+    log::Capture logged;
+    tap("UI/Video_Btn");
+    unsetenv("TUMBLE_VIDEO_URL");
+    ASSERT_EQ(logged.lines().size(), 1u);
+    EXPECT_TRUE(logged.contains("https://video.example/monk: no browser here"));
+    EXPECT_TRUE(notice.active_self());
+
+    float shown = world.find_object("UI/Video_Btn").get<Video_Link_Notice>()->show_seconds;
+    world.run_frame(shown - 0.1f);
+    EXPECT_TRUE(notice.active_self());
+    world.run_frame(0.2f);
+    EXPECT_FALSE(notice.active_self());
+}
+
+TEST_F(Front_Page, AVideoLinkThatOpensHidesANoticeStillShowing) {
+    open(std::nullopt);
+    set_deployment_folder("/nonexistent-tumble-deploy");  // nothing configured
+    log::Capture logged;
+    tap("UI/Video_Btn");
+    ASSERT_TRUE(world.find_object("UI/Video_Notice").active_self());
+    setenv("TUMBLE_VIDEO_URL", "https://video.example/monk", 1);
+    tap("UI/Video_Btn");
+    unsetenv("TUMBLE_VIDEO_URL");
+    EXPECT_FALSE(world.find_object("UI/Video_Notice").active_self());
+    EXPECT_EQ(logged.lines().size(), 1u);
+}
 
 }  // namespace
 }  // namespace tumble

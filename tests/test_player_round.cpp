@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Scripts/Arm_Ctrl.h"
+#include "engine/log.h"
 #include "test_player_world.h"
 
 namespace tumble::round_testing {
@@ -168,6 +169,7 @@ struct Player_Escape : Player_Round, ::testing::WithParamInterface<Escape_Case> 
 
 TEST_P(Player_Escape, TheEscapeStoresTheRoundAndDropsTheMonkThroughTheLowerHole) {
     const Escape_Case& c = GetParam();
+    log::Capture logged;  // this arm has no pose text, and says so once
     guide_done();
     world.store().set_int("this_time_beishu", c.stored_bonus);
     world.store().set_text("total_score", c.old_total);
@@ -206,6 +208,8 @@ TEST_P(Player_Escape, TheEscapeStoresTheRoundAndDropsTheMonkThroughTheLowerHole)
     // The arm goes back into its hole.
     frames(61);
     EXPECT_NEAR(arm->node().position().y, 35, 1e-4f);
+    EXPECT_EQ(logged.lines().size(), 1u);
+    EXPECT_TRUE(logged.contains("the arm holds its pose"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, Player_Escape,

@@ -21,6 +21,7 @@
 #include "Scripts/Ads_Ctrl.h"
 #include "Scripts/Axe_Ctrl.h"
 #include "Scripts/Player_Ctrl.h"
+#include "Scripts/Qiao_Sound_Ctrl.h"
 #include "Scripts/Shot_Target.h"
 #include "Scripts/Super_Manager.h"
 #include "advert_world.h"
@@ -67,13 +68,18 @@ struct Round_End_To_End : ::testing::Test {
         }
     }
 
+    // One frame. The monk is looked up each time: a replay reloads the scene, and the
+    // round before it is gone.
     void step() {
-        int knocks_before = world.services().sounds_started;
-        int mark = player->fall_down_stage_mark;
+        auto stage_mark = [&] {
+            auto p = world.find_single<Player_Ctrl>();
+            return p ? p->fall_down_stage_mark : -1;
+        };
+        int mark = stage_mark();
         world.run_frame(frame_time);
         ++frame;
-        knocks += world.services().sounds_started - knocks_before;
-        if (player->fall_down_stage_mark != mark) marks.push_back(player->fall_down_stage_mark);
+        if (auto sound = world.find_single<Qiao_Sound_Ctrl>()) knocks = sound->qs->times_started();
+        if (int now = stage_mark(); now != mark && now != -1) marks.push_back(now);
     }
     bool run_until(const std::function<bool()>& done, int limit) {
         for (int i = 0; i < limit && !done(); ++i) step();
@@ -387,7 +393,8 @@ TEST_F(Round_End_To_End, TheRecordedRoundPlaysTheSameWhenEachThrowArrivesInOneFr
         auto* m = w.find_single<Super_Manager>().get();
         ASSERT_NE(m, nullptr);
         Touch_Script_Player touches(squeezed(recorded_script(), k.release_too));
-        for (std::int64_t f = 1; f <= 60 * 60 && !m->settle_board_trans.object().active_self(); ++f) {
+        for (std::int64_t f = 1; f <= 60 * 60 && !m->settle_board_trans.object().active_self();
+             ++f) {
             touches.feed(w.input(), f);
             w.run_frame(frame_time);
         }
@@ -445,9 +452,10 @@ TEST_F(Round_End_To_End, TwoRoundsThroughTheSettlementTheStoryButtonAndTheReplay
     tap(button_at());  // replays
 
     // The scene loads again: a new round with the stored multiplier.
+    // (Frames run bare here: step() reads the player, which the reload takes away.)
     const Ref<Super_Manager> first = world.find_single<Super_Manager>();
-    ASSERT_TRUE(
-        run_until([&] { return !first.valid() && world.find_single<Super_Manager>(); }, 120));
+    for (int i = 0; i < 120 && first.valid(); ++i, ++frame) world.run_frame(frame_time);
+    ASSERT_FALSE(first.valid()) << "the scene was not loaded again";
     manager = world.find_single<Super_Manager>().get();
     player = world.find_single<Player_Ctrl>().get();
     ASSERT_NE(player, nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Scripts/Hit_Feedback.h"
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Shot_Target.h"
 #include "Scripts/Target_Ring_Ctrl.h"
@@ -97,12 +98,19 @@ void Axe_Ctrl::Test_Hit() {
     Ray_Hit hit = world().ray_cast(node().position(), Vector(0, 0, 1), ray_length, ray_layer_mask);
     if (!hit) return;
     Obj struck = hit.collider->object();
+    auto feedback = find_single<Hit_Feedback>();
+    auto feel = [&](Hit_Feedback::Struck what) {
+        if (feedback) feedback->Axe_Struck(what, hit.point);
+    };
     if (struck.tag() == "back") {
+        feel(Hit_Feedback::Struck::sign);
         if (m_Player_Ctrl) m_Player_Ctrl->Escape_Success();
     } else if (struck.tag() == "halfback") {
+        feel(Hit_Feedback::Struck::sign);
         if (m_Player_Ctrl) m_Player_Ctrl->Half_Back();
     } else if (auto* ring = struck.get<Target_Ring_Ctrl>();
                ring && ring->index >= 1 && !ring->is_scaling) {
+        feel(Hit_Feedback::Struck::ring);
         if (auto spawner = find_single<Shot_Target>()) spawner->New_Target(ring->index);
     }
 }

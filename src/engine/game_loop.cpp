@@ -1,9 +1,11 @@
 #include "engine/game_loop.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/store.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -39,6 +41,7 @@ int run_game_loop(World& world, Platform& platform, const Loop_Options& options)
         world.run_frame(std::max(dt, 0.0f));
         if (options.after_frame) options.after_frame(world);
         platform.present(world);
+        if (options.keep_running && !options.keep_running(world)) break;
     }
     if (!options.screenshot.empty()) {
         if (!platform.save_screenshot(options.screenshot)) {
@@ -48,6 +51,19 @@ int run_game_loop(World& world, Platform& platform, const Loop_Options& options)
         log::info("screenshot written to " + options.screenshot.string());
     }
     return 0;
+}
+
+std::string run_summary(World& world, double wall_seconds) {
+    const Time& t = world.time();
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers,
+                  "%lld frames, %.1f simulated seconds, %.0f frames per second",
+                  static_cast<long long>(t.frame_count), t.since_start,
+                  wall_seconds > 0 ? static_cast<double>(t.frame_count) / wall_seconds : 0.0);
+    const Store& store = world.store();
+    std::string settings = store.persistent() ? "settings in " + store.path().string()
+                                              : "settings kept only in memory";
+    return "scene \"" + world.scene_name() + "\": " + numbers + "; " + settings;
 }
 
 }  // namespace tumble

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tumble {
 
@@ -29,10 +30,16 @@ struct Loop_Options {
     // The time of each frame, by its number, instead of the clock (a replay). The loop
     // then never pauses, like a fixed frame time.
     std::function<float(std::int64_t frame)> frame_time_of;
+    // Asked after each frame: false stops the run (an autoplay that has played enough).
+    std::function<bool(World&)> keep_running;
 };
 
 // Runs frames until the player quits or the frame count is reached. Returns the
 // program's exit status.
 int run_game_loop(World& world, Platform& platform, const Loop_Options& options);
+
+// The closing line of a run nobody watched (headless): the scene it ended in, frames,
+// simulated seconds, frames per second over wall_seconds, and where the settings are.
+std::string run_summary(World& world, double wall_seconds);
 
 }  // namespace tumble

@@ -53,6 +53,7 @@ void Button::release(bool inside) {
 void Audio_Source::play() {
     stop();
     voice_ = services().play(clip, loop, volume);
+    if (voice_) ++times_started_;
 }
 
 void Audio_Source::stop() {
@@ -66,7 +67,8 @@ bool Audio_Source::is_playing() const {
 
 Camera* find_main_camera(World& world) {
     // The object's state, not the component's: during a scene build a component that asks
-    // may be created before the camera is. A camera that draws into a picture is not it.
+    // may be created before the camera is. A camera that draws into a picture is not the
+    // main one.
     return world.find_first<Camera>([](Camera& camera) {
         return camera.object().active_in_hierarchy() && camera.target_rend.id().is_null();
     });

@@ -146,6 +146,8 @@ class Camera : public Component {
 Camera* find_main_camera(World& world);
 
 // A text in the world (a text mesh) or on the screen (on_screen): centred on its node.
+// A text in the world always reads from the front, the right way up. An outline (alpha
+// above 0) rings every stroke, so the text reads on whatever lies behind it.
 class Text_Mesh : public Component {
   public:
     std::string text;  // "\n" breaks lines
@@ -155,6 +157,8 @@ class Text_Mesh : public Component {
     // A world text drawn over whatever stands in front of it (a label that must stay
     // readable where the scenery may come between it and the camera).
     bool on_top = false;
+    Colour outline_colour{0, 0, 0, 0};
+    float outline_width = 0.06f;  // in lines
     template <class V>
     void fields(V& v) {
         v("text", text);
@@ -162,6 +166,8 @@ class Text_Mesh : public Component {
         v("size", size);
         v("on_screen", on_screen);
         v("on_top", on_top);
+        v("outline_colour", outline_colour);
+        v("outline_width", outline_width);
     }
 };
 
@@ -227,6 +233,7 @@ class Audio_Source : public Component {
     void play();  // from the start
     void stop();
     bool is_playing() const;
+    int times_started() const { return times_started_; }  // since the scene began
     void on_destroy() override { stop(); }
     template <class V>
     void fields(V& v) {
@@ -237,6 +244,7 @@ class Audio_Source : public Component {
 
   private:
     int voice_ = 0;
+    int times_started_ = 0;
 };
 
 // Named states, each a short motion of child nodes, played by name; bool parameters

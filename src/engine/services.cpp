@@ -40,8 +40,8 @@ Url_Result Services::open_url(const std::string& url) {
         log::error("not opening \"" + url + "\": only http and https addresses are opened");
         return Url_Result::refused_scheme;
     }
-    if (!open_checked_url(url)) {
-        log::error("the system browser could not open " + url);
+    if (std::string why_not; !open_checked_url(url, why_not)) {
+        log::error("the system browser could not open " + url + ": " + why_not);
         return Url_Result::failed;
     }
     opened_urls.push_back(url);

@@ -38,8 +38,9 @@ class Services {
     int sounds_started = 0;
 
   protected:
-    // The real opening, after the scheme check. Headless only records it.
-    virtual bool open_checked_url(const std::string&) { return true; }
+    // The real opening, after the scheme check; on failure, why_not says why. Headless
+    // only records it.
+    virtual bool open_checked_url(const std::string&, std::string& /*why_not*/) { return true; }
 
     struct Voice {
         int id;

@@ -41,43 +41,63 @@ void normalise(std::vector<float>& s, float peak) {
         for (float& v : s) v *= peak / top;
 }
 
-// A struck block of hard wood: a few inharmonic modes that die away fast, the higher
-// ones faster, and a very short noisy click for the strike.
-Audio_Clip make_knock() {
-    struct Mode {
-        float frequency, amplitude, decay;  // Hz, relative, 1/s
-    };
-    const Mode modes[] = {{780, 1.0f, 28}, {1470, 0.55f, 45}, {2290, 0.3f, 70}, {3480, 0.18f, 110}};
+struct Mode {
+    float frequency, amplitude, decay;  // Hz, relative, 1/s
+};
+
+// Something struck: a few modes that die away, and a very short noisy click for the
+// strike itself.
+template <std::size_t N>
+Audio_Clip make_struck(const char* name, const Mode (&modes)[N], float seconds, float click,
+                       float peak) {
     std::vector<Oscillator> tones;
     std::vector<Decay> decays;
     for (const Mode& m : modes) {
         tones.emplace_back(m.frequency);
         decays.emplace_back(m.decay);
     }
-    Decay click(900);
+    Decay strike(900);
     auto clip = std::make_shared<Audio_Clip_Data>();
-    clip->name = "knock";
+    clip->name = name;
     clip->sample_rate = rate;
-    clip->samples.resize(static_cast<std::size_t>(rate * 0.32f));
+    clip->samples.resize(static_cast<std::size_t>(rate * seconds));
     std::uint32_t noise = 12345;
     for (std::size_t i = 0; i < clip->samples.size(); ++i) {
         float t = static_cast<float>(i) / rate;
         double v = 0;
-        for (std::size_t k = 0; k < tones.size(); ++k) {
+        for (std::size_t k = 0; k < N; ++k) {
             v += modes[k].amplitude * decays[k].value * tones[k].s;
             tones[k].step();
             decays[k].step();
         }
         noise = noise * 1664525u + 1013904223u;
         float white = static_cast<float>(noise >> 8) / static_cast<float>(1u << 24) * 2 - 1;
-        v += 0.6 * white * click.value;
-        click.step();
+        v += click * white * strike.value;
+        strike.step();
         // A 1 ms rise keeps the attack from clicking on the speaker.
         v *= std::min(1.0f, t / 0.001f);
         clip->samples[i] = static_cast<float>(v);
     }
-    normalise(clip->samples, 0.9f);
+    normalise(clip->samples, peak);
     return clip;
+}
+
+// A block of hard wood: inharmonic modes, the higher ones dying faster.
+Audio_Clip make_knock() {
+    const Mode modes[] = {{780, 1.0f, 28}, {1470, 0.55f, 45}, {2290, 0.3f, 70}, {3480, 0.18f, 110}};
+    return make_struck("knock", modes, 0.32f, 0.6f, 0.9f);
+}
+
+// An axe biting into a ring: high, dry and over at once.
+Audio_Clip make_ring_hit() {
+    const Mode modes[] = {{2100, 1.0f, 60}, {3350, 0.6f, 90}, {5200, 0.35f, 140}};
+    return make_struck("ring_hit", modes, 0.15f, 1.0f, 0.7f);
+}
+
+// An axe striking a sign: a small bell that rings on, lower and longer than a ring.
+Audio_Clip make_sign_hit() {
+    const Mode modes[] = {{880, 1.0f, 5}, {1760, 0.45f, 8}, {2112, 0.3f, 11}, {2640, 0.2f, 14}};
+    return make_struck("sign_hit", modes, 0.7f, 0.3f, 0.7f);
 }
 
 // Plucked notes of the C major pentatonic over a soft low drone, 16 beats at 80 beats a
@@ -123,7 +143,7 @@ Audio_Clip make_calm_tune() {
 }  // namespace
 
 std::vector<std::string> synth_clip_names() {
-    return {"knock", "calm_tune"};
+    return {"knock", "calm_tune", "ring_hit", "sign_hit"};
 }
 
 Audio_Clip synth_clip(const std::string& name) {
@@ -136,6 +156,10 @@ Audio_Clip synth_clip(const std::string& name) {
         clip = make_knock();
     else if (name == "calm_tune")
         clip = make_calm_tune();
+    else if (name == "ring_hit")
+        clip = make_ring_hit();
+    else if (name == "sign_hit")
+        clip = make_sign_hit();
     else
         return nullptr;
     made[name] = clip;

@@ -2,6 +2,8 @@
 // The game's sounds, synthesised when first asked for (no audio files in the game).
 //   "knock"     a wooden-fish knock: short, bright and woody
 //   "calm_tune" a calm pentatonic background tune that loops without a seam
+//   "ring_hit"  an axe biting into a ring: crisp, high, over in a tenth of a second
+//   "sign_hit"  an axe striking a sign: a small bell, lower and longer
 #include <string>
 #include <vector>
 

@@ -8,6 +8,7 @@
 #include "engine/game_loop.h"
 #include "engine/platform.h"
 #include "engine/services.h"
+#include "engine/store.h"
 #include "engine/world.h"
 
 using namespace tumble;
@@ -86,6 +87,29 @@ TEST(Game_Loop, AFixedFrameTimeRunIsNeverPaused) {
     ASSERT_EQ(run_game_loop(world, platform, options), 0);
     EXPECT_EQ(world.time().frame_count, 4);
     EXPECT_NEAR(world.time().since_start, 4.0 / 60.0, 1e-6);
+}
+
+TEST(Game_Loop, TheClosingLineOfAHeadlessRunSaysWhatRanAndWhereTheSettingsAre) {
+    World world(1);
+    world.register_scene("front", [](World&) {});
+    world.load_scene_now("front");
+    Scripted_Platform platform(0, {});
+    Loop_Options options;
+    options.frames = 120;
+    options.fixed_frame_time = 1.0f / 60.0f;
+    ASSERT_EQ(run_game_loop(world, platform, options), 0);
+    EXPECT_EQ(run_summary(world, 0.5),
+              "scene \"front\": 120 frames, 2.0 simulated seconds, 240 frames per second; "
+              "settings kept only in memory");
+
+    auto folder = std::filesystem::temp_directory_path() / "tumble-summary-settings";
+    world.set_store(std::make_unique<Store>(folder));
+    EXPECT_EQ(run_summary(world, 0),
+              "scene \"front\": 120 frames, 2.0 simulated seconds, 0 "
+              "frames per second; settings in " +
+                  (folder / Store::file_name).string());
+    world.set_store(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/log.h"
 #include "engine/physics.h"
 #include "engine_fixture.h"
 
@@ -114,7 +115,11 @@ TEST_F(Handles, ParentingKeepsOrDropsTheWorldPlacement) {
     c.node().set_parent(p.node(), false);  // local placement kept: (10, 0, 4) under p
     EXPECT_NEAR(glm::distance(c.node().local_position(), Vector(10, 0, 4)), 0, 1e-4f);
     // A node cannot be put under its own child.
-    p.node().set_parent(c.node());
+    {
+        log::Capture logged;
+        p.node().set_parent(c.node());
+        EXPECT_TRUE(logged.contains("cannot become a child of itself or of its own child"));
+    }
     EXPECT_FALSE(p.node().parent().valid());
     // Directions in the world.
     EXPECT_NEAR(glm::distance(p.node().forward(), Vector(1, 0, 0)), 0, 1e-5f);

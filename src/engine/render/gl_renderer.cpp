@@ -1,6 +1,7 @@
 #include "engine/render/gl_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <tuple>
 
@@ -9,6 +10,7 @@
 #include "engine/render/png_io.h"
 #include "engine/render/text_layout.h"
 #include "engine/render/text_picture.h"
+#include "engine/screen_projection.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 
@@ -398,7 +400,9 @@ void Gl_Renderer::update_atlas() {
 const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
     Gpu_Text& gpu = texts_[key_of(t.id())];
     gpu.seen = true;
-    if (gpu.vao && gpu.text == t.text && gpu.size == t.size &&
+    const bool outlined = t.outline_colour.a > 0 && t.outline_width > 0;
+    const float outline_width = outlined ? t.outline_width : 0;
+    if (gpu.vao && gpu.text == t.text && gpu.size == t.size && gpu.outline_width == outline_width &&
         gpu.atlas_generation == font_.atlas().generation())
         return &gpu;
     ++stats_.text_layouts;
@@ -420,6 +424,20 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         for (const auto& c : corners)
             text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3]});
     }
+    // The outline: the strokes copied around a circle, drawn under the text.
+    const std::size_t text_floats = text_vertices_.size();
+    if (outlined) {
+        const float r = outline_width * t.size;
+        text_vertices_.reserve(text_floats * 13);
+        for (int i = 0; i < 12; ++i) {
+            float a = static_cast<float>(i) * 6.2831853f / 12;
+            float dx = std::cos(a) * r, dy = std::sin(a) * r;
+            for (std::size_t k = 0; k < text_floats; k += 5)
+                text_vertices_.insert(text_vertices_.end(),
+                                      {text_vertices_[k] + dx, text_vertices_[k + 1] + dy, 0,
+                                       text_vertices_[k + 3], text_vertices_[k + 4]});
+        }
+    }
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
@@ -431,9 +449,11 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(text_vertices_.size() * sizeof(float)),
                  text_vertices_.data(), GL_STATIC_DRAW);
-    gpu.count = static_cast<GLsizei>(text_vertices_.size() / 5);
+    gpu.count = static_cast<GLsizei>(text_floats / 5);
+    gpu.outline_count = static_cast<GLsizei>(text_vertices_.size() / 5) - gpu.count;
     gpu.text = t.text;
     gpu.size = t.size;
+    gpu.outline_width = outline_width;
     gpu.atlas_generation = font_.atlas().generation();
     return &gpu;
 }
@@ -470,21 +490,31 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
 }
 
 void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
-    if (t.text.empty() || t.colour.a <= 0) return;
+    const bool outlined = t.outline_colour.a > 0 && t.outline_width > 0;
+    if (t.text.empty() || (t.colour.a <= 0 && !outlined)) return;
     const Gpu_Text* text = text_for(t);
     if (text->count == 0) return;
     update_atlas();
+    Matrix model_view_projection = view_projection * t.node().world_matrix();
+    Vector2 flip = readable_text_flip(model_view_projection);
     flat_.use();
-    flat_.set("u_model_view_projection", view_projection * t.node().world_matrix());
-    flat_.set("u_colour", t.colour);
+    flat_.set("u_model_view_projection", glm::scale(model_view_projection, Vector(flip, 1)));
     flat_.set("u_coverage", 1);
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(text->vao);
-    glDrawArrays(GL_TRIANGLES, 0, text->count);
-    ++stats_.draw_calls;
+    if (text->outline_count > 0) {
+        flat_.set("u_colour", t.outline_colour);
+        glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
+        ++stats_.draw_calls;
+    }
+    if (t.colour.a > 0) {
+        flat_.set("u_colour", t.colour);
+        glDrawArrays(GL_TRIANGLES, 0, text->count);
+        ++stats_.draw_calls;
+    }
 }
 
 void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection) {
@@ -516,13 +546,11 @@ void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
 }
 
 void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
-    Node eye = camera.node();
+    Camera_View seen = camera_view(camera, aspect);
     View view;
-    view.eye = eye.position();
-    view.view = glm::inverse(glm::translate(Matrix(1), view.eye) * glm::mat4_cast(eye.rotation()));
-    Matrix projection = glm::perspectiveLH_NO(glm::radians(camera.field_of_view), aspect,
-                                              camera.near_plane, camera.far_plane);
-    view.view_projection = projection * view.view;
+    view.eye = seen.eye;
+    view.view = seen.view;
+    view.view_projection = seen.view_projection;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -74,9 +74,11 @@ class Gl_Renderer {
     // is emptied.
     struct Gpu_Text {
         GLuint vao = 0, vbo = 0;
-        GLsizei count = 0;
+        GLsizei count = 0;          // the text's own vertices, first in the buffer
+        GLsizei outline_count = 0;  // then its outline's, if it has one
         std::string text;
         float size = 0;
+        float outline_width = 0;  // 0: no outline
         int atlas_generation = -1;
         bool seen = false;
     };

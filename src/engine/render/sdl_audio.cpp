@@ -1,5 +1,13 @@
 #include "engine/render/sdl_audio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
 #include "engine/log.h"
 
 namespace tumble {
@@ -17,10 +25,37 @@ struct Device_Lock {
 };
 }  // namespace
 
-Sdl_Services::Sdl_Services() {
+namespace {
+// The sound libraries print their own lines while SDL probes for a device (ALSA's
+// "cannot find card" and the like); the game says in one line of its own what came of
+// it, so their stderr goes nowhere meanwhile.
+class Quiet_Stderr {
+  public:
+    Quiet_Stderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~Quiet_Stderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    Quiet_Stderr(const Quiet_Stderr&) = delete;
+    Quiet_Stderr& operator=(const Quiet_Stderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+}  // namespace
+
+SDL_AudioDeviceID Sdl_Services::open_device(std::string& why_not) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log::error(std::string("no sound: ") + SDL_GetError());
-        return;
+        why_not = SDL_GetError();
+        return 0;
     }
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
@@ -29,17 +64,38 @@ Sdl_Services::Sdl_Services() {
     want.samples = 1024;  // about 23 ms: a knock follows the tap closely
     want.callback = &Sdl_Services::callback;
     want.userdata = this;
-    device_ =
+    SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    if (!device_) {
-        log::error(std::string("no sound device (") + SDL_GetError() +
-                   "); the game runs silently. SDL_AUDIODRIVER=dummy silences this.");
+    if (!device) {
+        why_not = std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") +
+                  ": " + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return 0;
     }
     channels_ = have.channels;
     mixer_.set_output_rate(have.freq);
+    return device;
+}
+
+Sdl_Services::Sdl_Services() {
+    std::string why_not, why_not_silent;
+    {
+        Quiet_Stderr quiet;
+        device_ = open_device(why_not);
+        if (!device_) {
+            // SDL's silent driver keeps time like a real device: sounds still end.
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+            device_ = open_device(why_not_silent);
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            silent_ = device_ != 0;
+        }
+    }
+    if (!device_) {
+        log::error("no sound (" + why_not + "; " + why_not_silent + "); the game runs silently");
+        return;
+    }
+    if (silent_) log::info("no sound device (" + why_not + "); the game plays silently");
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -81,8 +137,41 @@ void Sdl_Services::set_muted(bool muted) {
     mixer_.set_muted(muted);
 }
 
-bool Sdl_Services::open_checked_url(const std::string& url) {
-    return SDL_OpenURL(url.c_str()) == 0;
+namespace {
+// SDL hands the address to xdg-open in a process of its own and reports success even
+// when there is no such program, so look for it first.
+bool program_on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string_view dirs(path);
+    while (!dirs.empty()) {
+        auto end = dirs.find(':');
+        std::string_view dir = dirs.substr(0, end);
+        dirs = end == std::string_view::npos ? std::string_view{} : dirs.substr(end + 1);
+        if (dir.empty()) continue;
+        std::error_code ec;
+        auto candidate = std::filesystem::path(dir) / name;
+        auto status = std::filesystem::status(candidate, ec);
+        if (!ec && std::filesystem::is_regular_file(status) &&
+            (status.permissions() &
+             (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+              std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool Sdl_Services::open_checked_url(const std::string& url, std::string& why_not) {
+    if (std::string_view(SDL_GetPlatform()) == "Linux" && !program_on_path("xdg-open")) {
+        why_not = "no xdg-open to start a browser with";
+        return false;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        why_not = SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tumble

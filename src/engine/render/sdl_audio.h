@@ -1,6 +1,7 @@
 #pragma once
 // Sound through an SDL audio device, and the system browser through SDL_OpenURL.
-// Without a sound device (SDL_AUDIODRIVER=dummy, or none at all) the calls still work.
+// Without a sound device the game opens SDL's silent driver, which keeps time like a
+// real one, and says so in one line.
 #include <SDL.h>
 
 #include "engine/render/voice_mixer.h"
@@ -20,13 +21,17 @@ class Sdl_Services : public Services {
     bool is_playing(int voice) const override;
     void set_muted(bool muted) override;
     bool has_device() const { return device_ != 0; }
+    // No device opened; the silent driver stands in.
+    bool is_silent() const { return silent_; }
 
   protected:
-    bool open_checked_url(const std::string& url) override;
+    bool open_checked_url(const std::string& url, std::string& why_not) override;
 
   private:
+    SDL_AudioDeviceID open_device(std::string& why_not);
     static void callback(void* self, Uint8* stream, int bytes);
     SDL_AudioDeviceID device_ = 0;
+    bool silent_ = false;
     int channels_ = 2;
     Voice_Mixer mixer_;
 };

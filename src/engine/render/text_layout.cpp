@@ -1,6 +1,7 @@
 #include "engine/render/text_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/font.h"
 
@@ -68,6 +69,20 @@ Text_Layout layout_text(Font& font, const std::string& text) {
         }
     }
     return out;
+}
+
+Vector2 readable_text_flip(const Matrix& model_view_projection) {
+    auto on_screen = [&](Vector local) {
+        glm::vec4 clip = model_view_projection * glm::vec4(local, 1);
+        return Vector2(clip) / (std::abs(clip.w) > 1e-6f ? clip.w : 1.0f);
+    };
+    Vector2 origin = on_screen({0, 0, 0});
+    Vector2 right = on_screen({1, 0, 0}) - origin;
+    Vector2 up = on_screen({0, 1, 0}) - origin;
+    bool mirrored = right.x * up.y - right.y * up.x < 0;
+    bool upside_down = up.y < 0;
+    if (mirrored) return upside_down ? Vector2(1, -1) : Vector2(-1, 1);
+    return upside_down ? Vector2(-1, -1) : Vector2(1, 1);
 }
 
 }  // namespace tumble

@@ -24,4 +24,10 @@ std::u32string decode_utf8(const std::string& text);
 // The layout is valid until the atlas is next emptied (see Glyph_Atlas::generation).
 Text_Layout layout_text(Font& font, const std::string& text);
 
+// A text in the world is read from the front and the right way up whatever turns its
+// node (a ring spun round, a sign seen from behind): the scale (1 or -1 on x and y) that
+// makes its lines run left to right and its top face up on the screen, given the text's
+// model-view-projection.
+Vector2 readable_text_flip(const Matrix& model_view_projection);
+
 }  // namespace tumble

@@ -1,0 +1,52 @@
+#include "Scripts/Hit_Feedback.h"
+
+#include <algorithm>
+
+#include "Scripts/stored_keys.h"
+#include "engine/component_types.h"
+#include "engine/store.h"
+#include "engine/time.h"
+
+namespace tumble {
+
+void Hit_Feedback::on_create() {
+    if (auto* flash = flash_rend.get()) flash->object().set_active(false);
+}
+
+void Hit_Feedback::Axe_Struck(Struck what, Vector at) {
+    bool ring = what == Struck::ring;
+    if (store().get_int(stored::bgm) == 0)
+        if (auto* sound = (ring ? ring_sound : sign_sound).get()) sound->play();
+    auto* flash = flash_rend.get();
+    if (!flash) return;
+    flash_size_ = ring ? ring_flash_size : sign_flash_size;
+    flash_clr_ = ring ? ring_flash_clr : sign_flash_clr;
+    flash->node().set_position(at - Vector(0, 0, flash_lift));
+    flash->object().set_active(true);
+    flash_t_ = 0;
+    Show_Flash(0);
+}
+
+void Hit_Feedback::update() {
+    if (flash_t_ >= 1) return;
+    flash_t_ = flash_seconds > 0 ? std::min(flash_t_ + time().frame_time / flash_seconds, 1.0f) : 1;
+    Show_Flash(flash_t_);
+    if (flash_t_ >= 1)
+        if (auto* flash = flash_rend.get()) flash->object().set_active(false);
+}
+
+// Bursts out to its full size and fades as it goes.
+void Hit_Feedback::Show_Flash(float t) {
+    auto* flash = flash_rend.get();
+    if (!flash) return;
+    float grown = 1 - (1 - t) * (1 - t);
+    float size = flash_size_ * (0.4f + 0.6f * grown);
+    flash->node().set_local_scale(Vector(size, size, size));
+    Colour c = flash_clr_;
+    c.a *= 1 - t;
+    flash->material.colour = c;
+}
+
+TUMBLE_REGISTER_COMPONENT(Hit_Feedback);
+
+}  // namespace tumble
