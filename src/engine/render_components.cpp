@@ -50,6 +50,14 @@ void Button::release(bool inside) {
         for (auto& f : on_click) f();
 }
 
+Colour Text_Mesh::outline_now() const {
+    if (outline_width <= 0) return {0, 0, 0, 0};
+    Colour c = outline_contrast ? contrasting_black_or_white(colour) : outline_colour;
+    if (!outline_contrast && outline_colour.a <= 0) return {0, 0, 0, 0};
+    c.a = (outline_contrast ? 1.0f : outline_colour.a) * colour.a;
+    return c;
+}
+
 void Audio_Source::play() {
     stop();
     voice_ = services().play(clip, loop, volume);

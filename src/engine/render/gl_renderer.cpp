@@ -383,7 +383,8 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
 }
 
 void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
-    bool outlined = t.outline_colour.a > 0 && t.outline_width > 0;
+    const Colour outline = t.outline_now();
+    const bool outlined = outline.a > 0;
     if (t.text.empty() || (t.colour.a <= 0 && !outlined)) return;
     Text_Layout layout;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -431,7 +432,7 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
                  GL_STREAM_DRAW);
     const auto text_vertices = static_cast<GLsizei>(text_floats / 5);
     if (outlined) {
-        flat_.set("u_colour", t.outline_colour);
+        flat_.set("u_colour", outline);
         glDrawArrays(GL_TRIANGLES, text_vertices,
                      static_cast<GLsizei>(v.size() / 5) - text_vertices);
         ++stats_.draw_calls;
