@@ -4,7 +4,7 @@
 // allocations and draw calls per frame.
 //
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
-//                                   [--shots DIR] [--compare DIR]
+//                                   [--shots DIR] [--compare DIR] [--msaa N]
 //
 // --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
 // same frames and prints how far each is from the PNG of that name in DIR (judging a
@@ -12,7 +12,8 @@
 //
 // Cases: "round" plays the recorded round of docs/round-touches.txt (seed 7, fresh
 // settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail of
-// that many knocked-out rings.
+// that many knocked-out rings; "settle_200" and "settle_500" fly such a trail onto the
+// settlement board.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -82,7 +83,7 @@ constexpr std::uint32_t seed = 7;
 
 struct Frame_Figures {
     double frame_ms = 0, draw_ms = 0;
-    long long allocations = 0;
+    long long allocations = 0, draw_allocations = 0;
     int draw_calls = 0;
 };
 
@@ -134,11 +135,26 @@ std::function<void(World&, std::int64_t)> fill_trail(World& world, int n) {
     return [](World&, std::int64_t) {};
 }
 
+// The settlement of a trail of n rings, from its first frame: the board scales in for a
+// second, then every ring flies onto it at once (the game's busiest frames).
+std::function<void(World&, std::int64_t)> settle_trail(World& world, int n) {
+    fill_trail(world, n);
+    return [](World& w, std::int64_t frame) {
+        if (frame != 1) return;
+        Super_Manager* manager = w.find_single<Super_Manager>().get();
+        manager->Save_Scoree_Data(true);
+        manager->Settle_Action();
+    };
+}
+
 std::vector<Case> all_cases() {
     return {
         {"round", 1200, {140, 400, 600, 1100}, play_recorded_round},
         {"trail_250", 300, {150}, [](World& w) { return fill_trail(w, 250); }},
         {"trail_600", 300, {150}, [](World& w) { return fill_trail(w, 600); }},
+        // The board's second and the flight (n x 0.01 + 2 seconds).
+        {"settle_200", 300, {150}, [](World& w) { return settle_trail(w, 200); }},
+        {"settle_500", 480, {200}, [](World& w) { return settle_trail(w, 500); }},
     };
 }
 
@@ -150,20 +166,22 @@ double percentile(std::vector<double> v, double q) {
 }
 
 void report(const Case& c, const std::vector<Frame_Figures>& frames) {
-    std::vector<double> frame_ms, draw_ms, allocs, draws;
+    std::vector<double> frame_ms, draw_ms, allocs, draw_allocs, draws;
     for (const Frame_Figures& f : frames) {
         frame_ms.push_back(f.frame_ms);
         draw_ms.push_back(f.draw_ms);
         allocs.push_back(static_cast<double>(f.allocations));
+        draw_allocs.push_back(static_cast<double>(f.draw_allocations));
         draws.push_back(f.draw_calls);
     }
     const double median = percentile(frame_ms, 0.5);
     const auto slow = std::count_if(frame_ms.begin(), frame_ms.end(),
                                     [&](double ms) { return ms > 1.5 * median; });
-    std::printf("%-10s %6zu %8.2f %8.2f %8.2f %7ld %8.2f %9.0f %9.0f %7.0f %7.0f\n", c.name.c_str(),
-                frames.size(), median, percentile(frame_ms, 0.95), percentile(frame_ms, 1.0),
-                static_cast<long>(slow), percentile(draw_ms, 0.5), percentile(allocs, 0.5),
-                percentile(allocs, 1.0), percentile(draws, 0.5), percentile(draws, 1.0));
+    std::printf("%-10s %6zu %8.2f %8.2f %8.2f %7ld %8.2f %9.0f %9.0f %9.0f %7.0f %7.0f\n",
+                c.name.c_str(), frames.size(), median, percentile(frame_ms, 0.95),
+                percentile(frame_ms, 1.0), static_cast<long>(slow), percentile(draw_ms, 0.5),
+                percentile(allocs, 0.5), percentile(allocs, 1.0), percentile(draw_allocs, 0.5),
+                percentile(draws, 0.5), percentile(draws, 1.0));
     std::fflush(stdout);
 }
 
@@ -200,6 +218,7 @@ int run(int argc, char** argv) {
     int width = 540, height = 960;
     std::string only;
     std::filesystem::path shots, compare;
+    int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -207,6 +226,8 @@ int run(int argc, char** argv) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
         } else if (a == "--case" && i + 1 < argc) {
             only = argv[++i];
+        } else if (a == "--msaa" && i + 1 < argc) {
+            msaa = std::atoi(argv[++i]);
         } else if (a == "--shots" && i + 1 < argc) {
             shots = argv[++i];
         } else if (a == "--compare" && i + 1 < argc) {
@@ -214,10 +235,10 @@ int run(int argc, char** argv) {
         } else if (a == "--frames" && i + 1 < argc) {
             frames_override = std::atoll(argv[++i]);
         } else {
-            std::fprintf(
-                stderr,
-                "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] [--compare DIR]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] "
+                         "[--compare DIR] [--msaa N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -246,10 +267,10 @@ int run(int argc, char** argv) {
     }
     std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
                 height);
-    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %7s %7s\n", "case", "frames", "median",
-                "p95", "max", ">1.5med", "draw", "allocs", "allocs", "draws", "draws");
-    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %7s %7s\n", "", "", "ms", "ms", "ms", "",
-                "med ms", "median", "max", "median", "max");
+    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s\n", "case", "frames", "median",
+                "p95", "max", ">1.5med", "draw", "allocs", "allocs", "drawing", "draws", "draws");
+    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s\n", "", "", "ms", "ms", "ms", "",
+                "med ms", "median", "max", "allocs", "median", "max");
 
     register_engine_components();
     for (const Case& c : all_cases()) {
@@ -259,10 +280,12 @@ int run(int argc, char** argv) {
                     ("tumble-render-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
         Gl_Renderer renderer(*font, TUMBLE_ASSET_DIR);
-        if (!renderer.init(error)) {
+        if (!renderer.init(error, msaa)) {
             std::fprintf(stderr, "the renderer could not start: %s\n", error.c_str());
             return 1;
         }
+        if (only.empty() ? c.name == all_cases().front().name : true)
+            std::printf("(%d samples)\n", renderer.samples());
         std::vector<Frame_Figures> figures;
         figures.reserve(static_cast<std::size_t>(frames_override ? frames_override : c.frames));
         {
@@ -274,11 +297,14 @@ int run(int argc, char** argv) {
             world.input().set_screen_size(width, height);
             auto feed = c.prepare(world);
             double draw_ms = 0;
+            long long draw_allocations = 0;
             world.on_render = [&](World& w) {
+                long long before = allocations.load();
                 auto t = Clock::now();
                 renderer.render(w, width, height);
                 glFinish();
                 draw_ms = ms_since(t);
+                draw_allocations = allocations.load() - before;
             };
             const std::int64_t n = frames_override ? frames_override : c.frames;
             for (std::int64_t frame = 1; frame <= n; ++frame) {
@@ -290,6 +316,7 @@ int run(int argc, char** argv) {
                 Frame_Figures f;
                 f.frame_ms = ms_since(t);
                 f.draw_ms = draw_ms;
+                f.draw_allocations = draw_allocations;
                 f.allocations = allocations.load() - before;
                 f.draw_calls = renderer.last_frame_stats().draw_calls;
                 figures.push_back(f);

@@ -22,3 +22,7 @@ cmake --build --preset tsan --target tumble_tests
 SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
     timeout 600 build-tsan/tests/tumble_tests --gtest_brief=1 \
     --gtest_filter='Advert*:*/Advert*:Sim_Network*:Ad_Deployment*:Secrets*'
+
+# A short soak: autoplayed rounds on the sanitizer build, each checked against the score
+# rules; scripts/soak.sh with no argument plays a thousand.
+scripts/soak.sh 30

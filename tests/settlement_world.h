@@ -44,7 +44,7 @@ struct Settlement_World : World_Fixture {
     Mesh_Renderer* rank = nullptr;
     Mesh_Renderer* grade = nullptr;
     Mesh_Renderer* overlay = nullptr;
-    Node board, btn, btn_aim, shrinking;
+    Node board, btn, btn_aim, shrinking, beishu;
     Obj story_root, loading;
     int loads = 0;
 
@@ -99,6 +99,7 @@ struct Settlement_World : World_Fixture {
         board_txt = &text_at("Board_Text", {0, 18, -1});
         score_txt = &text_at("Score", {0, 5, -1});
         bei_shu_txt = &text_at("Bei_Shu", {100, 900, 0});
+        beishu = bei_shu_txt->node();  // destroyed by the settlement
         deng_ji_txt = &text_at("Deng_Ji", {0, -6, -1});
         title = &picture_at("Title", {0, 23, -0.5f});
         rank = &picture_at("Rank", {-5, 0, -0.5f});
@@ -111,6 +112,12 @@ struct Settlement_World : World_Fixture {
         btn.set_position({270, 195, 0});
         btn.set_local_scale(Vector(0));
         btn_txt = &text_at("Label", {270, 195, 0}, btn);
+        // Bound as the scene binds it.
+        auto& button = btn_obj.add<Button>();
+        button.size = {220, 64};
+        button.on_down = {{round, "Super_Manager.Anim_Action_Btn(true)"}};
+        button.on_up = {{round, "Super_Manager.Anim_Action_Btn(false)"}};
+        button.on_click = {{round, "Super_Manager.Big_Btn_Action"}};
         btn_aim = world.create_object("Story_Btn_Aim").node();
         btn_aim.set_position({270, 110, 0});
         story_root = world.create_object("Story");

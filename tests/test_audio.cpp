@@ -103,6 +103,32 @@ TEST(Synth, KnockIsShortBrightAndDiesAway) {
     EXPECT_LT(hz, 3000);
 }
 
+// The sounds are stepped sample by sample (a turning phasor, a decay factor) instead of a
+// sin() and an exp() per sample: they must still be the waves they are written as.
+TEST(Synth, KnockIsItsModesAsWrittenSampleForSample) {
+    Audio_Clip knock = synth_clip("knock");
+    ASSERT_TRUE(knock);
+    const auto& s = knock->samples;
+    const double modes[4][3] = {
+        {780, 1.0, 28}, {1470, 0.55, 45}, {2290, 0.3, 70}, {3480, 0.18, 110}};
+    std::vector<double> expected(s.size());
+    std::uint32_t noise = 12345;
+    double top = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / knock->sample_rate;
+        double v = 0;
+        for (const auto& m : modes) v += m[1] * std::exp(-m[2] * t) * std::sin(2 * M_PI * m[0] * t);
+        noise = noise * 1664525u + 1013904223u;
+        v += 0.6 * (static_cast<double>(noise >> 8) / (1u << 24) * 2 - 1) * std::exp(-t * 900);
+        expected[i] = v * std::min(1.0, t / 0.001);
+        top = std::max(top, std::abs(expected[i]));
+    }
+    double largest = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        largest = std::max(largest, std::abs(s[i] - expected[i] * 0.9 / top));
+    EXPECT_LT(largest, 1e-4);
+}
+
 // The axe's two strikes: a ring sounds crisp and high, a sign like a small bell; a
 // player must hear which one the axe found.
 struct Strike_Sound {

@@ -18,6 +18,7 @@
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "headless_replay.h"
 #include "scratch_folder.h"
 
 namespace tumble {
@@ -69,24 +70,6 @@ class Leaving_Window : public Platform {
     int away_at_;
     int polls_ = 0;
 };
-
-// Plays a recording back headless, as `tumble --headless --replay FILE` does.
-Replay_Result replay_headless(const std::string& text) {
-    Recording_Error e;
-    auto rec = parse_recording(text, e);
-    EXPECT_TRUE(rec) << "line " << e.line << ": " << e.message;
-    if (!rec) return {false, 0, "unreadable"};
-    Headless_Platform platform;
-    World world(rec->seed);
-    Replayer replay(std::move(*rec));
-    replay.prepare_store(world);
-    register_scene_folders(world, TUMBLE_ASSET_DIR);
-    world.load_scene_now(replay.recording().scene);
-    Loop_Options loop;
-    replay.attach(world, loop);
-    run_game_loop(world, platform, loop);
-    return replay.finish(world);
-}
 
 struct Record_Replay : ::testing::Test {
     Scratch_Folder folder{"record_"};

@@ -175,6 +175,24 @@ TEST_F(Render_Test, AlphaStrengthDrivesAnOverlaysTransparency) {
     }
 }
 
+TEST_F(Render_Test, AWorldTextOnTopShowsThroughWhatStandsInFront) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj wall = world.create_object("Wall");
+    wall.node().set_position({0, 0, -2});
+    auto& r = wall.add<Mesh_Renderer>();
+    r.mesh.size = {10, 10, 0.5f};
+    r.material.colour = {0, 0, 1, 1};
+    r.material.unlit = true;
+    Obj sign = world.create_object("Sign");
+    auto& text = sign.add<Text_Mesh>();  // behind the wall
+    text.text = "中";
+    text.size = 2;
+    for (bool on_top : {false, true}) {
+        text.on_top = on_top;
+        EXPECT_EQ(draw().count(270, 480, 40, 40, is_white) > 100, on_top) << on_top;
+    }
+}
+
 TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     auto pane = [&](float z, Colour c) {
@@ -193,6 +211,80 @@ TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     // Blue first, then half red over it; the other order would hide the red behind.
     EXPECT_NEAR(c.r, 128, 3);
     EXPECT_NEAR(c.b, 127, 3);
+}
+
+TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj label = world.create_object("Label");
+    label.node().set_position({270, 480, 0});
+    auto& t = label.add<Text_Mesh>();
+    t.text = "一代宗师";
+    t.size = 80;
+    t.on_screen = true;
+    auto layouts_of_a_frame = [&] {
+        draw();
+        return renderer->last_frame_stats().text_layouts;
+    };
+    EXPECT_EQ(layouts_of_a_frame(), 1) << "the first frame";
+    EXPECT_EQ(layouts_of_a_frame(), 0) << "nothing changed";
+    label.node().set_position({200, 400, 0});
+    t.colour.a = 0.5f;
+    EXPECT_EQ(layouts_of_a_frame(), 0) << "moved and faded: the same glyphs";
+    t.text = "功德量";
+    EXPECT_EQ(layouts_of_a_frame(), 1) << "a new text";
+    t.size = 40;
+    EXPECT_EQ(layouts_of_a_frame(), 1) << "a new size";
+    font->atlas().clear();
+    EXPECT_EQ(layouts_of_a_frame(), 1) << "the atlas emptied: its glyphs are placed again";
+    // Laid out again, it still shows: white pixels around the node.
+    t.colour.a = 1;
+    t.size = 80;
+    Frame f = draw();
+    EXPECT_GT(f.count(200, 960 - 400, 130, 45, is_white), 500);
+}
+
+TEST(Multisampling, NoneOnASoftwareRendererFourOnAGraphicsChip) {
+    struct Case {
+        const char* gl_renderer;
+        int samples;
+    };
+    for (Case c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", 0}, Case{"softpipe", 0},
+                   Case{"Google SwiftShader", 0}, Case{"Software Rasterizer", 0},
+                   Case{"Mali-G78", 4}, Case{"Adreno (TM) 640", 4},
+                   Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 4}, Case{"", 4}})
+        EXPECT_EQ(Gl_Renderer::samples_for(c.gl_renderer), c.samples) << c.gl_renderer;
+}
+
+TEST_F(Render_Test, MultisamplingAskedForSmoothsEdgesTheChoiceFollowsTheRenderer) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj o = world.create_object("Slanted");
+    o.node().set_rotation(glm::angleAxis(glm::radians(20.0f), Vector(0, 0, 1)));
+    auto& r = o.add<Mesh_Renderer>();
+    r.mesh.shape = "quad";
+    r.mesh.size = {6, 6, 1};
+    r.material.colour = {1, 1, 1, 1};
+    r.material.unlit = true;
+    // Pixels between black and white: only a multisampled edge has them.
+    auto in_between = [](const Frame& f) {
+        return f.count(270, 480, 260, 470, [](Rgb c) { return c.r > 20 && c.r < 235; });
+    };
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    EXPECT_EQ(renderer->samples(), Gl_Renderer::samples_for(name ? name : ""));
+    const int chosen = in_between(draw());
+
+    renderer = std::make_unique<Gl_Renderer>(*font, "");
+    std::string error;
+    ASSERT_TRUE(renderer->init(error, 4)) << error;
+    EXPECT_EQ(renderer->samples(), 4);
+    EXPECT_GT(in_between(draw()), 200);
+    renderer = std::make_unique<Gl_Renderer>(*font, "");
+    ASSERT_TRUE(renderer->init(error, 0)) << error;
+    EXPECT_EQ(in_between(draw()), 0);
+    if (Gl_Renderer::samples_for(name ? name : "") == 0) {
+        EXPECT_EQ(chosen, 0);
+    } else {
+        EXPECT_GT(chosen, 200);
+    }
 }
 
 TEST(Window_Screenshot, WritesTheDrawnFrameAsPng) {

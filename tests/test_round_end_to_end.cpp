@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -67,12 +68,18 @@ struct Round_End_To_End : ::testing::Test {
         }
     }
 
+    // One frame. The monk is looked up each time: a replay reloads the scene, and the
+    // round before it is gone.
     void step() {
-        int mark = player->fall_down_stage_mark;
+        auto stage_mark = [&] {
+            auto p = world.find_single<Player_Ctrl>();
+            return p ? p->fall_down_stage_mark : -1;
+        };
+        int mark = stage_mark();
         world.run_frame(frame_time);
         ++frame;
-        knocks = world.find_single<Qiao_Sound_Ctrl>()->qs->times_started();
-        if (player->fall_down_stage_mark != mark) marks.push_back(player->fall_down_stage_mark);
+        if (auto sound = world.find_single<Qiao_Sound_Ctrl>()) knocks = sound->qs->times_started();
+        if (int now = stage_mark(); now != mark && now != -1) marks.push_back(now);
     }
     bool run_until(const std::function<bool()>& done, int limit) {
         for (int i = 0; i < limit && !done(); ++i) step();
@@ -111,6 +118,29 @@ struct Round_End_To_End : ::testing::Test {
     }
     void frames_for_the_escape_target_to_grow() {
         for (int i = 0; i < 60; ++i) step();
+    }
+    // Throws at the stack until the first ring is in the trail (or the frame limit).
+    void throw_until_a_ring_joins(std::int64_t until_frame) {
+        while (manager->bg_target_trans_list_count == 0 && frame < until_frame) {
+            if (axe_ready() && world.find_object("Shot_Target").active_in_hierarchy())
+                throw_at(stack_when_hit());
+            else
+                step();
+        }
+    }
+    // docs/round-touches.txt, to be fed frame by frame.
+    std::optional<Touch_Script_Player> recorded_round() {
+        std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
+        EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
+        std::stringstream text;
+        text << in.rdbuf();
+        Touch_Script_Error error;
+        auto script = parse_touch_script(text.str(), error);
+        if (!script) {
+            ADD_FAILURE() << "line " << error.line << ": " << error.message;
+            return std::nullopt;
+        }
+        return Touch_Script_Player(std::move(*script));
     }
     // The advert's decline button, if a throw struck the half-back target.
     void decline_the_advert_if_offered() {
@@ -179,12 +209,7 @@ TEST_F(Round_End_To_End, AFirstRoundFromTheEntranceToTheEscapeIsStoredByTheScore
 TEST_F(Round_End_To_End, AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineResumesIt) {
     // The monk hovers until a first ring has gone to the trail.
     ASSERT_TRUE(run_until([&] { return player->is_start_fighting; }, 300));
-    while (manager->bg_target_trans_list_count == 0 && frame < 60 * 60) {
-        if (axe_ready() && world.find_object("Shot_Target").active_in_hierarchy())
-            throw_at(stack_when_hit());
-        else
-            step();
-    }
+    throw_until_a_ring_joins(frame + 60 * 60);
     ASSERT_TRUE(run_until([&] { return player->fall_down_stage_mark == 2; }, 60 * 60));
     Obj half_back = world.find_object("Targets/Half_Back");
     ASSERT_TRUE(half_back.active_self());
@@ -308,7 +333,7 @@ TEST_F(Round_End_To_End, TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesO
 
 // docs/round-touches.txt is the first case's touches, for people to replay and watch. It
 // must still play that round: after a change to the scene, write it again (docs/round.md).
-Touch_Script recorded_round() {
+Touch_Script recorded_script() {
     std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
     EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
     std::stringstream text;
@@ -333,15 +358,16 @@ Touch_Script squeezed(Touch_Script script, bool release_too) {
 }
 
 TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
-    Touch_Script_Player touches(recorded_round());
+    std::optional<Touch_Script_Player> touches = recorded_round();
+    ASSERT_TRUE(touches);
     bool shown = run_until(
         [&] {
-            touches.feed(world.input(), frame + 1);
+            touches->feed(world.input(), frame + 1);
             return manager->settle_board_trans.object().active_self();
         },
         60 * 60);
     ASSERT_TRUE(shown) << "the recorded round no longer ends: write docs/round-touches.txt again";
-    EXPECT_TRUE(touches.finished());
+    EXPECT_TRUE(touches->finished());
     EXPECT_TRUE(manager->is_success_escape)
         << "the recorded round no longer escapes: write docs/round-touches.txt again";
     const int n = manager->bg_target_trans_list_count;
@@ -366,26 +392,90 @@ TEST_F(Round_End_To_End, TheRecordedRoundPlaysTheSameWhenEachThrowArrivesInOneFr
         w.load_scene_now("0");
         auto* m = w.find_single<Super_Manager>().get();
         ASSERT_NE(m, nullptr);
-        Touch_Script_Player touches(squeezed(recorded_round(), k.release_too));
-        auto settled = [&] { return m->settle_board_trans.object().active_self(); };
-        for (std::int64_t f = 1; f <= 60 * 60 && !settled(); ++f) {
+        Touch_Script_Player touches(squeezed(recorded_script(), k.release_too));
+        for (std::int64_t f = 1; f <= 60 * 60 && !m->settle_board_trans.object().active_self();
+             ++f) {
             touches.feed(w.input(), f);
             w.run_frame(frame_time);
         }
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(m->settle_board_trans.object().active_self());
         EXPECT_TRUE(m->is_success_escape);
         totals.push_back(w.store().get_text("total_score"));
     }
     // The round as recorded, for comparison (it is the fixture's world).
-    Touch_Script_Player touches(recorded_round());
+    std::optional<Touch_Script_Player> touches = recorded_round();
+    ASSERT_TRUE(touches);
     ASSERT_TRUE(run_until(
         [&] {
-            touches.feed(world.input(), frame + 1);
+            touches->feed(world.input(), frame + 1);
             return manager->settle_board_trans.object().active_self();
         },
         60 * 60));
     const std::string recorded = world.store().get_text("total_score");
     EXPECT_EQ(totals, std::vector<std::string>(std::size(cases), recorded));
+}
+
+// The loop a player lives in: the recorded round's escape, its settlement, the story
+// button (press, hold through the story, release, click), the replay, and a second round
+// that runs with the multiplier the first one stored and ends in a catch.
+TEST_F(Round_End_To_End, TwoRoundsThroughTheSettlementTheStoryButtonAndTheReplay) {
+    std::optional<Touch_Script_Player> touches = recorded_round();
+    ASSERT_TRUE(touches);
+    ASSERT_TRUE(run_until(
+        [&] {
+            touches->feed(world.input(), frame + 1);
+            return manager->can_do_anim;
+        },
+        60 * 60));
+    ASSERT_TRUE(manager->is_success_escape);
+    const int n = manager->bg_target_trans_list_count;
+    const std::int64_t first_total = n * (n + 1) / 2;
+    Text_Mesh* caption = manager->do_anim_btn_txt.get();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text, "幻 境");
+
+    auto button_at = [&] {
+        Vector p = manager->do_anim_btn_trans.position();
+        return Vector2(p.x, p.y);
+    };
+    tap(button_at());  // opens the story
+    EXPECT_EQ(manager->do_anim_action_index, -99);
+    ASSERT_TRUE(run_until([&] { return manager->do_anim_action_index != -99; }, 120));
+    // Hold the button while the story plays, and past its end.
+    touch(Input_Event::Kind::finger_down, "down", button_at());
+    EXPECT_TRUE(manager->is_hold_on_btnn);
+    ASSERT_TRUE(run_until([&] { return caption->text == "继 续"; }, 60 * 60));
+    for (int i = 0; i < 30; ++i) step();
+    EXPECT_EQ(manager->do_anim_action_index, 1) << "a held press does not count";
+    touch(Input_Event::Kind::finger_up, "up", button_at());  // this click is ignored
+    ASSERT_TRUE(run_until([&] { return manager->do_anim_action_index == 2; }, 2));
+    tap(button_at());  // replays
+
+    // The scene loads again: a new round with the stored multiplier.
+    // (Frames run bare here: step() reads the player, which the reload takes away.)
+    const Ref<Super_Manager> first = world.find_single<Super_Manager>();
+    for (int i = 0; i < 120 && first.valid(); ++i, ++frame) world.run_frame(frame_time);
+    ASSERT_FALSE(first.valid()) << "the scene was not loaded again";
+    manager = world.find_single<Super_Manager>().get();
+    player = world.find_single<Player_Ctrl>().get();
+    ASSERT_NE(player, nullptr);
+    const int m = 1 + n / 10;
+    EXPECT_EQ(world.store().get_int("this_time_beishu"), n / 10);
+    EXPECT_EQ(manager->this_time_beishu, m);
+    EXPECT_EQ(manager->bei_shu_txt->text, "此局总分\nx" + std::to_string(m) + "倍");
+    EXPECT_FALSE(manager->can_do_anim);
+
+    // A few rings, then no more throws: the arm catches him.
+    ASSERT_TRUE(run_until([&] { return player->is_start_fighting; }, 300));
+    throw_until_a_ring_joins(frame + 60 * 60);
+    ASSERT_TRUE(run_until([&] { return manager->can_do_anim; }, 60 * 90));
+    EXPECT_FALSE(manager->is_success_escape);
+    const std::int64_t n2 = manager->bg_target_trans_list_count;
+    const std::int64_t second_total =
+        std::max<std::int64_t>(0, first_total - n2 * (n2 + 1) / 2 * m);
+    EXPECT_EQ(world.store().get_text("total_score"), std::to_string(second_total));
+    EXPECT_EQ(world.store().get_int("this_time_beishu"), 0);
+    EXPECT_EQ(manager->settle_board_txt->text, "逃脱\n失败");
 }
 
 }  // namespace

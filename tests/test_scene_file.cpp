@@ -281,6 +281,49 @@ const Bad_Case bad_cases[] = {
      "scenes/s/a.json",
      "A/B",
      "Field_Zoo.count"},
+    {"number beyond even a double",
+     {{"scenes/s/a.json", one_object(R"({"type": "Field_Zoo", "speed": 1e400})")}},
+     Scene_Error_Kind::out_of_range,
+     "scenes/s/a.json",
+     "",
+     ""},
+    {"vector beyond a float",
+     {{"scenes/s/a.json", one_object(R"({"type": "Field_Zoo", "where": [1e39, 0, 0]})")}},
+     Scene_Error_Kind::out_of_range,
+     "scenes/s/a.json",
+     "A/B",
+     "Field_Zoo.where"},
+    {"colour beyond a float",
+     {{"scenes/s/a.json", one_object(R"({"type": "Field_Zoo", "tint": [0, 0, 0, -1e39]})")}},
+     Scene_Error_Kind::out_of_range,
+     "scenes/s/a.json",
+     "A/B",
+     "Field_Zoo.tint"},
+    {"quaternion beyond a float",
+     {{"scenes/s/a.json", one_object(R"({"type": "Field_Zoo", "quat": [0, 0, 1e39, 1]})")}},
+     Scene_Error_Kind::out_of_range,
+     "scenes/s/a.json",
+     "A/B",
+     "Field_Zoo.quat"},
+    {"position beyond a float",
+     {{"scenes/s/a.json",
+       R"({"objects": [{"name": "A", "transform": {"position": [0, 1e39, 0]}}]})"}},
+     Scene_Error_Kind::out_of_range,
+     "scenes/s/a.json",
+     "A",
+     "transform.position"},
+    {"scale beyond a float",
+     {{"scenes/s/a.json", R"({"objects": [{"name": "A", "transform": {"scale": 1e39}}]})"}},
+     Scene_Error_Kind::out_of_range,
+     "scenes/s/a.json",
+     "A",
+     "transform.scale"},
+    {"gravity beyond a float",
+     {{"scenes/s/a.json", R"({"world": {"gravity": [0, -1e39, 0]}})"}},
+     Scene_Error_Kind::out_of_range,
+     "scenes/s/a.json",
+     "",
+     "world.gravity"},
     {"fixed-length array too short",
      {{"scenes/s/a.json", one_object(R"({"type": "Field_Zoo", "three": [1, 2]})")}},
      Scene_Error_Kind::wrong_length,
@@ -399,6 +442,26 @@ TEST_P(Bad_Scene_File, GivesItsKindAndNamesFileObjectAndField) {
     auto errors = validate_scene_assets(dir);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front().kind, c.kind);
+}
+
+// Nesting far deeper than any scene needs is refused with an error, not a crash.
+TEST_F(Scene_File, ObjectsNestedTooDeepAreRefused) {
+    Scratch_Folder scratch{"tumble_deep_scene_"};
+    std::string nested = R"({"name": "N"})";
+    for (int depth = 1; depth < 20000; ++depth)
+        nested = R"({"name": "N", "children": [)" + nested + "]}";
+    fs::create_directories(scratch.path / "scenes" / "s");
+    std::ofstream(scratch.path / "scenes" / "s" / "a.json") << R"({"objects": [)" << nested << "]}";
+    world.register_scene("s", scene_folder_builder(scratch.path / "scenes" / "s", scratch.path));
+    try {
+        world.load_scene_now("s");
+        FAIL() << "loaded without an error";
+    } catch (const Scene_Error& e) {
+        EXPECT_EQ(e.kind, Scene_Error_Kind::bad_object);
+        EXPECT_EQ(e.field, "children");
+        EXPECT_NE(std::string(e.what()).find("deeper than 64"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(world.roots().empty());
 }
 
 std::string case_name(const ::testing::TestParamInfo<Bad_Case>& info) {

@@ -1,5 +1,12 @@
 // Score keeping at the end of a round, through the settings store on disk.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "scratch_folder.h"
 #include "test_target_ring_world.h"
@@ -23,10 +30,10 @@ struct Round_Result {
     std::int64_t total;
     int best_before;
 };
-Round_Result play_round(const fs::path& data, int n, bool escaped) {
+Round_Result play_round_on(std::unique_ptr<Store> store, int n, bool escaped) {
     register_engine_components();
     World world;
-    world.set_store(std::make_unique<Store>(data));
+    world.set_store(std::move(store));
     EXPECT_TRUE(world.store().persistent());
     world.begin_build();
     auto& manager = world.create_object("Round").add<Super_Manager>();
@@ -41,6 +48,9 @@ Round_Result play_round(const fs::path& data, int n, bool escaped) {
     world.run_frame(sixtieth);
     manager.Save_Scoree_Data(escaped);
     return {manager.this_time_beishu, manager.now_total_score, manager.now_dengji};
+}
+Round_Result play_round(const fs::path& data, int n, bool escaped) {
+    return play_round_on(std::make_unique<Store>(data), n, escaped);
 }
 
 TEST(Score, TheWorkedRoundsFromAFreshInstall) {
@@ -137,6 +147,164 @@ TEST(Score, TheLatestNumberBecomesTheResultLabel) {
         EXPECT_FALSE(sprite.valid());
         EXPECT_EQ(manager.is_success_escape, escaped);
     }
+}
+
+// What the stored progress holds after a round: the three keys the round writes.
+struct Progress {
+    std::int64_t total = 0;
+    std::int32_t beishu = 0;
+    std::int32_t dengji = -1;  // -1: never written
+    bool operator==(const Progress&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Progress& p) {
+    return out << "total " << p.total << ", bonus " << p.beishu << ", best " << p.dengji;
+}
+Progress stored_progress(const fs::path& data) {
+    Store s(data);
+    return {parse_total_score(s.get_text(stored::total_score)), s.get_int(stored::this_time_beishu),
+            s.has(stored::dengji) ? s.get_int(stored::dengji) : -1};
+}
+// The rounds a killed game plays, one after another from where the store stands: an
+// escape with ten hits, then a catch with three.
+bool round_escapes(int round) {
+    return round % 2 == 0;
+}
+int round_hits(int round) {
+    return round_escapes(round) ? 10 : 3;
+}
+Progress after_round(Progress p, int round) {
+    const int n = round_hits(round);
+    const std::int64_t s = round_score(n, p.beishu + 1);
+    if (round_escapes(round)) {
+        p.beishu = n / 10;
+        if (p.beishu > std::max(p.dengji, 0)) p.dengji = p.beishu;
+        p.total += s;
+    } else {
+        p.beishu = 0;
+        p.total = std::max<std::int64_t>(p.total - s, 0);
+    }
+    return p;
+}
+
+TEST(Score, AGameKilledAtAnyMomentKeepsTheProgressOfWholeRounds) {
+    Data_Folder data;
+    std::mt19937 random(20261224);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    Progress before;
+    while (std::chrono::steady_clock::now() < until) {
+        pid_t game = ::fork();
+        if (game == 0) {
+            for (int round = 0;; ++round)
+                play_round(data.path, round_hits(round), round_escapes(round));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        ::kill(game, SIGKILL);
+        ::waitpid(game, nullptr, 0);
+
+        // The store holds the progress before some round of the killed game or after it.
+        Progress now = stored_progress(data.path);
+        Progress expected = before;
+        for (int round = 0; !(expected == now) && round < 100000; ++round)
+            expected = after_round(expected, round);
+        ASSERT_EQ(now, expected) << "started from " << before;
+        before = now;
+    }
+}
+
+TEST(Score, TwoGamesOnOneDataFolderBothCount) {
+    Data_Folder data;
+    constexpr int pairs = 5;
+    for (int pair = 0; pair < pairs; ++pair) {
+        // Both games open the store, then both end a round of four hits (10 points).
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t games[2];
+        for (pid_t& game : games) {
+            game = ::fork();
+            if (game == 0) {
+                ::close(go[1]);  // a parent that gives up lets the game end
+                auto store = std::make_unique<Store>(data.path);
+                char byte = 0;
+                if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
+                play_round_on(std::move(store), 4, true);
+                ::_exit(0);
+            }
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char byte = 0;
+        int opened = 0;
+        while (opened < 2 && ::read(ready[0], &byte, 1) == 1) ++opened;
+        if (opened == 2) EXPECT_EQ(::write(go[1], "gg", 2), 2);
+        ::close(go[1]);
+        ::close(ready[0]);
+        for (pid_t game : games) {
+            int status = 0;
+            ::waitpid(game, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ASSERT_EQ(opened, 2);
+    }
+    EXPECT_EQ(stored_progress(data.path), (Progress{pairs * 2 * 10, 0, -1}));
+}
+
+// Stored values the game never writes still give a round without undefined behaviour:
+// the multiplier is never below 1 and the total never wraps.
+TEST(Score, StoredValuesBeyondWhatTheGameWritesPlaySoundly) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t most_total = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* bonus;  // stored "this_time_beishu", as SQL
+        const char* total;  // stored "total_score"
+        bool escaped;
+        int n;
+        int multiplier;
+        std::int64_t total_after;
+    } cases[] = {
+        {"2147483647", "0", true, 10, most, round_score(10, most)},
+        {"2147483647", "5", false, 10, most, 0},
+        {"4294967296", "0", true, 1, most, most},  // beyond 32 bits: the nearest value
+        {"-2", "0", true, 4, 1, 10},
+        {"-2", "100", false, 4, 1, 90},
+        {"-2147483648", "0", true, 4, 1, 10},
+        {"0", "9223372036854775807", true, 10, 1, most_total},
+        {"0", "-9223372036854775808", false, 10, 1, 0},
+        {"0", "-9223372036854775808", true, 10, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bonus) + " / " + c.total);
+        Data_Folder data;
+        Store(data.path).set_text(stored::total_score, c.total);
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((data.path / Store::file_name).c_str(), &db), SQLITE_OK);
+            std::string sql =
+                std::string("INSERT INTO settings VALUES('this_time_beishu', ") + c.bonus + ")";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        Round_Result r = play_round(data.path, c.n, c.escaped);
+        EXPECT_EQ(r.multiplier, c.multiplier);
+        EXPECT_EQ(r.total, c.total_after);
+    }
+}
+
+TEST(Score, TheTotalNeverWrapsAndANegativeRoundTakesNothing) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::int64_t old_total, round;
+        bool escaped;
+        std::int64_t total;
+    } cases[] = {
+        {10, 5, true, 15},      {10, 15, false, 0}, {most, 1, true, most}, {least, 1, false, 0},
+        {least, 1, true, 0},    {10, -5, true, 10}, {10, -5, false, 10},   {0, most, true, most},
+        {most, most, false, 0}, {-5, 10, true, 5},  // a total stored below 0 gains as written
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(next_total_score(c.old_total, c.round, c.escaped), c.total)
+            << c.old_total << (c.escaped ? " + " : " - ") << c.round;
 }
 
 }  // namespace

@@ -87,16 +87,22 @@ TEST_F(Spawner, NewTargetZeroOnlySetsTheField) {
     EXPECT_EQ(stack_numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
-// Hits may come at any moment of the stack manager's cycle; each must still send its k
-// rings and the stack must close up to ten.
+// Hits may come at any moment of the stack manager's cycle; each is served against the
+// ring it struck, and the stack must close up to ten.
 TEST_F(Spawner, HitsInEveryPhaseAreAllServed) {
     struct Case {
         const char* phase;
         float after_first_hit;  // seconds between a first hit of 3 and the second hit
         int second;
+        int second_sends;  // rings outside the second hit's ring when its turn comes
     } cases[] = {
-        {"same frame", 0, 2}, {"pause", 0.1f, 9},       {"pause end", 0.38f, 1},
-        {"refill", 0.45f, 5}, {"refill end", 0.52f, 7},
+        {"same frame", 0, 2, 0},  // its ring leaves with the first hit
+        {"same frame, inside", 0, 5, 2},
+        {"pause", 0.1f, 9, 9},  // a scripted hit on a free slot
+                                // sends its count
+        {"pause end", 0.38f, 1, 1},
+        {"refill", 0.45f, 5, 5},
+        {"refill end", 0.52f, 7, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phase);
@@ -104,12 +110,39 @@ TEST_F(Spawner, HitsInEveryPhaseAreAllServed) {
         int before = trail_length();
         spawner->New_Target(3);
         seconds_of_frames(c.after_first_hit);
+        auto struck = spawner->m_target_Ring_Ctrls[static_cast<std::size_t>(c.second)];
         spawner->New_Target(c.second);
         settle();
-        EXPECT_EQ(trail_length(), before + 3 + c.second);
+        EXPECT_EQ(trail_length(), before + 3 + c.second_sends);
         EXPECT_EQ(carried_number(), trail_length());
+        if (struck && c.second_sends > 0) {
+            EXPECT_EQ(spawner->m_target_Ring_Ctrls[0], struck);
+        }
         expect_sound_stack();
     }
+}
+
+// Two hits during the pause after a first: each strikes a ring that the restacks before
+// it move, and that ring stays in the stack as the outermost when its hit is served.
+TEST_F(Spawner, QueuedHitsFollowTheRingTheyStruck) {
+    settle();
+    spawner->New_Target(3);
+    seconds_of_frames(0.1f);  // the pause: the stack has closed up to seven
+    auto second = spawner->m_target_Ring_Ctrls[2];
+    auto third = spawner->m_target_Ring_Ctrls[4];
+    int third_number = third->score;
+    spawner->New_Target(2);
+    spawner->New_Target(4);
+    EXPECT_EQ(spawner->queued_hit_count(), 2);
+    settle();
+    // 3, then the two outside the second ring, then the two still outside the third.
+    EXPECT_EQ(trail_length(), 3 + 2 + 2);
+    ASSERT_TRUE(third.valid());
+    EXPECT_EQ(spawner->m_target_Ring_Ctrls[0], third);
+    EXPECT_EQ(stack_numbers()[0], third_number);
+    for (const auto& ring : spawner->m_target_Ring_Ctrls)  // it went with the third hit
+        EXPECT_FALSE(ring == second);
+    expect_sound_stack();
 }
 
 TEST_F(Spawner, HitsBeforeTheStackIsBuiltWaitForIt) {

@@ -117,6 +117,37 @@ TEST_F(Story_Button, AContinueBeforeTheStoryOpensIsIgnored) {
     ASSERT_TRUE(run_until([&] { return index() == 888; }, 90));
 }
 
+// The button as the user interface drives it, by fingers: a press held through the
+// story's end that the window then takes away (the finger is cancelled, no click) lets the
+// button go on to replay, and only a new tap replays.
+TEST_F(Story_Button, AFingerTakenAwayByTheWindowIsAReleaseWithoutAClick) {
+    settled(/*with_story=*/true);
+    auto finger = [&](Input_Event::Kind kind) {
+        Vector p = btn.position();
+        world.input().push({kind, 0, {p.x, p.y}});
+        world.run_frame(sixtieth);
+    };
+    finger(Input_Event::Kind::finger_down);
+    finger(Input_Event::Kind::finger_up);
+    EXPECT_EQ(index(), -99) << "the tap opened the story";
+    ASSERT_TRUE(run_until([&] { return index() == 888; }, 90));
+    finger(Input_Event::Kind::finger_down);
+    EXPECT_TRUE(manager->is_hold_on_btnn);
+    EXPECT_TRUE(story->is_hold_on_btn);
+    manager->Final_Continue_Btn();
+    run_until([] { return false; }, 10);
+    EXPECT_EQ(index(), 1);
+    finger(Input_Event::Kind::finger_cancel);
+    EXPECT_FALSE(manager->is_hold_on_btnn);
+    ASSERT_TRUE(run_until([&] { return index() == 2; }, 2));
+    run_until([] { return false; }, 30);
+    EXPECT_EQ(index(), 2) << "the cancelled finger clicked";
+    finger(Input_Event::Kind::finger_down);
+    finger(Input_Event::Kind::finger_up);
+    EXPECT_EQ(index(), -99);
+    ASSERT_TRUE(run_until([&] { return loads == 1; }, 90));
+}
+
 TEST_F(Story_Button, ReplayCalledDirectlySkipsTheChecksAndReloadsOnce) {
     build();
     manager->Replay();

@@ -257,10 +257,13 @@ void Player_Ctrl::Escape_Success() {
     // The round ends once: a late hit after the end (or a second one) changes nothing.
     if (!is_start_fighting) return;
     if (guide_running() && info_objs.size() > 1) info_objs[1].set_active(false);
-    store().set_int(stored::has_tutorial_info_finished_2, 1);
-    has_tutorial_info_finished = true;
-    is_start_fighting = false;
-    if (auto manager = find_single<Super_Manager>()) manager->Save_Scoree_Data(true);
+    // The guide's end and the round's result are saved as one change.
+    store().change([&](Store::Change& saved) {
+        saved.set_int(stored::has_tutorial_info_finished_2, 1);
+        has_tutorial_info_finished = true;
+        is_start_fighting = false;
+        if (auto manager = find_single<Super_Manager>()) manager->Save_Scoree_Data(true);
+    });
     if (m_Cam_Ctrl) m_Cam_Ctrl->cam_action_mark = Cam_Ctrl::centred;
     if (m_Arm_Ctrl) m_Arm_Ctrl->Stop_Anim();
     start(Escape_Success_Action());

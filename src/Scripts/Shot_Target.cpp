@@ -34,11 +34,14 @@ void Shot_Target::Init_Action() {
 // rewritten, and lowering the count then would make the refill overwrite rings that are
 // still in the stack. So a hit that arrives while the stack is busy (or before it has
 // been built) is queued, and each queued hit is taken at the next idle poll, one restack
-// per hit, in the order reported. Every hit of k therefore sends exactly k outer rings to
-// the trail, and the stack always closes up to ten again. The round manager hears of
-// every hit at once, queued or not: the fall slows when the axe strikes. A hit of more
-// than ten rings takes the whole stack. The restack serves the hit it took in, not
-// whatever the last report left in hit_ring_index_plus_1.
+// per hit, in the order reported. A queued hit is served against the ring it struck,
+// wherever the restacks before it have moved that ring: the rings outside it leave and it
+// becomes the outermost, as if it had been struck then; if it has already left with an
+// earlier hit, nothing more leaves. (A hit on a slot that held no ring, which only a
+// scripted hit can make, sends its count.) The stack always closes up to ten again. The
+// round manager hears of every hit at once, queued or not: the fall slows when the axe
+// strikes. A hit of more than ten rings takes the whole stack. The restack serves the hit
+// it took in, not whatever the last report left in hit_ring_index_plus_1.
 
 void Shot_Target::New_Target(int hrip1) {
     hit_ring_index_plus_1 = hrip1;
@@ -48,7 +51,9 @@ void Shot_Target::New_Target(int hrip1) {
         accepted_hit_ = k;
         target_index_Count -= k;
     } else {
-        queued_hits_.push_back(k);
+        Ref<Target_Ring_Ctrl> struck;
+        if (k < stack_size) struck = m_target_Ring_Ctrls[static_cast<std::size_t>(k)];
+        queued_hits_.push_back({k, struck, struck.valid()});
     }
     if (auto* manager = m_Super_Manager.get()) manager->Old_Target_Change_Display();
 }
@@ -59,8 +64,10 @@ Sequence Shot_Target::Target_Manager() {
         phase_ = Phase::idle;
         while (target_index_Count > 9) {
             if (!queued_hits_.empty()) {
-                accepted_hit_ = queued_hits_.front();
+                int k = rings_to_send(queued_hits_.front());
                 queued_hits_.pop_front();
+                if (k == 0) continue;  // the struck ring has already left
+                accepted_hit_ = k;
                 target_index_Count -= accepted_hit_;
                 break;
             }
@@ -77,6 +84,14 @@ Sequence Shot_Target::Target_Manager() {
         }
         co_await end_of_frame();
     }
+}
+
+int Shot_Target::rings_to_send(const Queued_Hit& hit) const {
+    if (!hit.struck_known) return hit.reported;
+    for (int slot = 0; slot < stack_size; ++slot)
+        if (hit.struck.valid() && m_target_Ring_Ctrls[static_cast<std::size_t>(slot)] == hit.struck)
+            return slot;
+    return 0;
 }
 
 void Shot_Target::restack() {

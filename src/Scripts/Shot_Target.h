@@ -64,7 +64,15 @@ class Shot_Target : public Component {
     // full stack; any other hit waits in the queue for the next restack.
     enum class Phase { not_started, idle, closing_up, refilling };
     Phase phase_ = Phase::not_started;
-    std::deque<int> queued_hits_;
+    // A hit waiting its turn remembers the ring it struck: the restacks before it move
+    // that ring inwards or send it to the trail.
+    struct Queued_Hit {
+        int reported;                  // the struck ring's index when the hit came
+        Ref<Target_Ring_Ctrl> struck;  // that ring, if a slot held one
+        bool struck_known;
+    };
+    std::deque<Queued_Hit> queued_hits_;
+    int rings_to_send(const Queued_Hit& hit) const;
     int accepted_hit_ = 0;  // the hit the next restack serves
     Vector flight_aim_{0};
 };

@@ -1,5 +1,6 @@
 #include "Scripts/Super_Manager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -55,6 +56,24 @@ std::int64_t round_score(std::int32_t hits, std::int32_t multiplier) {
     return saturating_mul(saturating_mul(a, b), c) / 2;
 }
 
+std::int64_t next_total_score(std::int64_t old_total, std::int64_t round, bool escaped) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    round = std::max<std::int64_t>(round, 0);  // a round never takes away on an escape
+    std::int64_t total;
+    if (escaped)
+        total = old_total > most - round ? most : old_total + round;
+    else
+        total = old_total < least + round ? 0 : old_total - round;
+    return std::max<std::int64_t>(total, 0);
+}
+
+std::int32_t round_multiplier(std::int32_t stored_bonus) {
+    if (stored_bonus < 0) return 1;
+    if (stored_bonus == std::numeric_limits<std::int32_t>::max()) return stored_bonus;
+    return stored_bonus + 1;
+}
+
 // Start-up --------------------------------------------------------------------------------
 
 void Super_Manager::on_create() {
@@ -66,7 +85,7 @@ void Super_Manager::on_create() {
         if (knock) knock->cannot_play_sound = true;
     }
     world().set_target_frame_rate(60);
-    this_time_beishu = store().get_int(stored::this_time_beishu) + 1;
+    this_time_beishu = round_multiplier(store().get_int(stored::this_time_beishu));
     if (auto* t = bei_shu_txt.get())
         t->text = "此局总分\nx" + std::to_string(this_time_beishu) + "倍";
     m_Player_Ctrl = find_single<Player_Ctrl>();
@@ -192,24 +211,22 @@ void Super_Manager::Save_Scoree_Data(bool success_escape) {
         label.set_local_scale(label.local_scale() * 1.25f);
         if (label.child_count() > 0) label.child(0).object().destroy();
     }
-    now_dengji = store().get_int(stored::dengji);
-    std::int32_t bonus = 0;
-    if (success_escape) {
-        bonus = bg_target_trans_list_count / 10;
-        if (bonus > now_dengji) store().set_int(stored::dengji, bonus);
-    }
-    store().set_int(stored::this_time_beishu, bonus);
-    std::int64_t old_total = parse_total_score(store().get_text(stored::total_score));
-    std::int64_t s = round_score(bg_target_trans_list_count, this_time_beishu);
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    std::int64_t total;
-    if (success_escape)
-        total = old_total > most - s ? most : old_total + s;
-    else
-        total = old_total < std::numeric_limits<std::int64_t>::min() + s ? 0 : old_total - s;
-    if (total < 0) total = 0;
-    now_total_score = total;
-    store().set_text(stored::total_score, std::to_string(total));
+    // The round's keys are read and written as one change: a game killed meanwhile keeps
+    // its progress as before the round or as after it, and two games on one data folder
+    // both count.
+    store().change([&](Store::Change& saved) {
+        now_dengji = saved.get_int(stored::dengji);
+        std::int32_t bonus = 0;
+        if (success_escape) {
+            bonus = bg_target_trans_list_count / 10;
+            if (bonus > now_dengji) saved.set_int(stored::dengji, bonus);
+        }
+        saved.set_int(stored::this_time_beishu, bonus);
+        std::int64_t old_total = parse_total_score(saved.get_text(stored::total_score));
+        std::int64_t s = round_score(bg_target_trans_list_count, this_time_beishu);
+        now_total_score = next_total_score(old_total, s, success_escape);
+        saved.set_text(stored::total_score, std::to_string(now_total_score));
+    });
 }
 
 // Sound -------------------------------------------------------------------------------------

@@ -24,6 +24,12 @@ std::int64_t parse_total_score(std::string_view text);
 // The triangular number of the round's hits times its multiplier, never overflowing
 // (saturates at the largest 64-bit value).
 std::int64_t round_score(std::int32_t hits, std::int32_t multiplier);
+// The running total after a round of `round` points: added on an escape, taken away on a
+// catch, never below 0 and saturating at the largest 64-bit value.
+std::int64_t next_total_score(std::int64_t old_total, std::int64_t round, bool escaped);
+// This round's multiplier from the stored bonus: one more, and never below 1 (a stored
+// value the game never writes, negative or the largest, still gives a playable round).
+std::int32_t round_multiplier(std::int32_t stored_bonus);
 
 class Super_Manager : public Component {
   public:
@@ -93,6 +99,9 @@ class Super_Manager : public Component {
     void Final_Continue_Btn();
     // Shrinks the result away and starts the next round, whatever the button's state.
     void Replay();
+    // The level display: next round's multiplier text, rank and grade pictures of level
+    // k. The settlement's own; public for its tests.
+    void Now_Dengji_Display(int dengji_num);
     // The game scene's sound button.
     void BGM_Switch();
 
@@ -145,8 +154,6 @@ class Super_Manager : public Component {
     Sequence Do_Move_Back();
     void move_trail_target(int i, float rem);
     Sequence Do_Settle_Action();
-    // The level display: next round's multiplier text, rank and grade pictures of level k.
-    void Now_Dengji_Display(int dengji_num);
     Sequence Do_Anim_Action();
     Sequence Do_Replay();
     bool is_replaying_ = false;

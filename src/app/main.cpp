@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/autoplay.h"
 #include "app/demo_scene.h"
 #include "app/options.h"
 #include "engine/ads/ad_deployment.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
 
     if (options.validate) {
         int problems = validate_game_assets(assets);
-        if (problems == 0) std::cerr << "tumble: every scene and template is sound\n";
+        if (problems == 0) std::cerr << "tumble: every scene, template and pose text is sound\n";
         return problems == 0 ? 0 : 1;
     }
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         w.font_file = options.font;
         w.asset_dir = assets;
         w.offscreen_ok = !options.screenshot.empty();
+        w.msaa_samples = options.msaa;
         w.title = "葫芦小和尚";  // the title bar is player-facing too
         Open_Result opened = platform ? platform->open(w) : Open_Result::no_display;
         if (opened == Open_Result::no_display) {
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
     } else {
         platform = std::make_unique<Headless_Platform>();
         if (!options.frame_time) options.frame_time = 1.0f / 60.0f;
-        if (options.frames == 0) options.frames = 600;
+        if (options.frames == 0 && !options.autoplay) options.frames = 600;
     }
     if (!options.screenshot.empty() && options.frames == 0) options.frames = 120;
 
@@ -149,9 +151,33 @@ int main(int argc, char** argv) {
     loop.frames = options.frames;
     loop.fixed_frame_time = options.frame_time;
     loop.screenshot = options.screenshot;
+    std::optional<Autoplayer> autoplay;
+    const std::size_t rounds = options.rounds > 0 ? static_cast<std::size_t>(options.rounds) : 10;
+    // The CSV gets each round as it ends, so a run that stops on a fault keeps them.
+    std::ofstream csv;
+    std::size_t csv_rounds = 0;
+    if (options.autoplay) {
+        if (!options.csv.empty()) {
+            csv.open(options.csv);
+            if (!(csv << autoplay_csv_header() << std::endl)) {
+                std::cerr << "tumble: cannot write " << options.csv.string() << "\n";
+                return 2;
+            }
+        }
+        autoplay.emplace(options.skill, seed);
+        loop.before_frame = [&](World& w, std::int64_t frame) { autoplay->before_frame(w, frame); };
+        loop.after_frame = [&](World& w) {
+            autoplay->after_frame(w);
+            if (!csv.is_open()) return;
+            for (; csv_rounds < autoplay->rounds().size(); ++csv_rounds)
+                csv << autoplay_csv_line(autoplay->rounds()[csv_rounds]) << std::endl;
+        };
+        loop.keep_running = [&](World&) { return !autoplay->done(rounds) && !autoplay->stuck(); };
+    }
     if (recorder) recorder->attach(world, loop);
     if (replay) replay->attach(world, loop);
     int status = 1;
+    const auto started = std::chrono::steady_clock::now();
     try {
         auto started = std::chrono::steady_clock::now();
         status = run_game_loop(world, *platform, loop);
@@ -164,6 +190,22 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
     }
     if (recorder) recorder->finish(world);
+    if (autoplay) {
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::cout << "autoplay, skill " << options.skill << ", seed " << seed << ":\n"
+                  << autoplay_summary(autoplay->rounds(), seconds, world.time().frame_count);
+        if (csv.is_open() && !csv) {
+            std::cerr << "tumble: cannot write " << options.csv.string() << "\n";
+            status = 1;
+        }
+        if (autoplay->stuck()) {
+            std::cerr << "tumble: autoplay: no round has ended for "
+                      << Autoplayer::stuck_frames / 60 << " s of play after round "
+                      << autoplay->rounds().size() << "; the game seems stuck\n";
+            status = 1;
+        }
+    }
     if (replay) {
         Replay_Result r = replay->finish(world);
         std::cerr << "tumble: " << describe(r) << "\n";

@@ -17,11 +17,13 @@ std::string usage() {
            "  --screenshot FILE    after the frames, write the last frame as PNG and exit\n"
            "  --font FILE          a font file covering Chinese (default: found by fontconfig)\n"
            "  --fullscreen         start fullscreen (F11 toggles)\n"
-           "  --validate           check every shipped scene and template, then exit\n"
+           "  --msaa N             multisampled edges: 0 (off), 2, 4 or 8 samples (default:\n"
+           "                       4, none on a software renderer)\n"
+           "  --validate           check that the game can be played from the assets, then exit\n"
            "  --record FILE        write the run (input, frame times, seed, settings) to FILE\n"
            "  --replay FILE        play a recording back exactly and check that it matches\n"
            "                       (docs/recording.md); saved progress is never touched\n"
-           "  --autoplay           the game plays itself through the touch screen\n"
+           "  --autoplay           the game plays itself through the touch screen (docs/autoplay.md)\n"
            "  --skill S            autoplay: the player's skill, 0 (weak) to 1 (strong); 0.5\n"
            "  --rounds N           autoplay: play N rounds, then print a summary (default 10)\n"
            "  --csv FILE           autoplay: write one line per round to FILE\n";
@@ -91,6 +93,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (a == "--screenshot") {
             if (!value(v)) return std::nullopt;
             o.screenshot = v;
+        } else if (a == "--msaa") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.msaa) ||
+                (o.msaa != 0 && o.msaa != 2 && o.msaa != 4 && o.msaa != 8)) {
+                error = "--msaa takes 0, 2, 4 or 8 samples, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--record") {
             if (!value(v)) return std::nullopt;
             o.record = v;

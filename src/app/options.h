@@ -21,6 +21,7 @@ struct Options {
     std::filesystem::path font;
     std::string scene;
     bool fullscreen = false;
+    int msaa = -1;  // -1: chosen by the renderer
     std::filesystem::path record;  // write the run here
     std::filesystem::path replay;  // play this recording back and check it
     bool autoplay = false;

@@ -35,6 +35,10 @@ void Component::destroy() const {
     world_->destroy_component(id_);
 }
 
+Component_Id id_of(const Component& c) {
+    return c.id();
+}
+
 void fail_gone_reference(const std::type_info& type) {
     log::error(std::string("a reference to a component of type ") + type.name() +
                " was used after the component was gone");

@@ -4,8 +4,9 @@
 //  1. Clocks: frame_time = the frame's duration, since_start += it, frame_count += 1.
 //  2. Work posted from other threads (Main_Thread_Queue) runs, in posting order; work
 //     posted for a component that is gone by now is dropped.
-//  3. Input: queued touch and mouse events become this frame's touches; touches that
-//     land on a button go to the button and not to the game.
+//  3. Input: queued touch and mouse events become this frame's touches, one step per
+//     finger (began, moved or ended; what is queued behind it waits for the next frame);
+//     touches that land on a button go to the button and not to the game.
 //  4. First-frame steps (on_start) of components that have not had theirs yet.
 //  5. Physics: as many fixed steps as the accumulated frame time allows (possibly
 //     none, at most max_physics_steps). Each step integrates the rigid bodies

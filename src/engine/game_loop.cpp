@@ -41,6 +41,7 @@ int run_game_loop(World& world, Platform& platform, const Loop_Options& options)
         world.run_frame(std::max(dt, 0.0f));
         if (options.after_frame) options.after_frame(world);
         platform.present(world);
+        if (options.keep_running && !options.keep_running(world)) break;
     }
     if (!options.screenshot.empty()) {
         if (!platform.save_screenshot(options.screenshot)) {

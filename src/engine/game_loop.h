@@ -30,6 +30,8 @@ struct Loop_Options {
     // The time of each frame, by its number, instead of the clock (a replay). The loop
     // then never pauses, like a fixed frame time.
     std::function<float(std::int64_t frame)> frame_time_of;
+    // Asked after each frame: false stops the run (an autoplay that has played enough).
+    std::function<bool(World&)> keep_running;
 };
 
 // Runs frames until the player quits or the frame count is reached. Returns the

@@ -56,4 +56,12 @@ bool Capture::contains(std::string_view part) const {
     return false;
 }
 
+std::vector<std::string> Capture::errors() const {
+    constexpr std::string_view prefix = "tumble error: ";
+    std::vector<std::string> out;
+    for (const std::string& line : lines())
+        if (line.starts_with(prefix)) out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
 }  // namespace tumble::log

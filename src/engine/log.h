@@ -13,7 +13,7 @@ void set_quiet(bool quiet);
 
 // While a capture lives, every line (information ones even when quiet) goes to it
 // instead of stderr, from any thread: a test that provokes an error reads it here and the
-// terminal stays clean. Captures do not nest; the newest one takes the lines.
+// terminal stays clean. Captures nest; the innermost one takes the lines.
 class Capture {
   public:
     Capture();
@@ -24,6 +24,8 @@ class Capture {
     std::vector<std::string> lines() const;
     // Whether any line contains `part`.
     bool contains(std::string_view part) const;
+    // The error lines' messages, without "tumble error: ".
+    std::vector<std::string> errors() const;
 
   private:
     friend void write_line(const char* level, std::string_view message);

@@ -20,6 +20,7 @@ struct Window_Options {
     std::filesystem::path font_file;  // empty: found through fontconfig
     std::filesystem::path asset_dir;  // where pictures named by scenes are read
     bool offscreen_ok = false;        // no display needed (a screenshot run)
+    int msaa_samples = -1;            // multisampling; -1: what suits the GL renderer
 };
 
 enum class Open_Result {

@@ -51,9 +51,8 @@ void Button::release(bool inside) {
 }
 
 Colour Text_Mesh::outline_now() const {
-    if (outline_width <= 0) return {0, 0, 0, 0};
+    if (!has_outline()) return {0, 0, 0, 0};
     Colour c = outline_contrast ? contrasting_black_or_white(colour) : outline_colour;
-    if (!outline_contrast && outline_colour.a <= 0) return {0, 0, 0, 0};
     c.a = (outline_contrast ? 1.0f : outline_colour.a) * colour.a;
     return c;
 }
@@ -74,12 +73,12 @@ bool Audio_Source::is_playing() const {
 }
 
 Camera* find_main_camera(World& world) {
-    for (Camera* camera : world.find_all<Camera>())
-        // The object's state, not the component's: during a scene build a component
-        // that asks may be created before the camera is.
-        if (camera->object().active_in_hierarchy() && camera->target_rend.id().is_null())
-            return camera;
-    return nullptr;
+    // The object's state, not the component's: during a scene build a component that asks
+    // may be created before the camera is. A camera that draws into a picture is not the
+    // main one.
+    return world.find_first<Camera>([](Camera& camera) {
+        return camera.object().active_in_hierarchy() && camera.target_rend.id().is_null();
+    });
 }
 
 void Animator::on_start() {

@@ -156,9 +156,15 @@ class Text_Mesh : public Component {
     Colour colour{1, 1, 1, 1};
     float size = 1;  // world units per line, or reference pixels on screen
     bool on_screen = false;
+    // A world text drawn over whatever stands in front of it (a label that must stay
+    // readable where the scenery may come between it and the camera).
+    bool on_top = false;
     Colour outline_colour{0, 0, 0, 0};
     bool outline_contrast = false;
     float outline_width = 0.06f;  // in lines
+    bool has_outline() const {
+        return outline_width > 0 && (outline_contrast || outline_colour.a > 0);
+    }
     // The outline as drawn now; alpha 0 when there is none.
     Colour outline_now() const;
     template <class V>
@@ -167,6 +173,7 @@ class Text_Mesh : public Component {
         v("colour", colour);
         v("size", size);
         v("on_screen", on_screen);
+        v("on_top", on_top);
         v("outline_colour", outline_colour);
         v("outline_contrast", outline_contrast);
         v("outline_width", outline_width);

@@ -33,6 +33,10 @@ int hex_digit(char c) {
 }
 }  // namespace
 
+bool fits_float(const json& number) {
+    return std::abs(number.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 void Value_Reader::fail(Scene_Error_Kind kind, const std::string& problem) const {
     loader_.fail(kind, field_, problem);
 }
@@ -85,18 +89,23 @@ void Value_Reader::read(std::string& out) {
     out = value_.get<std::string>();
 }
 
+float Value_Reader::number_at(std::size_t i) const {
+    if (!fits_float(value_[i])) fail(Scene_Error_Kind::out_of_range, "too large for a float");
+    return value_[i].get<float>();
+}
+
 void Value_Reader::read(Vector& out) {
     if (!value_.is_array() || !all_numbers(value_))
         fail(Scene_Error_Kind::wrong_type, "expected a vector [x, y, z]");
     if (value_.size() != 3) fail(Scene_Error_Kind::wrong_length, "a vector has 3 numbers");
-    out = Vector(value_[0].get<float>(), value_[1].get<float>(), value_[2].get<float>());
+    out = Vector(number_at(0), number_at(1), number_at(2));
 }
 
 void Value_Reader::read(Vector2& out) {
     if (!value_.is_array() || !all_numbers(value_))
         fail(Scene_Error_Kind::wrong_type, "expected a vector [x, y]");
     if (value_.size() != 2) fail(Scene_Error_Kind::wrong_length, "a 2D vector has 2 numbers");
-    out = Vector2(value_[0].get<float>(), value_[1].get<float>());
+    out = Vector2(number_at(0), number_at(1));
 }
 
 void Value_Reader::read(Colour& out) {
@@ -119,8 +128,8 @@ void Value_Reader::read(Colour& out) {
         fail(Scene_Error_Kind::wrong_type, "expected a colour [r, g, b, a] or \"#rrggbb\"");
     if (value_.size() != 3 && value_.size() != 4)
         fail(Scene_Error_Kind::wrong_length, "a colour has 3 or 4 numbers");
-    out = Colour(value_[0].get<float>(), value_[1].get<float>(), value_[2].get<float>(),
-                 value_.size() == 4 ? value_[3].get<float>() : 1.0f);
+    out =
+        Colour(number_at(0), number_at(1), number_at(2), value_.size() == 4 ? number_at(3) : 1.0f);
 }
 
 void Value_Reader::read(Rotation& out) {
@@ -129,13 +138,11 @@ void Value_Reader::read(Rotation& out) {
         fail(Scene_Error_Kind::wrong_type,
              "expected Euler angles [x, y, z] or a quaternion [x, y, z, w]");
     if (value_.size() == 3) {
-        out = euler_to_rotation(
-            Vector(value_[0].get<float>(), value_[1].get<float>(), value_[2].get<float>()));
+        out = euler_to_rotation(Vector(number_at(0), number_at(1), number_at(2)));
         return;
     }
     if (value_.size() != 4) fail(Scene_Error_Kind::wrong_length, "a rotation has 3 or 4 numbers");
-    Rotation q(value_[3].get<float>(), value_[0].get<float>(), value_[1].get<float>(),
-               value_[2].get<float>());
+    Rotation q(number_at(3), number_at(0), number_at(1), number_at(2));
     float length = glm::length(q);
     if (!(length > 1e-6f)) fail(Scene_Error_Kind::out_of_range, "a quaternion cannot be zero");
     out = q / length;

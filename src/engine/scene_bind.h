@@ -24,6 +24,9 @@ class Component;
 class Scene_Loader;
 class Field_Binder;
 
+// True when a JSON number is within a float's range (1e39 would become infinity).
+bool fits_float(const nlohmann::json& number);
+
 // Reads one value of a file into one field.
 class Value_Reader {
   public:
@@ -77,6 +80,8 @@ class Value_Reader {
     // The length of the array value; with `fixed`, anything but `length` is an error.
     std::size_t array_size(std::size_t length, bool fixed) const;
     Value_Reader element(std::size_t i) const;
+    // Element i of a numeric array as a float; beyond a float's range is an error.
+    float number_at(std::size_t i) const;
     Component* component_ref(std::type_index wanted, bool (*is_a)(const Component*));
 
     Scene_Loader& loader_;

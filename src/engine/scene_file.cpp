@@ -46,6 +46,10 @@ const char* to_string(Scene_Error_Kind kind) {
             return "missing template";
         case Scene_Error_Kind::missing_asset:
             return "missing asset";
+        case Scene_Error_Kind::missing_part:
+            return "missing part";
+        case Scene_Error_Kind::unusable_value:
+            return "unusable value";
     }
     return "scene error";
 }
@@ -98,6 +102,14 @@ Vector read_vector3(const json& j, bool* ok) {
     if (!*ok) return Vector(0);
     return Vector(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
 }
+
+// A number, or an array with a number beyond a float's range.
+bool too_large_for_floats(const json& j) {
+    if (j.is_number()) return !fits_float(j);
+    return j.is_array() && std::any_of(j.begin(), j.end(), [](const json& e) {
+               return e.is_number() && !fits_float(e);
+           });
+}
 }  // namespace
 
 Scene_Loader::Scene_Loader(World& world, fs::path asset_dir)
@@ -128,6 +140,9 @@ const json& Scene_Loader::parse_file(const fs::path& file, Scene_Error_Kind miss
         *doc = json::parse(text.str(), nullptr, true, true);
     } catch (const json::parse_error& e) {
         fail(Scene_Error_Kind::malformed_json, "", e.what());
+    } catch (const json::exception& e) {
+        // A number beyond even a double (1e400).
+        fail(Scene_Error_Kind::out_of_range, "", e.what());
     }
     documents_.push_back(std::move(doc));
     return *documents_.back();
@@ -148,6 +163,8 @@ void Scene_Loader::read_transform(const json& t, Obj obj) {
     if (!t.is_object()) fail(Scene_Error_Kind::bad_object, "transform", "expected an object");
     Node node = obj.node();
     for (auto& [key, value] : t.items()) {
+        if (too_large_for_floats(value))
+            fail(Scene_Error_Kind::out_of_range, "transform." + key, "too large for a float");
         bool ok = true;
         if (key == "position") {
             node.set_local_position(read_vector3(value, &ok));
@@ -179,6 +196,15 @@ Obj Scene_Loader::create_object(const json& entry, Node parent, bool as_template
                                 const std::string& parent_path, Scope& scope,
                                 std::vector<Pending>& pending, bool scene_root) {
     here_.object_path = parent_path.empty() ? "(object)" : parent_path + "/(object)";
+    // Objects are read recursively: a limit keeps a hostile file from exhausting the stack.
+    struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(++depth) {}
+        ~Depth() { --d; }
+    } depth(object_depth_);
+    if (object_depth_ > max_object_depth)
+        fail(Scene_Error_Kind::bad_object, "children",
+             "objects nest deeper than " + std::to_string(max_object_depth) + " levels");
     if (!entry.is_object())
         fail(Scene_Error_Kind::bad_object, "", "an object entry must be a JSON object");
     auto name_it = entry.find("name");
@@ -286,6 +312,9 @@ void Scene_Loader::load_scene_folder(const fs::path& folder) {
                 if (!value.is_object())
                     fail(Scene_Error_Kind::wrong_type, "world", "expected an object");
                 for (auto& [setting, v] : value.items()) {
+                    if (too_large_for_floats(v))
+                        fail(Scene_Error_Kind::out_of_range, "world." + setting,
+                             "too large for a float");
                     bool ok = true;
                     if (setting == "gravity") {
                         world_.gravity = read_vector3(v, &ok);
@@ -434,7 +463,8 @@ void try_load(std::vector<Scene_Error>& errors, F&& load) {
 }
 }  // namespace
 
-std::vector<Scene_Error> validate_scene_assets(const fs::path& asset_dir) {
+std::vector<Scene_Error> validate_scene_assets(const fs::path& asset_dir,
+                                               const Scene_Check& check) {
     std::vector<Scene_Error> errors;
     std::error_code ec;
     std::vector<fs::path> scenes, templates;
@@ -445,7 +475,10 @@ std::vector<Scene_Error> validate_scene_assets(const fs::path& asset_dir) {
     std::sort(scenes.begin(), scenes.end());
     std::sort(templates.begin(), templates.end());
     for (auto& folder : scenes)
-        try_load(errors, [&](World& w) { build_scene_folder(w, folder, asset_dir); });
+        try_load(errors, [&](World& w) {
+            build_scene_folder(w, folder, asset_dir);
+            if (check) check(w, folder.filename().string());
+        });
     for (auto& file : templates)
         try_load(errors, [&](World& w) { load_template_file(w, file.stem().string(), asset_dir); });
     return errors;

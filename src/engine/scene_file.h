@@ -6,6 +6,7 @@
 // component of all the files first, then hands each component its fields, so a file may
 // name objects of a later file. Any problem throws a Scene_Error (scene_error.h).
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,14 @@ std::vector<std::string> register_scene_folders(World& world,
 Template load_template_file(World& world, const std::string& name,
                             const std::filesystem::path& asset_dir);
 
+// What a program asks of a scene beyond loading: run on the built scene (nothing has
+// run), it throws a Scene_Error for what is missing or unusable.
+using Scene_Check = std::function<void(World& world, const std::string& scene_name)>;
+
 // Loads every scene folder and every template file into scratch worlds without running
-// anything. Returns one error per broken scene or template (empty: all sound).
-std::vector<Scene_Error> validate_scene_assets(const std::filesystem::path& asset_dir);
+// anything, and checks each scene. Returns one error per broken scene or template (empty:
+// all sound).
+std::vector<Scene_Error> validate_scene_assets(const std::filesystem::path& asset_dir,
+                                               const Scene_Check& check = {});
 
 }  // namespace tumble

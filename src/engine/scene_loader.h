@@ -18,6 +18,9 @@ class Scene_Loader {
   public:
     Scene_Loader(World& world, std::filesystem::path asset_dir);
 
+    // How deep objects may nest through "children" (a root is at depth 1).
+    static constexpr int max_object_depth = 64;
+
     void load_scene_folder(const std::filesystem::path& folder);
     // Loaded once per loader (that is, once per scene load); later calls share it.
     Template load_template(const std::string& name);
@@ -68,6 +71,7 @@ class Scene_Loader {
     std::map<std::string, Texture> textures_;
     std::map<std::string, Audio_Clip> clips_;
     Place here_;
+    int object_depth_ = 0;  // of the object being read, 1 for a root
 };
 
 }  // namespace tumble

@@ -28,20 +28,35 @@ Scheduler::~Scheduler() {
     stop_everything();
 }
 
+void Sequence::await_suspend(std::coroutine_handle<>) {
+    Scheduler* s = Scheduler::current();
+    if (!s) {
+        log::error("a sequence awaited another outside the scheduler; it will not resume");
+        return;
+    }
+    s->await_inner(release());
+}
+
 void Scheduler::start(Component_Id owner, Sequence s, std::int64_t frame) {
     auto handle = s.release();
     if (!handle) return;
     frame_ = std::max(frame_, frame);
     auto entry = std::make_unique<Entry>();
     entry->serial = next_serial_++;
-    entry->root = handle;
-    entry->resume_at = handle;
+    entry->chain.push_back(handle);
     entry->owner = owner;
     Entry* e = entry.get();
     entries_.emplace(e->serial, std::move(entry));
     run(e);
 }
 
+void Scheduler::await_inner(Sequence::Handle inner) {
+    if (current_) current_->chain.push_back(inner);
+}
+
+// Runs the chain's innermost sequence until the chain waits, ends or is stopped. An
+// awaited sequence is pushed and run next; a finished one is destroyed and the one that
+// awaited it goes on. A loop, not nested calls: depth never reaches the stack.
 void Scheduler::run(Entry* e) {
     Entry* outer = current_;
     Scheduler* outer_scheduler = active_scheduler;
@@ -49,17 +64,27 @@ void Scheduler::run(Entry* e) {
     active_scheduler = this;
     e->running = true;
     e->waiting = false;
-    e->resume_at.resume();
+    while (!e->cancelled && !e->waiting && !e->chain.empty()) {
+        Sequence::Handle step = e->chain.back();
+        if (step.done()) {
+            e->chain.pop_back();
+            step.destroy();
+            continue;
+        }
+        const std::size_t depth = e->chain.size();
+        step.resume();
+        // Suspended on something that is neither a wait nor a sequence: it stays there.
+        if (!e->waiting && !step.done() && e->chain.size() == depth) break;
+    }
     e->running = false;
     current_ = outer;
     active_scheduler = outer_scheduler;
     finish_if_done(e);
 }
 
-void Scheduler::wait(std::coroutine_handle<> h, Wait_Kind kind, float seconds) {
+void Scheduler::wait(std::coroutine_handle<>, Wait_Kind kind, float seconds) {
     Entry* e = current_;
     if (!e) return;
-    e->resume_at = h;
     e->kind = kind;
     e->wake_at = due_time(now_, seconds);
     e->frame = frame_;
@@ -67,23 +92,35 @@ void Scheduler::wait(std::coroutine_handle<> h, Wait_Kind kind, float seconds) {
 }
 
 void Scheduler::finish_if_done(Entry* e) {
-    if (e->cancelled || e->root.done()) destroy(e);
+    if (e->cancelled || e->chain.empty()) destroy(e);
 }
 
 void Scheduler::destroy(Entry* e) {
     auto it = entries_.find(e->serial);
     if (it == entries_.end()) return;
-    // Take it out of the list before its frame goes: destroying the frame runs the
+    // Take it out of the list before its frames go: destroying a frame runs the
     // destructors of its locals, which may stop other sequences.
     auto owned = std::move(it->second);
     entries_.erase(it);
-    if (owned->root) owned->root.destroy();
+    // Innermost first, one at a time.
+    while (!owned->chain.empty()) {
+        Sequence::Handle h = owned->chain.back();
+        owned->chain.pop_back();
+        h.destroy();
+    }
+}
+
+bool Scheduler::Entry::owned_by(Component_Id c) const {
+    if (owner == c) return true;
+    for (Sequence::Handle h : chain)
+        if (!h.promise().owner.is_null() && h.promise().owner == c) return true;
+    return false;
 }
 
 void Scheduler::stop_owner(Component_Id owner) {
     std::vector<Entry*> doomed;
     for (auto& [serial, e] : entries_)
-        if (e->owner == owner && !e->cancelled) doomed.push_back(e.get());
+        if (!e->cancelled && e->owned_by(owner)) doomed.push_back(e.get());
     for (Entry* e : doomed) {
         e->cancelled = true;
         // A sequence that stops itself finishes its current step; its frame goes when

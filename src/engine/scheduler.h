@@ -43,10 +43,12 @@ class Scheduler {
     static Scheduler* current();
 
   private:
+    friend class Sequence;  // hands an awaited sequence over (Sequence::await_suspend)
+
+    // One started sequence and the chain of sequences it awaits, innermost last.
     struct Entry {
-        std::uint64_t serial = 0;  // start order; also how resumes find it again
-        Sequence::Handle root;
-        std::coroutine_handle<> resume_at;
+        std::uint64_t serial = 0;             // start order; also how resumes find it again
+        std::vector<Sequence::Handle> chain;  // owned: the scheduler destroys the frames
         Component_Id owner;
         Wait_Kind kind = Wait_Kind::end_of_frame;
         double wake_at = 0;
@@ -54,8 +56,10 @@ class Scheduler {
         bool cancelled = false;
         bool running = false;
         bool waiting = false;
+        bool owned_by(Component_Id c) const;
     };
     void run(Entry* e);
+    void await_inner(Sequence::Handle inner);
     void finish_if_done(Entry* e);
     void destroy(Entry* e);
 

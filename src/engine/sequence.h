@@ -15,33 +15,53 @@
 // Sequences are owned by the world's scheduler and tied to the component that started
 // them: stopping that component's sequences, deactivating its object or destroying it
 // ends them (their frames are destroyed; they never resume). A sequence may co_await
-// another Sequence; the inner one runs to its end first. Neither nesting nor loops grow
-// the stack (symmetric transfer).
+// another Sequence; the inner one runs to its end first. An inner sequence that is a
+// member of another component (`co_await other->work()`) is tied to that component too:
+// stopping, deactivating or destroying either ends the whole chain, so `work` never runs
+// on a component that is gone. The scheduler resumes and destroys the frames of a chain
+// one after the other, never from inside each other: neither nesting (any depth, any
+// build) nor loops grow the stack.
 #include <coroutine>
 #include <exception>
+#include <type_traits>
 #include <utility>
+
+#include "engine/ids.h"
 
 namespace tumble {
 
 class Scheduler;
+class Component;
+Component_Id id_of(const Component& c);
+
+// The component a sequence's first argument names, if it is one (a member function's
+// object). A function of its own: GCC 12 misjudges the base check written inside a
+// promise constructor.
+template <class T>
+Component_Id sequence_owner(T& first_argument) {
+    if constexpr (std::is_base_of_v<Component, T>)
+        return id_of(first_argument);
+    else
+        return {};
+}
 
 class [[nodiscard]] Sequence {
   public:
     struct promise_type {
-        std::coroutine_handle<> continuation;  // the sequence that awaits this one
+        // The component whose member function made this sequence, if any.
+        Component_Id owner;
+
+        promise_type() = default;
+        // A member function's first argument is its object.
+        template <class Self, class... Args>
+        explicit promise_type(Self& self, Args&...) : owner(sequence_owner(self)) {}
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
         }
         std::suspend_always initial_suspend() noexcept { return {}; }
-        struct Final {
-            bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-                if (auto c = h.promise().continuation) return c;
-                return std::noop_coroutine();
-            }
-            void await_resume() noexcept {}
-        };
-        Final final_suspend() noexcept { return {}; }
+        // Finished, the frame waits for the scheduler to destroy it and go on with the
+        // sequence that awaited it.
+        std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
@@ -59,12 +79,10 @@ class [[nodiscard]] Sequence {
     }
     ~Sequence() { reset(); }
 
-    // Awaiting a sequence runs it to its end, then continues the awaiting one.
+    // Awaiting a sequence hands it to the scheduler, which runs it to its end, then
+    // continues the awaiting one.
     bool await_ready() const noexcept { return !handle_ || handle_.done(); }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept {
-        handle_.promise().continuation = awaiting;
-        return handle_;
-    }
+    void await_suspend(std::coroutine_handle<> awaiting);
     void await_resume() const noexcept {}
 
     Handle release() { return std::exchange(handle_, {}); }

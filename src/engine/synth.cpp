@@ -11,7 +11,28 @@ namespace tumble {
 namespace {
 
 constexpr int rate = 44100;
-constexpr float two_pi = 2 * std::numbers::pi_v<float>;
+
+// A sine wave and a decay stepped one sample at a time: a turn of the phasor and a factor
+// instead of a sin() and an exp() per sample (the tune is millions of samples at start-up).
+// Kept in double, so the phase stays true over seconds of samples.
+struct Oscillator {
+    double cos_step, sin_step;
+    double c = 1, s = 0;  // cos and sin of the phase, which starts at 0
+    explicit Oscillator(double hz)
+        : cos_step(std::cos(2 * std::numbers::pi * hz / rate)),
+          sin_step(std::sin(2 * std::numbers::pi * hz / rate)) {}
+    void step() {
+        const double c2 = c * cos_step - s * sin_step;
+        s = s * cos_step + c * sin_step;
+        c = c2;
+    }
+};
+
+struct Decay {
+    double factor, value = 1;  // exp(-rate_per_second * t)
+    explicit Decay(double per_second) : factor(std::exp(-per_second / rate)) {}
+    void step() { value *= factor; }
+};
 
 void normalise(std::vector<float>& s, float peak) {
     float top = 0;
@@ -29,6 +50,13 @@ struct Mode {
 template <std::size_t N>
 Audio_Clip make_struck(const char* name, const Mode (&modes)[N], float seconds, float click,
                        float peak) {
+    std::vector<Oscillator> tones;
+    std::vector<Decay> decays;
+    for (const Mode& m : modes) {
+        tones.emplace_back(m.frequency);
+        decays.emplace_back(m.decay);
+    }
+    Decay strike(900);
     auto clip = std::make_shared<Audio_Clip_Data>();
     clip->name = name;
     clip->sample_rate = rate;
@@ -36,15 +64,19 @@ Audio_Clip make_struck(const char* name, const Mode (&modes)[N], float seconds, 
     std::uint32_t noise = 12345;
     for (std::size_t i = 0; i < clip->samples.size(); ++i) {
         float t = static_cast<float>(i) / rate;
-        float v = 0;
-        for (const Mode& m : modes)
-            v += m.amplitude * std::exp(-m.decay * t) * std::sin(two_pi * m.frequency * t);
+        double v = 0;
+        for (std::size_t k = 0; k < N; ++k) {
+            v += modes[k].amplitude * decays[k].value * tones[k].s;
+            tones[k].step();
+            decays[k].step();
+        }
         noise = noise * 1664525u + 1013904223u;
         float white = static_cast<float>(noise >> 8) / static_cast<float>(1u << 24) * 2 - 1;
-        v += click * white * std::exp(-t * 900);
+        v += click * white * strike.value;
+        strike.step();
         // A 1 ms rise keeps the attack from clicking on the speaker.
         v *= std::min(1.0f, t / 0.001f);
-        clip->samples[i] = v;
+        clip->samples[i] = static_cast<float>(v);
     }
     normalise(clip->samples, peak);
     return clip;
@@ -82,13 +114,18 @@ Audio_Clip make_calm_tune() {
     auto pluck = [&](float start, float frequency, float amplitude, float decay, float seconds) {
         auto first = static_cast<std::size_t>(start * rate);
         auto count = static_cast<std::size_t>(seconds * rate);
+        Oscillator tone(frequency);
+        Decay fade(decay);
         for (std::size_t k = 0; k < count; ++k) {
             float t = static_cast<float>(k) / rate;
-            float envelope = std::exp(-decay * t) * std::min(1.0f, t / 0.01f);
-            float v = std::sin(two_pi * frequency * t) +
-                      0.3f * std::sin(two_pi * 2 * frequency * t) +
-                      0.1f * std::sin(two_pi * 3 * frequency * t);
-            s[(first + k) % length] += amplitude * envelope * v;
+            double envelope = fade.value * std::min(1.0f, t / 0.01f);
+            // The second and third harmonics from the first: sin 2x = 2 sin x cos x,
+            // sin 3x = sin x (3 - 4 sin² x).
+            const double sx = tone.s, cx = tone.c;
+            double v = sx + 0.3 * (2 * sx * cx) + 0.1 * (sx * (3 - 4 * sx * sx));
+            s[(first + k) % length] += static_cast<float>(amplitude * envelope * v);
+            tone.step();
+            fade.step();
         }
     };
     auto pitch = [](int semitones) { return 261.63f * std::pow(2.0f, semitones / 12.0f); };

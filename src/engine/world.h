@@ -65,6 +65,13 @@ class World {
     Ref<T> find_single();
     template <class T>
     std::vector<T*> find_all();
+    // The same into `out` (emptied first), so a caller that asks every frame keeps one
+    // vector instead of making one each time.
+    template <class T>
+    void find_all(std::vector<T*>& out);
+    // The first component of class T (templates left out) for which pred holds, or null.
+    template <class T, class Pred>
+    T* find_first(Pred pred);
     std::vector<Obj> roots() const;
     Obj find_object(std::string_view path) const;  // "Root/Child/Grandchild"
 
@@ -235,12 +242,29 @@ Ref<T> World::find_single() {
 template <class T>
 std::vector<T*> World::find_all() {
     std::vector<T*> out;
+    find_all(out);
+    return out;
+}
+
+template <class T>
+void World::find_all(std::vector<T*>& out) {
+    out.clear();
     for (Component_Id id : update_order_) {
         Component* c = component(id);
         if (!c) continue;
         if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id())) out.push_back(t);
     }
-    return out;
+}
+
+template <class T, class Pred>
+T* World::find_first(Pred pred) {
+    for (Component_Id id : update_order_) {
+        Component* c = component(id);
+        if (!c) continue;
+        if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id()) && pred(*t))
+            return t;
+    }
+    return nullptr;
 }
 
 template <class T>

@@ -219,4 +219,134 @@ TEST_F(Sequences, PhysicsWaitsResumeAtPhysicsStepsWithThePhysicsTimeStep) {
     EXPECT_FLOAT_EQ(p.deltas[1], 0.02f);
 }
 
+// Chains of nested sequences as deep as a long replay can make them: every one finishes,
+// or is stopped, without growing the stack (whatever the build's optimisation).
+struct Nester : Component {
+    int finished = 0;
+    Sequence nest(int depth) {
+        if (depth > 0)
+            co_await nest(depth - 1);
+        else
+            co_await end_of_frame();
+        ++finished;
+    }
+};
+
+TEST_F(Sequences, DeepChainsOfNestedSequencesStartFinishAndStopWithoutGrowingTheStack) {
+    constexpr int depth = 50000;
+    auto& n = obj.add<Nester>();
+    n.start(n.nest(depth));
+    EXPECT_EQ(n.finished, 0);
+    frames(1);
+    EXPECT_EQ(n.finished, depth + 1);
+    EXPECT_EQ(world.scheduler().running_count(), 0u);
+
+    n.finished = 0;
+    n.start(n.nest(depth));
+    n.stop_all_sequences();
+    frames(1);
+    EXPECT_EQ(n.finished, 0);
+    EXPECT_EQ(world.scheduler().running_count(), 0u);
+}
+
+// A sequence that awaits another component's sequence: the awaited one belongs to both.
+struct Worker : Component {
+    std::vector<std::string>* log = nullptr;
+    int steps = 0;
+    Sequence work(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++steps;  // the worker's own state: it must still exist here
+            log->push_back("work");
+            co_await end_of_frame();
+        }
+    }
+};
+struct Boss : Component {
+    std::vector<std::string>* log = nullptr;
+    Ref<Worker> worker;
+    Sequence order(int n) {
+        log->push_back("order");
+        co_await worker->work(n);
+        log->push_back("done");
+    }
+};
+
+struct Boss_And_Worker {
+    World world{1};
+    std::vector<std::string> log;
+    Obj boss_obj = world.create_object("boss");
+    Obj worker_obj = world.create_object("worker");
+    Boss& boss = boss_obj.add<Boss>();
+    Worker& worker = worker_obj.add<Worker>();
+    Boss_And_Worker() {
+        boss.log = worker.log = &log;
+        boss.worker = Ref<Worker>(&worker);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world.run_frame(sixtieth);
+    }
+};
+struct Awaiting_Another : ::testing::Test, Boss_And_Worker {};
+
+TEST_F(Awaiting_Another, TheAwaitedSequenceEndsWithEitherComponent) {
+    // Destruction takes effect at the end of the frame: the work steps once more before.
+    struct Case {
+        const char* name;
+        std::function<void(Boss_And_Worker&)> stop;
+        int work_steps;
+    };
+    const Case cases[] = {
+        {"the worker destroyed", [](Boss_And_Worker& f) { f.worker_obj.destroy(); }, 4},
+        {"the worker's component destroyed", [](Boss_And_Worker& f) { f.worker.destroy(); }, 4},
+        {"the worker deactivated", [](Boss_And_Worker& f) { f.worker_obj.set_active(false); }, 3},
+        {"the worker's sequences stopped",
+         [](Boss_And_Worker& f) { f.worker.stop_all_sequences(); }, 3},
+        {"the boss destroyed", [](Boss_And_Worker& f) { f.boss_obj.destroy(); }, 4},
+        {"the boss deactivated", [](Boss_And_Worker& f) { f.boss_obj.set_active(false); }, 3},
+        {"the whole scene cleared", [](Boss_And_Worker& f) { f.world.clear(); }, 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Boss_And_Worker f;
+        f.boss.start(f.boss.order(100));
+        f.frames(2);
+        k.stop(f);
+        f.frames(3);
+        std::vector<std::string> want{"order"};
+        want.resize(1 + k.work_steps, "work");
+        EXPECT_EQ(f.log, want);
+        EXPECT_EQ(f.world.scheduler().running_count(), 0u);
+    }
+}
+
+TEST_F(Awaiting_Another, OnceTheAwaitedSequenceIsOverTheWorkerNoLongerMatters) {
+    boss.start(boss.order(1));
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"order", "work", "done"}));
+    worker_obj.destroy();
+    frames(1);
+    EXPECT_EQ(world.scheduler().running_count(), 0u);
+
+    // And a boss that goes on after its worker's part keeps going when the worker goes.
+    log.clear();
+    struct Patient : Boss {
+        Sequence order_then_wait(Ref<Worker> w) {
+            co_await w->work(1);
+            for (;;) {
+                log->push_back("waiting");
+                co_await end_of_frame();
+            }
+        }
+    };
+    auto& second_worker = world.create_object("second").add<Worker>();
+    second_worker.log = &log;
+    auto& patient = world.create_object("patient").add<Patient>();
+    patient.log = &log;
+    patient.start(patient.order_then_wait(Ref<Worker>(&second_worker)));
+    frames(1);
+    second_worker.object().destroy();
+    frames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"work", "waiting", "waiting", "waiting"}));
+}
+
 }  // namespace

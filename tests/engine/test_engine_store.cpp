@@ -1,8 +1,13 @@
 // The stored settings on disk.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "engine/log.h"
 #include "engine/store.h"
@@ -52,9 +57,10 @@ TEST_F(Store_Folder, ADamagedFileIsKeptAsideAndTheGameStartsWithDefaults) {
     std::filesystem::create_directories(dir);
     const std::string junk = "this is not a database, it was damaged by a crash";
     { std::ofstream(dir / Store::file_name) << junk << std::string(5000, 'x'); }
-    log::Capture logged;
+    log::Capture capture;
     Store s(dir);
-    EXPECT_TRUE(logged.contains("could not be read; starting with defaults"));
+    ASSERT_EQ(capture.errors().size(), 1u);
+    EXPECT_NE(capture.errors()[0].find("kept as"), std::string::npos) << capture.errors()[0];
     EXPECT_TRUE(s.persistent());
     EXPECT_EQ(s.get_int("bgm"), 0);
     ASSERT_TRUE(s.moved_aside().has_value());
@@ -71,12 +77,259 @@ TEST_F(Store_Folder, ADamagedFileIsKeptAsideAndTheGameStartsWithDefaults) {
 TEST_F(Store_Folder, AnUnwritableFolderStillLetsTheGamePlay) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "blocker") << "a file where the folder should be";
-    log::Capture logged;
+    log::Capture capture;
     Store s(dir / "blocker");
-    EXPECT_TRUE(logged.contains("progress will not be kept this session"));
+    EXPECT_EQ(capture.errors().size(), 1u);
     EXPECT_FALSE(s.persistent());
     s.set_int("bgm", 1);
     EXPECT_EQ(s.get_int("bgm"), 1);  // kept in memory for this session
+}
+
+}  // namespace
+
+// Stored settings that another program, the file system or an older hand has got at ----------
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A second connection to the settings file, as another program would hold it.
+struct Raw_Db {
+    sqlite3* db = nullptr;
+    explicit Raw_Db(const std::filesystem::path& file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    }
+    ~Raw_Db() { sqlite3_close(db); }
+    void exec(const std::string& sql) {
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << sql << ": " << (message ? message : "");
+        sqlite3_free(message);
+    }
+};
+
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `body` in a child process as a user other than the file's owner (root reads and
+// writes everything, so a test run as root drops to "nobody"); its result is the exit code.
+int as_another_user(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+struct Saved_Folder : Store_Folder {
+    std::filesystem::path file() const { return dir / Store::file_name; }
+    // A store on disk holding a player's progress.
+    void save_progress() {
+        Store s(dir);
+        s.set_text("total_score", "100000");
+        s.set_int("this_time_beishu", 4);
+    }
+};
+
+TEST_F(Saved_Folder, AFileLockedByAnotherProgramIsWaitedForAndNeverTakenForDamage) {
+    save_progress();
+    {
+        // Held for a moment: the store waits and reads the progress.
+        Raw_Db other(file());
+        other.exec("BEGIN EXCLUSIVE");
+        std::thread release([&] {
+            std::this_thread::sleep_for(300ms);
+            other.exec("COMMIT");
+        });
+        log::Capture capture;
+        Store s(dir, 5000ms);
+        release.join();
+        EXPECT_TRUE(s.persistent());
+        EXPECT_EQ(s.get_text("total_score"), "100000");
+        EXPECT_TRUE(capture.errors().empty());
+    }
+    const std::string before = file_bytes(file());
+    {
+        // Held beyond the wait: the game plays from memory, says so once and leaves the
+        // file alone.
+        Raw_Db other(file());
+        other.exec("BEGIN EXCLUSIVE");
+        log::Capture capture;
+        Store s(dir, 200ms);
+        EXPECT_EQ(s.mode(), Store::Mode::memory);
+        EXPECT_FALSE(s.moved_aside().has_value());
+        s.set_text("total_score", "378");
+        EXPECT_EQ(s.get_text("total_score"), "378");
+        ASSERT_EQ(capture.errors().size(), 1u);
+        EXPECT_NE(capture.errors()[0].find("locked"), std::string::npos) << capture.errors()[0];
+        other.exec("COMMIT");
+    }
+    EXPECT_EQ(file_bytes(file()), before);
+    EXPECT_EQ(Store(dir).get_text("total_score"), "100000");
+}
+
+TEST_F(Saved_Folder, AWriteWaitsForAnotherProgramsLock) {
+    save_progress();
+    Store s(dir, 5000ms);
+    Raw_Db other(file());
+    other.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(300ms);
+        other.exec("COMMIT");
+    });
+    log::Capture capture;
+    s.set_int("bgm", 1);
+    release.join();
+    EXPECT_TRUE(capture.errors().empty());
+    EXPECT_EQ(Store(dir).get_int("bgm"), 1);
+}
+
+TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
+    save_progress();
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        fs::perms file, folder;
+        Store::Mode mode;
+        bool reads_progress;
+    } cases[] = {
+        {"unreadable file", fs::perms::none, fs::perms::all, Store::Mode::memory, false},
+        {"read-only file", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+         fs::perms::all, Store::Mode::read_only, true},
+        {"read-only folder", fs::perms::all,
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+             fs::perms::others_read | fs::perms::others_exec,
+         Store::Mode::read_only, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(file(), c.file);
+        fs::permissions(dir, c.folder);
+        const std::string before = file_bytes(file());
+        // The child's findings, one bit each: 0 means all held.
+        int failed = as_another_user([&] {
+            int bad = 0;
+            log::Capture capture;
+            Store s(dir);
+            if (s.mode() != c.mode) bad |= 1;
+            if ((s.get_text("total_score") == "100000") != c.reads_progress) bad |= 2;
+            s.set_text("total_score", "5");
+            s.set_int("bgm", 1);
+            if (s.get_int("bgm") != 1) bad |= 4;  // this session plays on with it
+            if (capture.errors().size() != 1) bad |= 8;
+            if (s.moved_aside()) bad |= 16;
+            return bad;
+        });
+        EXPECT_EQ(failed, 0);
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(file_bytes(file()), before);
+        EXPECT_EQ(fs::directory_iterator(dir)->path(), file());  // nothing beside it
+    }
+}
+
+TEST_F(Saved_Folder, AWrongSettingsTableIsReplacedAndItsValuesKept) {
+    struct Case {
+        const char* what;
+        const char* sql;
+    } cases[] = {
+        {"no unique key",
+         "CREATE TABLE settings(key TEXT, value);"
+         "INSERT INTO settings VALUES('bgm', 0), ('bgm', 1), ('total_score', '42')"},
+        {"a view",
+         "CREATE VIEW settings AS SELECT 'bgm' AS key, 1 AS value "
+         "UNION ALL SELECT 'total_score', '42'"},
+        {"a number for a key",
+         "CREATE TABLE settings(key INTEGER PRIMARY KEY, value);"
+         "INSERT INTO settings VALUES(7, 'x')"},
+        {"a third column", "CREATE TABLE settings(key TEXT PRIMARY KEY, value, extra NOT NULL)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Raw_Db(file()).exec(c.sql);
+        const std::string before = file_bytes(file());
+        {
+            log::Capture capture;
+            Store s(dir);
+            EXPECT_TRUE(s.persistent());
+            ASSERT_TRUE(s.moved_aside().has_value());
+            EXPECT_EQ(file_bytes(*s.moved_aside()), before);
+            EXPECT_EQ(capture.errors().size(), 1u);
+            s.set_int("dengji", 3);
+        }
+        log::Capture capture;
+        Store again(dir);
+        EXPECT_EQ(again.get_int("dengji"), 3);
+        if (std::string_view(c.sql).find("42") != std::string_view::npos) {
+            EXPECT_EQ(again.get_int("bgm"), 1);
+            EXPECT_EQ(again.get_text("total_score"), "42");
+        }
+        EXPECT_TRUE(capture.errors().empty());
+    }
+}
+
+TEST_F(Saved_Folder, StoredValuesBeyondWhatTheGameWritesReadSoundly) {
+    std::filesystem::create_directories(dir);
+    Raw_Db(file()).exec(
+        "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+        "INSERT INTO settings VALUES('wide', 4294967296), ('low', -4294967296),"
+        "('huge', '99999999999999999999999'), ('top', 2147483647), ('word', 'abc'),"
+        "('nul', CAST(x'310032' AS TEXT))");
+    Store s(dir);
+    struct Case {
+        const char* key;
+        std::int32_t reads;
+    } cases[] = {
+        {"wide", 2147483647}, {"low", -2147483647 - 1}, {"huge", 2147483647}, {"top", 2147483647},
+        {"word", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(s.get_int(c.key), c.reads) << c.key;
+    EXPECT_EQ(s.get_text("nul"), std::string("1\0"
+                                             "2",
+                                             3));
+    s.set_text("nul written", std::string("a\0b", 3));
+    EXPECT_EQ(Store(dir).get_text("nul written"), std::string("a\0b", 3));
+}
+
+TEST_F(Saved_Folder, AChangeLandsWholeOrNotAtAll) {
+    save_progress();
+    {
+        Store s(dir);
+        EXPECT_THROW(s.change([](Store::Change& c) {
+            c.set_int("this_time_beishu", 0);
+            throw std::runtime_error("the round broke off");
+        }),
+                     std::runtime_error);
+        // A change inside a change joins it.
+        s.change([&](Store::Change& c) {
+            c.set_int("dengji", 2);
+            s.set_text("total_score", "7");
+            EXPECT_EQ(c.get_text("total_score"), "7");
+        });
+    }
+    Store s(dir);
+    EXPECT_EQ(s.get_int("this_time_beishu"), 4);
+    EXPECT_EQ(s.get_int("dengji"), 2);
+    EXPECT_EQ(s.get_text("total_score"), "7");
+}
+
+TEST_F(Saved_Folder, AChangeReadsWhatAnotherGameWroteSinceTheOpen) {
+    save_progress();
+    Store first(dir), second(dir);
+    second.set_text("total_score", "100010");
+    first.change([](Store::Change& c) {
+        EXPECT_EQ(c.get_text("total_score"), "100010");
+        c.set_text("total_score", "100020");
+    });
+    EXPECT_EQ(first.get_text("total_score"), "100020");
+    EXPECT_EQ(Store(dir).get_text("total_score"), "100020");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void Sim_Video_Screen::open(World& world, std::shared_ptr<Sim_Ad> ad, Playback_P
     Obj root = world.create_object("Advert_Video");
     root.node().set_position({reference_width / 2, reference_height / 2, 0});
     // Covers the whole screen and takes every touch that misses the video's own buttons.
-    add_sprite(root, {540, 960}, {0.02f, 0.02f, 0.04f, 0.97f});
+    add_sprite(root, {540, 960}, {0.02f, 0.02f, 0.04f, 1});
     auto& blocker = root.add<Button>();
     blocker.size = {540, 960};
     auto& screen = root.add<Sim_Video_Screen>();
@@ -68,7 +68,14 @@ void Sim_Video_Screen::open(World& world, std::shared_ptr<Sim_Ad> ad, Playback_P
     add_sprite(screen.picture_, {500, 320}, {0.3f, 0.5f, 0.8f, 1});
     screen.ball_ = screen_object(world, screen.picture_.node(), "Sun", {0, 0});
     add_sprite(screen.ball_, {70, 70}, {1, 0.9f, 0.4f, 1});
-    add_text(screen_object(world, screen.picture_.node(), "Caption", {0, -100}), picture_text, 36,
+    screen.cloud_ = screen_object(world, screen.picture_.node(), "Cloud", {0, 90});
+    add_sprite(screen.cloud_, {140, 36}, {1, 1, 1, 0.9f});
+    // Two hills in front of the sky and the sun.
+    add_sprite(screen_object(world, screen.picture_.node(), "Far_Hill", {-110, -120}), {280, 80},
+               {0.45f, 0.7f, 0.4f, 1});
+    add_sprite(screen_object(world, screen.picture_.node(), "Near_Hill", {120, -130}), {260, 60},
+               {0.3f, 0.55f, 0.3f, 1});
+    add_text(screen_object(world, screen.picture_.node(), "Caption", {0, -40}), picture_text, 36,
              {1, 1, 1, 1});
     add_sprite(screen_object(world, n, "Bar", {0, -80}), {bar_width, 14}, {0.3f, 0.3f, 0.3f, 1});
     screen.bar_fill_ = screen_object(world, n, "Bar_Fill", {0, -80});
@@ -114,10 +121,11 @@ void Sim_Video_Screen::end_with(const char* status) {
 void Sim_Video_Screen::draw() {
     double t = plan_.video_seconds > 0 ? elapsed_ / plan_.video_seconds : 1;
     // The "video": the sky's colour drifts and a sun crosses it.
-    float hue = static_cast<float>(std::fmod(0.55 + 0.3 * t, 1.0));
-    if (auto* s = picture_.get<Sprite_Renderer>()) s->colour = hsv_to_rgb(hue, 0.55f, 0.85f);
+    float hue = static_cast<float>(std::fmod(0.55 + 0.12 * t, 1.0));
+    if (auto* s = picture_.get<Sprite_Renderer>()) s->colour = hsv_to_rgb(hue, 0.5f, 0.9f);
     ball_.node().set_local_position({static_cast<float>(-200 + 400 * t),
                                      static_cast<float>(40 + 60 * std::sin(t * 3.14159)), -1});
+    cloud_.node().set_local_position({static_cast<float>(180 - 360 * t), 100, -1});
     float fill = static_cast<float>(bar_width * std::min(1.0, t));
     if (auto* s = bar_fill_.get<Sprite_Renderer>()) s->size.x = fill;
     bar_fill_.node().set_local_position({(fill - bar_width) / 2, -80, -1});

@@ -58,9 +58,11 @@ bool Gl_Program::build(const char* vertex_source, const char* fragment_source, s
 }
 
 GLint Gl_Program::uniform(const char* name) {
-    auto it = uniforms_.find(name);
-    if (it != uniforms_.end()) return it->second;
-    return uniforms_[name] = glGetUniformLocation(id_, name);
+    for (const auto& [known, location] : uniforms_)
+        if (known == name) return location;
+    GLint location = glGetUniformLocation(id_, name);
+    uniforms_.emplace_back(name, location);
+    return location;
 }
 
 void Gl_Program::set(const char* name, const Matrix& m) {

@@ -1,9 +1,11 @@
 #pragma once
-// A linked GLSL ES 3.00 program and its uniforms, looked up once by name.
+// A linked GLSL ES 3.00 program and its uniforms, looked up once by name (later look-ups
+// compare names in place: no string is made per frame).
 #include <GLES3/gl3.h>
 
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -30,7 +32,7 @@ class Gl_Program {
 
   private:
     GLuint id_ = 0;
-    std::unordered_map<std::string, GLint> uniforms_;
+    std::vector<std::pair<std::string, GLint>> uniforms_;  // a handful per program
 };
 
 }  // namespace tumble

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
-#include <sstream>
+#include <tuple>
 
 #include "engine/log.h"
 #include "engine/render/font.h"
 #include "engine/render/png_io.h"
 #include "engine/render/text_layout.h"
 #include "engine/render/text_picture.h"
+#include "engine/screen_projection.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 
@@ -60,8 +61,15 @@ void main() {
     float sun = max(dot(n, u_light_direction), 0.0);
     vec3 ambient = mix(vec3(0.36, 0.34, 0.38), vec3(0.58, 0.62, 0.70), 0.5 + 0.5 * n.y);
     vec3 lit = base.rgb * (ambient + sun * vec3(0.72, 0.70, 0.64));
-    float highlight = pow(max(dot(n, normalize(u_light_direction + to_eye)), 0.0), 40.0);
-    float rim = pow(clamp(1.0 - dot(n, to_eye), 0.0, 1.0), 3.0);  // pow of x < 0 is NaN
+    // x^40 and x^3 as multiplies: pow() is an exp2 and a log2 per pixel on a CPU.
+    float h = max(dot(n, normalize(u_light_direction + to_eye)), 0.0);
+    float h5 = h * h;
+    h5 *= h5 * h;
+    float h10 = h5 * h5;
+    float h20 = h10 * h10;
+    float highlight = h20 * h20;
+    float r = clamp(1.0 - dot(n, to_eye), 0.0, 1.0);
+    float rim = r * r * r;
     o_colour = vec4(lit + highlight * 0.22 + rim * 0.10 * base.rgb, base.a);
 }
 )";
@@ -105,15 +113,33 @@ bool is_transparent(const Material& m) {
     return m.transparent || alpha_of(m) < 1 || m.floats.count("_alpha_strength");
 }
 
-std::string mesh_key(const Mesh_Params& p) {
-    std::ostringstream k;
-    k << p.shape << ' ' << p.size.x << ' ' << p.size.y << ' ' << p.size.z << ' ' << p.inner << ' '
-      << p.segments;
-    return k.str();
+bool same_mesh(const Mesh_Params& a, const Mesh_Params& b) {
+    return a.shape == b.shape && a.size == b.size && a.inner == b.inner && a.segments == b.segments;
+}
+
+// Every level of the atlas: level 0 its pixels, the rest from its mip chain.
+void upload_atlas_levels(const Glyph_Atlas& atlas, const Mip_Chain& mips) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const int n = atlas.size();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, n, n, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels().data());
+    for (int level = 1; level < mips.levels(); ++level) {
+        const int s = mips.size_of(level);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_R8, s, s, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     mips.pixels(level));
+    }
 }
 
 std::uint64_t key_of(Component_Id id) {
     return (std::uint64_t{id.generation} << 32) | id.index;
+}
+
+// Position and picture coordinate of the flat program's vertices, into the bound buffer.
+void flat_vertex_layout() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                          reinterpret_cast<void*>(3 * sizeof(float)));
 }
 
 void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
@@ -134,8 +160,14 @@ struct Gl_Renderer::View {
     Vector eye;
 };
 
+bool Gl_Renderer::Mesh_Params_Less::operator()(const Mesh_Params& a, const Mesh_Params& b) const {
+    return std::tie(a.shape, a.size.x, a.size.y, a.size.z, a.inner, a.segments) <
+           std::tie(b.shape, b.size.x, b.size.y, b.size.z, b.inner, b.segments);
+}
+
 struct Gl_Renderer::Transparent_Item {
     float depth;
+    std::size_t order;  // creation order, between equal depths
     const Mesh_Renderer* mesh = nullptr;
     const Text_Mesh* text = nullptr;
     const Sprite_Renderer* sprite = nullptr;
@@ -152,6 +184,10 @@ Gl_Renderer::~Gl_Renderer() {
     };
     for (auto& [_, m] : meshes_) drop(m);
     for (auto& [_, m] : morphed_) drop(m.mesh);
+    for (auto& [_, t] : texts_) {
+        glDeleteVertexArrays(1, &t.vao);
+        glDeleteBuffers(1, &t.vbo);
+    }
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
     for (auto& [_, t] : view_targets_) drop_view_target(t);
     GLuint own_textures[] = {white_, atlas_};
@@ -164,11 +200,15 @@ Gl_Renderer::~Gl_Renderer() {
     glDeleteFramebuffers(1, &frame_fbo_);
     glDeleteVertexArrays(1, &quad_vao_);
     glDeleteBuffers(1, &quad_vbo_);
-    glDeleteVertexArrays(1, &text_vao_);
-    glDeleteBuffers(1, &text_vbo_);
 }
 
-bool Gl_Renderer::init(std::string& error) {
+int Gl_Renderer::samples_for(std::string_view name) {
+    for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (name.find(software) != std::string_view::npos) return 0;
+    return 4;
+}
+
+bool Gl_Renderer::init(std::string& error, int samples) {
     if (!lit_.build(lit_vertex, lit_fragment, error)) return false;
     if (!flat_.build(flat_vertex, flat_fragment, error)) return false;
 
@@ -176,13 +216,13 @@ bool Gl_Renderer::init(std::string& error) {
     glGenTextures(1, &white_);
     set_texture_pixels(white_, 1, 1, white);
 
-    const int n = font_.atlas().size();
+    // The atlas's smaller levels are kept on the CPU: a new glyph updates only its rows.
+    const Glyph_Atlas& atlas = font_.atlas();
+    atlas_mips_ = std::make_unique<Mip_Chain>(atlas.size());
+    atlas_mips_->update(atlas.pixels().data(), 0, atlas.size());
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, n, n, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 font_.atlas().pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    upload_atlas_levels(atlas, *atlas_mips_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -194,23 +234,21 @@ bool Gl_Renderer::init(std::string& error) {
     // Position and picture coordinate (0, 0 the top-left) of a unit quad, as a strip.
     const float quad[] = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1,
                           -0.5f, 0.5f,  0, 0, 0, 0.5f, 0.5f,  0, 1, 0};
-    for (auto [vao, vbo] : {std::pair{&quad_vao_, &quad_vbo_}, std::pair{&text_vao_, &text_vbo_}}) {
-        glGenVertexArrays(1, vao);
-        glGenBuffers(1, vbo);
-        glBindVertexArray(*vao);
-        glBindBuffer(GL_ARRAY_BUFFER, *vbo);
-        if (vao == &quad_vao_) glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                              reinterpret_cast<void*>(3 * sizeof(float)));
-    }
+    glGenVertexArrays(1, &quad_vao_);
+    glGenBuffers(1, &quad_vbo_);
+    glBindVertexArray(quad_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    flat_vertex_layout();
     glBindVertexArray(0);
 
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    samples_ = std::min<GLint>(4, max_samples);
+    if (samples == choose_samples) {
+        const GLubyte* name = glGetString(GL_RENDERER);
+        samples = samples_for(name ? reinterpret_cast<const char*>(name) : "");
+    }
+    samples_ = std::clamp<GLint>(samples, 0, max_samples);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
         return false;
@@ -280,7 +318,6 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
 }
 
 const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
-    std::string key = mesh_key(r.mesh);
     auto* skinned = dynamic_cast<const Skinned_Mesh_Renderer*>(&r);
     bool morphs = skinned && !skinned->blend_shapes.empty() &&
                   std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
@@ -288,21 +325,21 @@ const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
     if (morphs) {
         Morphed_Mesh& m = morphed_[key_of(r.id())];
         m.seen = true;
-        if (m.params != key || m.weights != skinned->blend_weights || !m.mesh.vao) {
+        if (!same_mesh(m.params, r.mesh) || m.weights != skinned->blend_weights || !m.mesh.vao) {
             upload(m.mesh,
                    apply_blend_shapes(build_mesh(r.mesh), r.mesh, skinned->blend_shapes,
                                       skinned->blend_weights),
                    true);
-            m.params = key;
+            m.params = r.mesh;
             m.weights = skinned->blend_weights;
         }
         return m.mesh;
     }
-    auto it = meshes_.find(key);
+    auto it = meshes_.find(r.mesh);
     if (it != meshes_.end()) return it->second;
     if (!is_known_shape(r.mesh.shape))
         log::error("there is no mesh shape \"" + r.mesh.shape + "\"; drawing a box");
-    Gpu_Mesh& gpu = meshes_[key];
+    Gpu_Mesh& gpu = meshes_[r.mesh];
     upload(gpu, build_mesh(r.mesh), false);
     return gpu;
 }
@@ -348,7 +385,77 @@ void Gl_Renderer::update_atlas() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, atlas.size(), end - first, GL_RED, GL_UNSIGNED_BYTE,
                     atlas.pixels().data() + static_cast<std::size_t>(first) * atlas.size());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The rows of the smaller levels under the new glyphs; the rest stay as they are.
+    const auto& changed = atlas_mips_->update(atlas.pixels().data(), first, end);
+    for (int level = 1; level < atlas_mips_->levels(); ++level) {
+        const Mip_Chain::Rows rows = changed[static_cast<std::size_t>(level - 1)];
+        if (rows.end <= rows.first) continue;
+        const int s = atlas_mips_->size_of(level);
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, rows.first, s, rows.end - rows.first, GL_RED,
+                        GL_UNSIGNED_BYTE,
+                        atlas_mips_->pixels(level) + static_cast<std::size_t>(rows.first) * s);
+    }
+}
+
+const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
+    Gpu_Text& gpu = texts_[key_of(t.id())];
+    gpu.seen = true;
+    const float outline_width = t.has_outline() ? t.outline_width : 0;
+    const bool outlined = outline_width > 0;
+    if (gpu.vao && gpu.text == t.text && gpu.size == t.size && gpu.outline_width == outline_width &&
+        gpu.atlas_generation == font_.atlas().generation())
+        return &gpu;
+    ++stats_.text_layouts;
+    // Laying out may add glyphs, and a full atlas is emptied for them: then lay out again.
+    Text_Layout layout;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int generation = font_.atlas().generation();
+        layout = layout_text(font_, t.text);
+        if (generation == font_.atlas().generation()) break;
+    }
+    text_vertices_.clear();
+    for (const Glyph_Quad& q : layout.quads) {
+        const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
+        const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
+        const float corners[6][4] = {
+            {x0, y0, q.uv_min.x, q.uv_max.y}, {x1, y0, q.uv_max.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
+        for (const auto& c : corners)
+            text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3]});
+    }
+    // The outline: the strokes copied around a circle, drawn under the text.
+    const std::size_t text_floats = text_vertices_.size();
+    if (outlined) {
+        const float r = outline_width * t.size;
+        text_vertices_.reserve(text_floats * 13);
+        for (int i = 0; i < 12; ++i) {
+            float a = static_cast<float>(i) * 6.2831853f / 12;
+            float dx = std::cos(a) * r, dy = std::sin(a) * r;
+            for (std::size_t k = 0; k < text_floats; k += 5)
+                text_vertices_.insert(text_vertices_.end(),
+                                      {text_vertices_[k] + dx, text_vertices_[k + 1] + dy, 0,
+                                       text_vertices_[k + 3], text_vertices_[k + 4]});
+        }
+    }
+    if (!gpu.vao) {
+        glGenVertexArrays(1, &gpu.vao);
+        glGenBuffers(1, &gpu.vbo);
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+        flat_vertex_layout();
+        glBindVertexArray(0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(text_vertices_.size() * sizeof(float)),
+                 text_vertices_.data(), GL_STATIC_DRAW);
+    gpu.count = static_cast<GLsizei>(text_floats / 5);
+    gpu.outline_count = static_cast<GLsizei>(text_vertices_.size() / 5) - gpu.count;
+    gpu.text = t.text;
+    gpu.size = t.size;
+    gpu.outline_width = outline_width;
+    gpu.atlas_generation = font_.atlas().generation();
+    return &gpu;
 }
 
 void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
@@ -386,37 +493,9 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     const Colour outline = t.outline_now();
     const bool outlined = outline.a > 0;
     if (t.text.empty() || (t.colour.a <= 0 && !outlined)) return;
-    Text_Layout layout;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int generation = font_.atlas().generation();
-        layout = layout_text(font_, t.text);
-        if (generation == font_.atlas().generation()) break;
-    }
-    if (layout.quads.empty()) return;
+    const Gpu_Text* text = text_for(t);
+    if (text->count == 0) return;
     update_atlas();
-    std::vector<float> v;
-    v.reserve(layout.quads.size() * 30);
-    for (const Glyph_Quad& q : layout.quads) {
-        const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
-        const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
-        const float corners[6][4] = {
-            {x0, y0, q.uv_min.x, q.uv_max.y}, {x1, y0, q.uv_max.x, q.uv_max.y},
-            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
-            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
-        for (const auto& c : corners) v.insert(v.end(), {c[0], c[1], 0, c[2], c[3]});
-    }
-    // The outline: the strokes copied around a circle, drawn under the text.
-    const std::size_t text_floats = v.size();
-    if (outlined) {
-        const float r = t.outline_width * t.size;
-        v.reserve(text_floats * 13);
-        for (int i = 0; i < 12; ++i) {
-            float a = static_cast<float>(i) * 6.2831853f / 12;
-            float dx = std::cos(a) * r, dy = std::sin(a) * r;
-            for (std::size_t k = 0; k < text_floats; k += 5)
-                v.insert(v.end(), {v[k] + dx, v[k + 1] + dy, 0, v[k + 3], v[k + 4]});
-        }
-    }
     Matrix model_view_projection = view_projection * t.node().world_matrix();
     Vector2 flip = readable_text_flip(model_view_projection);
     flat_.use();
@@ -426,20 +505,15 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glDisable(GL_CULL_FACE);
-    glBindVertexArray(text_vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, text_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
-                 GL_STREAM_DRAW);
-    const auto text_vertices = static_cast<GLsizei>(text_floats / 5);
-    if (outlined) {
+    glBindVertexArray(text->vao);
+    if (outlined && text->outline_count > 0) {
         flat_.set("u_colour", outline);
-        glDrawArrays(GL_TRIANGLES, text_vertices,
-                     static_cast<GLsizei>(v.size() / 5) - text_vertices);
+        glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
     }
     if (t.colour.a > 0) {
         flat_.set("u_colour", t.colour);
-        glDrawArrays(GL_TRIANGLES, 0, text_vertices);
+        glDrawArrays(GL_TRIANGLES, 0, text->count);
         ++stats_.draw_calls;
     }
 }
@@ -462,7 +536,8 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
 
 void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
     // Painted in creation order: what the scene makes later lies on top.
-    for (Component* c : world.find_all<Component>()) {
+    world.find_all(components_);
+    for (Component* c : components_) {
         if (!c->is_active()) continue;
         if (auto* s = dynamic_cast<Sprite_Renderer*>(c); s && s->on_screen)
             draw_sprite(*s, projection);
@@ -472,41 +547,57 @@ void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
 }
 
 void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
-    Node eye = camera.node();
+    Camera_View seen = camera_view(camera, aspect);
     View view;
-    view.eye = eye.position();
-    view.view = glm::inverse(glm::translate(Matrix(1), view.eye) * glm::mat4_cast(eye.rotation()));
-    Matrix projection = glm::perspectiveLH_NO(glm::radians(camera.field_of_view), aspect,
-                                              camera.near_plane, camera.far_plane);
-    view.view_projection = projection * view.view;
+    view.eye = seen.eye;
+    view.view = seen.view;
+    view.view_projection = seen.view_projection;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    std::vector<Transparent_Item> later;
+    opaque_.clear();
+    later_.clear();
     auto depth_of = [&](const Component& c) {
         return (view.view * glm::vec4(c.node().position(), 1)).z;
     };
-    for (Mesh_Renderer* r : world.find_all<Mesh_Renderer>()) {
+    world.find_all(mesh_renderers_);
+    for (Mesh_Renderer* r : mesh_renderers_) {
         if (!r->visible || !r->is_active()) continue;
         if (is_transparent(r->material)) {
-            if (alpha_of(r->material) > 0) later.push_back({depth_of(*r), r});
+            if (alpha_of(r->material) > 0) later_.push_back({depth_of(*r), later_.size(), r});
         } else {
-            draw_mesh(*r, view);
+            opaque_.push_back({depth_of(*r), opaque_.size(), r});
         }
     }
-    for (Text_Mesh* t : world.find_all<Text_Mesh>())
-        if (!t->on_screen && t->is_active()) later.push_back({depth_of(*t), nullptr, t});
-    for (Sprite_Renderer* s : world.find_all<Sprite_Renderer>())
-        if (!s->on_screen && s->is_active()) later.push_back({depth_of(*s), nullptr, nullptr, s});
+    // Near to far: what is hidden fails the depth test before it is shaded (the hills and
+    // the far scenery cover much of the screen behind the rest). Equal depths keep creation
+    // order (a plain sort with the order as a tie-break needs no buffer).
+    std::sort(opaque_.begin(), opaque_.end(), [](const auto& a, const auto& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+    });
+    for (const Transparent_Item& item : opaque_) draw_mesh(*item.mesh, view);
+    world.find_all(text_meshes_);
+    for (Text_Mesh* t : text_meshes_)
+        if (!t->on_screen && t->is_active())
+            later_.push_back({depth_of(*t), later_.size(), nullptr, t});
+    world.find_all(sprites_);
+    for (Sprite_Renderer* s : sprites_)
+        if (!s->on_screen && s->is_active())
+            later_.push_back({depth_of(*s), later_.size(), nullptr, nullptr, s});
     // Far to near; equal depths keep creation order.
-    std::stable_sort(later.begin(), later.end(),
-                     [](const auto& a, const auto& b) { return a.depth > b.depth; });
+    std::sort(later_.begin(), later_.end(), [](const auto& a, const auto& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+    });
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    for (const Transparent_Item& item : later) {
+    for (const Transparent_Item& item : later_) {
         if (item.mesh) draw_mesh(*item.mesh, view);
-        if (item.text) draw_text(*item.text, view.view_projection);
+        if (item.text) {
+            if (item.text->on_top) glDisable(GL_DEPTH_TEST);
+            draw_text(*item.text, view.view_projection);
+            if (item.text->on_top) glEnable(GL_DEPTH_TEST);
+        }
         if (item.sprite) draw_sprite(*item.sprite, view.view_projection);
     }
     glDepthMask(GL_TRUE);
@@ -580,6 +671,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     ensure_framebuffers(w, h);
     stats_ = {};
     for (auto& [_, m] : morphed_) m.seen = false;
+    for (auto& [_, t] : texts_) t.seen = false;
 
     Screen_Mapping screen = Screen_Mapping::fit(w, h);
     const int* vp = screen.viewport;
@@ -623,6 +715,15 @@ void Gl_Renderer::render(World& world, int w, int h) {
         glDeleteBuffers(1, &it->second.mesh.vbo);
         glDeleteBuffers(1, &it->second.mesh.ibo);
         it = morphed_.erase(it);
+    }
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        it = texts_.erase(it);
     }
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (!it->second.source.expired()) {

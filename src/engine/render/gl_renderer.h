@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh_builder.h"
+#include "engine/render/mip_chain.h"
 #include "engine/render_components.h"
 
 namespace tumble {
@@ -28,8 +30,14 @@ class Gl_Renderer {
     Gl_Renderer(const Gl_Renderer&) = delete;
     Gl_Renderer& operator=(const Gl_Renderer&) = delete;
 
-    // Needs a current OpenGL ES 3 context. False with the reason in error.
-    bool init(std::string& error);
+    // Needs a current OpenGL ES 3 context. False with the reason in error. samples: the
+    // multisampling asked for (0 none), or choose_samples for what suits the GL renderer.
+    static constexpr int choose_samples = -1;
+    bool init(std::string& error, int samples = choose_samples);
+    // Multisampling for a GL renderer of this name: none on a software renderer, where
+    // every sample is shaded on the CPU; 4 on a graphics chip.
+    static int samples_for(std::string_view gl_renderer_name);
+    int samples() const { return samples_; }
     // Draws the frame into the renderer's own framebuffer and copies it to the window's.
     void render(World& world, int drawable_width, int drawable_height);
     // Copies the last drawn frame to the window again (a paused game).
@@ -40,6 +48,7 @@ class Gl_Renderer {
     // What the last render() asked of OpenGL (for the renderer benchmark).
     struct Frame_Stats {
         int draw_calls = 0;
+        int text_layouts = 0;  // texts laid out anew (changed, new, or the atlas emptied)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
 
@@ -57,9 +66,24 @@ class Gl_Renderer {
     };
     struct Morphed_Mesh {
         Gpu_Mesh mesh;
-        std::string params;
+        Mesh_Params params;
         std::vector<float> weights;
         bool seen = false;
+    };
+    // A text's glyph quads, laid out again only when its text or size changes or the atlas
+    // is emptied.
+    struct Gpu_Text {
+        GLuint vao = 0, vbo = 0;
+        GLsizei count = 0;          // the text's own vertices, first in the buffer
+        GLsizei outline_count = 0;  // then its outline's, if it has one
+        std::string text;
+        float size = 0;
+        float outline_width = 0;  // 0: no outline
+        int atlas_generation = -1;
+        bool seen = false;
+    };
+    struct Mesh_Params_Less {
+        bool operator()(const Mesh_Params& a, const Mesh_Params& b) const;
     };
     struct Transparent_Item;
     struct View;
@@ -75,6 +99,7 @@ class Gl_Renderer {
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
     GLuint texture_for(const Texture& t);
     void update_atlas();
+    const Gpu_Text* text_for(const Text_Mesh& t);
     void draw_mesh(const Mesh_Renderer& r, const View& view);
     void draw_text(const Text_Mesh& t, const Matrix& view_projection);
     void draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection);
@@ -92,9 +117,17 @@ class Gl_Renderer {
     GLuint white_ = 0, atlas_ = 0;
     int atlas_generation_ = -1;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;  // a unit quad for sprites
-    GLuint text_vao_ = 0, text_vbo_ = 0;  // glyph quads, refilled per text
-    std::map<std::string, Gpu_Mesh> meshes_;
+    std::unique_ptr<Mip_Chain> atlas_mips_;
+    std::map<Mesh_Params, Gpu_Mesh, Mesh_Params_Less> meshes_;
     std::map<std::uint64_t, Morphed_Mesh> morphed_;
+    std::map<std::uint64_t, Gpu_Text> texts_;
+    // Kept from frame to frame, so a steady frame allocates nothing.
+    std::vector<Transparent_Item> opaque_, later_;
+    std::vector<Mesh_Renderer*> mesh_renderers_;
+    std::vector<Text_Mesh*> text_meshes_;
+    std::vector<Sprite_Renderer*> sprites_;
+    std::vector<Component*> components_;
+    std::vector<float> text_vertices_;
     std::map<const Texture_Data*, Gpu_Texture> textures_;
     std::map<std::uint64_t, View_Target> view_targets_;  // by camera
     std::map<std::uint64_t, GLuint> camera_pictures_;    // by target renderer, this frame

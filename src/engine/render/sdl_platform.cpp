@@ -95,7 +95,7 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
         return Open_Result::failed;
     }
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options.asset_dir);
-    if (!renderer_->init(error)) {
+    if (!renderer_->init(error, options.msaa_samples)) {
         log::error("the renderer could not start: " + error);
         return Open_Result::failed;
     }

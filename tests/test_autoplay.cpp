@@ -1,0 +1,112 @@
+// The game playing itself from the front page: whole rounds through the touch screen,
+// the stored settings after each following the score rules (worked out here, not by the
+// game), a stronger player scoring more, and an autoplayed run recorded and replayed
+// exactly (its touches go through the same queue as a finger's).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/autoplay.h"
+#include "engine/component_types.h"
+#include "engine/game_loop.h"
+#include "engine/headless.h"
+#include "engine/log.h"
+#include "engine/recording.h"
+#include "engine/scene_file.h"
+#include "engine/world.h"
+#include "headless_replay.h"
+#include "scratch_folder.h"
+
+namespace tumble {
+namespace {
+
+struct Autoplay : ::testing::Test {
+    Scratch_Folder folder{"autoplay_"};
+    void SetUp() override {
+        register_engine_components();
+        log::set_quiet(true);
+    }
+    void TearDown() override { log::set_quiet(false); }
+
+    // Plays `rounds` rounds from the front page on fresh settings.
+    std::vector<Autoplay_Round> play(float skill, std::uint32_t seed, std::size_t rounds,
+                                     const std::filesystem::path& record = {}) {
+        Headless_Platform platform;
+        World world(seed);
+        register_scene_folders(world, TUMBLE_ASSET_DIR);
+        std::unique_ptr<Recorder> recorder;
+        std::string error;
+        if (!record.empty()) recorder = Recorder::open(record, world, "front", error);
+        world.load_scene_now("front");
+        Autoplayer player(skill, seed);
+        Loop_Options loop;
+        loop.fixed_frame_time = 1.0f / 60;
+        loop.before_frame = [&](World& w, std::int64_t f) { player.before_frame(w, f); };
+        loop.after_frame = [&](World& w) { player.after_frame(w); };
+        loop.keep_running = [&](World&) { return !player.done(rounds) && !player.stuck(); };
+        if (recorder) recorder->attach(world, loop);
+        run_game_loop(world, platform, loop);
+        if (recorder) recorder->finish(world);
+        EXPECT_FALSE(player.stuck())
+            << "the game stopped going after round " << player.rounds().size();
+        return player.rounds();
+    }
+};
+
+TEST_F(Autoplay, WholeRoundsFromTheFrontPageStoreWhatTheScoreRulesSay) {
+    auto rounds = play(0.5f, 11, 4);
+    ASSERT_EQ(rounds.size(), 4u);
+    std::int64_t total = 0;
+    int bonus = 0, best = 0;
+    for (const auto& r : rounds) {
+        SCOPED_TRACE("round " + std::to_string(r.round));
+        EXPECT_EQ(r.multiplier, bonus + 1);
+        std::int64_t s = static_cast<std::int64_t>(r.rings) * r.multiplier * (r.rings + 1) / 2;
+        total = std::max<std::int64_t>(0, r.escaped ? total + s : total - s);
+        bonus = r.escaped ? r.rings / 10 : 0;
+        if (r.escaped) best = std::max(best, r.rings / 10);
+        EXPECT_EQ(r.total, total);
+        EXPECT_EQ(r.beishu, bonus);
+        EXPECT_EQ(r.dengji, best);
+        EXPECT_GT(r.frames, 0);
+    }
+    // It really plays: rings go to the trail.
+    EXPECT_GT(rounds[0].rings, 0);
+}
+
+TEST_F(Autoplay, AStrongPlayerKnocksOffMoreRingsThanAWeakOne) {
+    auto mean = [](const std::vector<Autoplay_Round>& rs) {
+        double sum = 0;
+        for (auto& r : rs) sum += r.rings;
+        return sum / std::max<std::size_t>(1, rs.size());
+    };
+    double weak = mean(play(0.0f, 5, 4)), strong = mean(play(1.0f, 5, 4));
+    EXPECT_GT(strong, weak * 1.5) << "weak " << weak << ", strong " << strong;
+}
+
+TEST_F(Autoplay, AnAutoplayedRunReplaysExactlyFromItsRecording) {
+    auto file = folder.path / "auto.rec";
+    auto rounds = play(0.7f, 21, 2, file);
+    ASSERT_EQ(rounds.size(), 2u);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    Replay_Result r = replay_headless(text.str());
+    EXPECT_TRUE(r.matches) << r.difference;
+    EXPECT_GE(r.checks, 3);  // two rounds' bookkeeping and the end
+}
+
+TEST(Autoplay_Report, TheCsvHasOneColumnPerHeaderName) {
+    Autoplay_Round r;
+    r.round = 3, r.seed = 9, r.skill = 0.25f, r.rings = 12, r.multiplier = 2, r.escaped = true;
+    r.score = 156, r.total = 200, r.half_back = true, r.advert = "declined";
+    std::string line = autoplay_csv_line(r);
+    auto commas = [](const std::string& s) { return std::count(s.begin(), s.end(), ','); };
+    EXPECT_EQ(commas(line), commas(autoplay_csv_header()));
+    EXPECT_EQ(line.substr(0, 33), "3,9,0.25,12,2,escape,156,200,0,0,");
+}
+
+}  // namespace
+}  // namespace tumble
