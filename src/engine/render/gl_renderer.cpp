@@ -605,7 +605,8 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
 void Gl_Renderer::draw_camera_pictures(World& world, int width, int height) {
     camera_pictures_.clear();
     for (auto& [_, target] : view_targets_) target.seen = false;
-    for (Camera* camera : world.find_all<Camera>()) {
+    world.find_all(cameras_);
+    for (Camera* camera : cameras_) {
         const Mesh_Renderer* target = camera->target_rend.get();
         // Only a picture someone can see is drawn.
         if (!target || !camera->object().active_in_hierarchy() || !target->is_active() ||

@@ -126,6 +126,7 @@ class Gl_Renderer {
     std::vector<Mesh_Renderer*> mesh_renderers_;
     std::vector<Text_Mesh*> text_meshes_;
     std::vector<Sprite_Renderer*> sprites_;
+    std::vector<Camera*> cameras_;
     std::vector<Component*> components_;
     std::vector<float> text_vertices_;
     std::map<const Texture_Data*, Gpu_Texture> textures_;
