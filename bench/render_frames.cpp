@@ -140,8 +140,9 @@ std::vector<Case> all_cases() {
         {"round", 1200, {140, 400, 600, 1100}, play_recorded_round},
         {"trail_250", 300, {150}, [](World& w) { return fill_trail(w, 250); }},
         {"trail_600", 300, {150}, [](World& w) { return fill_trail(w, 600); }},
-        // The board's second and the flight (n x 0.01 + 2 seconds).
-        {"settle_200", 300, {150}, [](World& w) { return settle_trail(w, 200); }},
+        // The board's second and the flight (n x 0.01 + 2 seconds); with --frames 720 the
+        // whole show after an escape (frame 700).
+        {"settle_200", 300, {150, 700}, [](World& w) { return settle_trail(w, 200); }},
         {"settle_500", 480, {200}, [](World& w) { return settle_trail(w, 500); }},
     };
 }

@@ -131,4 +131,22 @@ Colour hsv_to_rgb(float h, float s, float v) {
     }
 }
 
+float relative_luminance(Colour c) {
+    auto linear = [](float v) {
+        v = std::clamp(v, 0.0f, 1.0f);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+float contrast_ratio(Colour a, Colour b) {
+    float la = relative_luminance(a), lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Colour contrasting_black_or_white(Colour c) {
+    const Colour black{0, 0, 0, 1}, white{1, 1, 1, 1};
+    return contrast_ratio(c, black) >= contrast_ratio(c, white) ? black : white;
+}
+
 }  // namespace tumble

@@ -51,6 +51,14 @@ struct Hsv {
     float v = 0;
 };
 Hsv rgb_to_hsv(Colour c);
+
+// How bright a colour looks (sRGB relative luminance, 0 black to 1 white), and how well
+// two colours stand apart as text and background: (lighter + 0.05) / (darker + 0.05),
+// from 1 (the same) to 21 (black on white); text wants 4.5 or more.
+float relative_luminance(Colour c);
+float contrast_ratio(Colour a, Colour b);
+// Black or white, whichever stands out more from c (always 4.5 : 1 or better).
+Colour contrasting_black_or_white(Colour c);
 // Alpha is 1; values above 1 are kept (not clamped).
 Colour hsv_to_rgb(float h, float s, float v);
 

@@ -50,6 +50,13 @@ void Button::release(bool inside) {
         for (auto& f : on_click) f();
 }
 
+Colour Text_Mesh::outline_now() const {
+    if (!has_outline()) return {0, 0, 0, 0};
+    Colour c = outline_contrast ? contrasting_black_or_white(colour) : outline_colour;
+    c.a = (outline_contrast ? 1.0f : outline_colour.a) * colour.a;
+    return c;
+}
+
 void Audio_Source::play() {
     stop();
     voice_ = services().play(clip, loop, volume);

@@ -146,8 +146,10 @@ class Camera : public Component {
 Camera* find_main_camera(World& world);
 
 // A text in the world (a text mesh) or on the screen (on_screen): centred on its node.
-// A text in the world always reads from the front, the right way up. An outline (alpha
-// above 0) rings every stroke, so the text reads on whatever lies behind it.
+// A text in the world always reads from the front, the right way up. An outline rings
+// every stroke, so the text reads on whatever lies behind it: in outline_colour (alpha
+// above 0), or with outline_contrast in black or white, whichever stands out more from
+// the text's colour as that changes. It fades with the text.
 class Text_Mesh : public Component {
   public:
     std::string text;  // "\n" breaks lines
@@ -158,7 +160,13 @@ class Text_Mesh : public Component {
     // readable where the scenery may come between it and the camera).
     bool on_top = false;
     Colour outline_colour{0, 0, 0, 0};
+    bool outline_contrast = false;
     float outline_width = 0.06f;  // in lines
+    bool has_outline() const {
+        return outline_width > 0 && (outline_contrast || outline_colour.a > 0);
+    }
+    // The outline as drawn now; alpha 0 when there is none.
+    Colour outline_now() const;
     template <class V>
     void fields(V& v) {
         v("text", text);
@@ -167,6 +175,7 @@ class Text_Mesh : public Component {
         v("on_screen", on_screen);
         v("on_top", on_top);
         v("outline_colour", outline_colour);
+        v("outline_contrast", outline_contrast);
         v("outline_width", outline_width);
     }
 };

@@ -400,8 +400,8 @@ void Gl_Renderer::update_atlas() {
 const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
     Gpu_Text& gpu = texts_[key_of(t.id())];
     gpu.seen = true;
-    const bool outlined = t.outline_colour.a > 0 && t.outline_width > 0;
-    const float outline_width = outlined ? t.outline_width : 0;
+    const float outline_width = t.has_outline() ? t.outline_width : 0;
+    const bool outlined = outline_width > 0;
     if (gpu.vao && gpu.text == t.text && gpu.size == t.size && gpu.outline_width == outline_width &&
         gpu.atlas_generation == font_.atlas().generation())
         return &gpu;
@@ -490,7 +490,8 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
 }
 
 void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
-    const bool outlined = t.outline_colour.a > 0 && t.outline_width > 0;
+    const Colour outline = t.outline_now();
+    const bool outlined = outline.a > 0;
     if (t.text.empty() || (t.colour.a <= 0 && !outlined)) return;
     const Gpu_Text* text = text_for(t);
     if (text->count == 0) return;
@@ -505,8 +506,8 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(text->vao);
-    if (text->outline_count > 0) {
-        flat_.set("u_colour", t.outline_colour);
+    if (outlined && text->outline_count > 0) {
+        flat_.set("u_colour", outline);
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
     }

@@ -1,0 +1,90 @@
+// The recorded round, frame by frame: the monk, his gourd, both holes and the two signs
+// (「逃」 and 「回」) stay whole inside the view and clear of every screen text and badge,
+// wherever the camera follows the roaming stack.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "Scripts/Player_Ctrl.h"
+#include "Scripts/Super_Manager.h"
+#include "engine/component_types.h"
+#include "engine/scene_file.h"
+#include "engine/touch_script.h"
+#include "round_framing.h"
+
+namespace tumble {
+namespace {
+
+using namespace framing;
+
+Touch_Script recorded_round() {
+    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
+    EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
+    std::stringstream text;
+    text << in.rdbuf();
+    Touch_Script_Error error;
+    auto script = parse_touch_script(text.str(), error);
+    EXPECT_TRUE(script) << "line " << error.line << ": " << error.message;
+    return script ? *script : Touch_Script{};
+}
+
+struct Watched {
+    const char* path;
+    const char* what;
+    bool while_fighting_only;  // the monk leaves the view on purpose as the round ends
+};
+
+TEST(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
+    register_engine_components();
+    std::string error;
+    auto font = Font::open_game_font({}, error);
+    ASSERT_TRUE(font) << error;
+    World world{7};
+    register_scene_folders(world, TUMBLE_ASSET_DIR);
+    world.load_scene_now("0");
+    auto* player = world.find_single<Player_Ctrl>().get();
+    auto* manager = world.find_single<Super_Manager>().get();
+    ASSERT_TRUE(player && manager);
+    const Watched watched[] = {
+        {"Monk", "the monk", true},           {"Monk/Hulu", "the gourd", true},
+        {"Hole_Up", "the upper hole", false}, {"Hole_Down", "the lower hole", false},
+        {"Targets/Escape", "「逃」", false},  {"Targets/Half_Back", "「回」", false},
+    };
+    // The first frame of each fault, so a failure says where to look.
+    std::map<std::string, std::string> faults;
+    Touch_Script_Player touches(recorded_round());
+    bool fought = false;
+    int frames_checked = 0;
+    for (std::int64_t frame = 1; frame <= 60 * 60; ++frame) {
+        touches.feed(world.input(), frame);
+        world.run_frame(1.0f / 60);
+        if (manager->settle_board_trans.object().active_self()) break;
+        fought = fought || player->is_start_fighting;
+        if (!fought) continue;  // the entrance: the monk comes through the hole
+        ++frames_checked;
+        auto over = screen_things(world, *font);
+        for (const Watched& w : watched) {
+            if (w.while_fighting_only && !player->is_start_fighting) continue;
+            Obj o = world.find_object(w.path);
+            ASSERT_TRUE(o.valid()) << w.path;
+            // Opening or closing holes and growing signs are checked once grown.
+            if (!o.active_in_hierarchy() || o.node().local_scale().x < 0.9f) continue;
+            Rect box = screen_box(world, o.node());
+            if (box.empty()) continue;
+            std::string at = "frame " + std::to_string(frame);
+            if (!box.inside(whole_view))
+                faults.try_emplace(std::string(w.what) + " leaves the view", at);
+            for (const Screen_Thing& t : over)
+                if (box.overlaps(t.rect))
+                    faults.try_emplace(std::string(w.what) + " lies under " + t.name, at);
+        }
+    }
+    EXPECT_TRUE(fought) << "the recorded round never began";
+    EXPECT_GT(frames_checked, 600);
+    for (const auto& [fault, first] : faults) ADD_FAILURE() << fault << ", first at " << first;
+}
+
+}  // namespace
+}  // namespace tumble

@@ -1,0 +1,166 @@
+// Every text a player reads stands out from what is behind it by 4.5 : 1 or more, measured
+// on drawn frames of the front page and of the recorded round: at each text's place, the
+// pixels of its strokes against the pixels just beyond their edges (its outline, its
+// badge, or the scene).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/component_types.h"
+#include "engine/scene_file.h"
+#include "engine/touch_script.h"
+#include "offscreen_gl.h"
+#include "round_framing.h"
+
+namespace tumble {
+namespace {
+
+using namespace framing;
+
+constexpr int width = 540, height = 960;  // the reference view, one pixel each
+
+struct Pixels {
+    std::vector<unsigned char> rgba;
+    Colour at(int x, int row) const {
+        const unsigned char* p = &rgba[(static_cast<std::size_t>(row) * width + x) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+    }
+};
+
+float difference(Colour a, Colour b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// Where a text lies on the screen, in reference pixels.
+Rect text_rect(World& world, Font& font, const Text_Mesh& t) {
+    Text_Layout layout = layout_text(font, t.text);
+    Vector2 half = layout.size * t.size * 0.5f + Vector2(t.outline_width * t.size);
+    Rect r;
+    if (t.on_screen) {
+        Vector2 c(t.node().position());
+        r.add(c - half);
+        r.add(c + half);
+        return r;
+    }
+    Matrix vp = view_projection(world);
+    Matrix m = t.node().world_matrix();
+    for (Vector2 corner : {Vector2(-1, -1), Vector2(1, -1), Vector2(-1, 1), Vector2(1, 1)})
+        r.add(to_reference(vp, Vector(m * glm::vec4(corner * half, 0, 1))));
+    return r;
+}
+
+// The stroke pixels (those the text drew in its own colour: the frame without the text
+// differs there) against the pixels just past the edge of each stroke, left, right, up
+// and down: the lower quartile of their contrast, so that neither the blended pixels in
+// the narrow gaps inside a glyph nor a few bright ones decide. Zero when no stroke shows.
+float measured_contrast(const Pixels& with, const Pixels& without, const Rect& r, Colour fill,
+                        int& strokes) {
+    const int x0 = std::max(0, static_cast<int>(r.x0));
+    const int x1 = std::min(width - 1, static_cast<int>(r.x1));
+    const int y0 = std::max(0, static_cast<int>(r.y0));
+    const int y1 = std::min(height - 1, static_cast<int>(r.y1));
+    auto inside = [](int x, int row) { return x >= 0 && x < width && row >= 0 && row < height; };
+    std::vector<float> ratios;
+    strokes = 0;
+    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (int y = y0; y <= y1; ++y) {
+        const int row = height - 1 - y;
+        for (int x = x0; x <= x1; ++x) {
+            Colour here = with.at(x, row);
+            if (difference(here, fill) > 0.08f || difference(here, without.at(x, row)) < 0.1f)
+                continue;
+            ++strokes;
+            for (const auto& s : steps) {
+                int px = x, prow = row, walked = 0;
+                // Across the stroke's blended edge ...
+                while (walked < 12 && inside(px, prow) &&
+                       difference(with.at(px, prow), fill) <= 0.25f) {
+                    px += s[0], prow -= s[1], ++walked;
+                }
+                if (walked >= 12) continue;
+                // ... to the first of the next two pixels that is clear of it.
+                float best = 0;
+                for (int k = 0; k < 2 && inside(px, prow); ++k, px += s[0], prow -= s[1])
+                    best = std::max(best, contrast_ratio(fill, with.at(px, prow)));
+                if (best > 0) ratios.push_back(best);
+            }
+        }
+    }
+    if (ratios.empty()) return 0;
+    auto quartile = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 4);
+    std::nth_element(ratios.begin(), quartile, ratios.end());
+    return *quartile;
+}
+
+Touch_Script recorded_round() {
+    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    Touch_Script_Error error;
+    auto script = parse_touch_script(text.str(), error);
+    EXPECT_TRUE(script) << "line " << error.line << ": " << error.message;
+    return script ? *script : Touch_Script{};
+}
+
+struct Moment {
+    const char* scene;
+    std::int64_t frame;  // of the recorded round, in scene "0"
+    const char* what;
+    const char* shown = nullptr;  // or: a few frames after this object first shows
+};
+
+struct Text_Contrast : ::testing::TestWithParam<Moment> {};
+
+TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
+    const Moment& m = GetParam();
+    register_engine_components();
+    Offscreen_Gl gl(TUMBLE_ASSET_DIR);
+    ASSERT_TRUE(gl.ok()) << gl.error;
+    World world{7};
+    register_scene_folders(world, TUMBLE_ASSET_DIR);
+    world.load_scene_now(m.scene);
+    Touch_Script_Player touches(recorded_round());
+    std::int64_t last = m.frame;
+    for (std::int64_t f = 1; f <= last; ++f) {
+        if (std::string(m.scene) == "0") touches.feed(world.input(), f);
+        world.run_frame(1.0f / 60);
+        if (m.shown && last == m.frame && world.find_object(m.shown).active_self()) last = f + 5;
+    }
+    if (m.shown) ASSERT_TRUE(world.find_object(m.shown).active_self()) << m.shown;
+    Pixels frame{gl.draw(world, width, height)};
+    ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(width) * height * 4);
+
+    int measured = 0;
+    for (Text_Mesh* t : world.find_all<Text_Mesh>()) {
+        if (!t->is_active() || t->text.empty() || t->colour.a < 0.95f) continue;
+        Rect r = text_rect(world, *gl.font, *t);
+        float line_px = (r.y1 - r.y0) / std::max(1.0f, layout_text(*gl.font, t->text).size.y);
+        if (r.empty() || !r.overlaps(whole_view) || line_px < 12) continue;  // too far to read
+        if (t->node().lossy_scale().x < 0.5f) continue;                      // still growing
+        // The same frame without this text shows what lies behind it.
+        const std::string kept = t->text;
+        t->text.clear();
+        Pixels without{gl.draw(world, width, height)};
+        t->text = kept;
+        int strokes = 0;
+        float contrast = measured_contrast(frame, without, r, t->colour, strokes);
+        const std::string name = t->object().name() + " 「" + t->text + "」";
+        if (strokes < 10) continue;  // covered by something drawn later
+        ++measured;
+        EXPECT_GE(contrast, 4.5f) << m.what << ": " << name;
+    }
+    EXPECT_GT(measured, 0) << m.what << ": no text measured";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, Text_Contrast,
+                         ::testing::Values(Moment{"front", 5, "front_page"},
+                                           Moment{"0", 140, "hover"}, Moment{"0", 600, "fall"},
+                                           Moment{"0", 60 * 60, "third_knock", "UI/San_Qiao"},
+                                           Moment{"0", 1500, "settlement"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace tumble
