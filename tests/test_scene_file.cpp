@@ -480,5 +480,20 @@ std::string case_name(const ::testing::TestParamInfo<Bad_Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Bad_Scene_File, ::testing::ValuesIn(bad_cases), case_name);
 
+// Parsed scene files are kept between loads; a file that changes in between is read again.
+TEST_F(Scene_File, AFileChangedBetweenLoadsIsReadAgain) {
+    Scratch_Folder scratch{"tumble_reload_"};
+    const fs::path file = scratch.path / "scenes" / "s" / "a.json";
+    fs::create_directories(file.parent_path());
+    world.register_scene("s", scene_folder_builder(file.parent_path(), scratch.path));
+    for (const char* name : {"First", "Second", "First"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(file) << R"({"objects": [{"name": ")" << name << R"("}]})";
+        world.load_scene_now("s");
+        ASSERT_EQ(world.roots().size(), 1u);
+        EXPECT_EQ(world.roots().front().name(), name);
+    }
+}
+
 }  // namespace
 }  // namespace tumble

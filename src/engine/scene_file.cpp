@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "engine/scene_loader.h"
@@ -128,21 +131,48 @@ void Scene_Loader::fail(Scene_Error_Kind kind, const std::string& field,
     throw Scene_Error(kind, here_.file, here_.object_path, field, problem);
 }
 
+namespace {
+// Scene files as last parsed, by path: every round loads scene "0" again, and parsing its
+// JSON is most of the load. A file whose text changed is parsed again.
+struct Parsed_File {
+    std::string text;
+    std::shared_ptr<const json> doc;
+};
+std::mutex parsed_files_mutex;
+std::map<std::string, Parsed_File>& parsed_files() {
+    static std::map<std::string, Parsed_File> files;
+    return files;
+}
+}  // namespace
+
 const json& Scene_Loader::parse_file(const fs::path& file, Scene_Error_Kind missing_kind) {
     here_ = Place{display(file), "", nullptr};
     std::ifstream in(file, std::ios::binary);
     if (!in) fail(missing_kind, "", "cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = std::make_unique<json>();
+    std::stringstream read;
+    read << in.rdbuf();
+    std::string text = read.str();
+    {
+        std::lock_guard lock(parsed_files_mutex);
+        auto it = parsed_files().find(file.string());
+        if (it != parsed_files().end() && it->second.text == text) {
+            documents_.push_back(it->second.doc);
+            return *documents_.back();
+        }
+    }
+    auto doc = std::make_shared<json>();
     try {
         // Comments are allowed: authors explain their scenes in place.
-        *doc = json::parse(text.str(), nullptr, true, true);
+        *doc = json::parse(text, nullptr, true, true);
     } catch (const json::parse_error& e) {
         fail(Scene_Error_Kind::malformed_json, "", e.what());
     } catch (const json::exception& e) {
         // A number beyond even a double (1e400).
         fail(Scene_Error_Kind::out_of_range, "", e.what());
+    }
+    {
+        std::lock_guard lock(parsed_files_mutex);
+        parsed_files()[file.string()] = Parsed_File{std::move(text), doc};
     }
     documents_.push_back(std::move(doc));
     return *documents_.back();

@@ -65,7 +65,7 @@ class Scene_Loader {
 
     World& world_;
     std::filesystem::path asset_dir_;
-    std::vector<std::unique_ptr<nlohmann::json>> documents_;
+    std::vector<std::shared_ptr<const nlohmann::json>> documents_;  // shared with later loads
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::map<std::string, Template> templates_;
     std::map<std::string, Texture> textures_;

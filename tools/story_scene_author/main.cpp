@@ -674,7 +674,7 @@ json treasure_box() {
         {"transform", {{"position", vec({0, 1.5, 0})}, {"euler", vec({30, 0, 0})}, {"scale", 0}}},
         {"components", json::array({{{"type", "Text_Mesh"},
                                      {"text", "功德量\n0"},
-                                     {"size", 2.6},
+                                     {"size", 3.6},
                                      {"colour", "#b8321e"}}})}};
     json body = parts_of({{"box", {0.7, 0.45, 0.5}, {0, 0.225, 0}, {}, "#a8322a"},
                           {"box", {0.72, 0.05, 0.52}, {0, 0.05, 0}, {}, "#d4a73a"},
