@@ -244,4 +244,24 @@ TEST_F(Settlement, AnEmptyTrailFliesForTwoSecondsAndCountsUpInOneFrame) {
     EXPECT_EQ(score_txt->text, "0");
 }
 
+// A ring knocked off just before the monk is caught can land after the round was stored:
+// it must not be counted on the board when the stored total did not count it.
+TEST_F(Settlement, ARingLandingAfterTheRoundWasStoredIsNotCounted) {
+    world.store().set_text(stored::total_score, "100");
+    build();
+    join(3);
+    manager->Save_Scoree_Data(false);
+    Obj late = world.create_object("late ring");
+    late.node().set_position({4, 2, 30});
+    late.add<Mesh_Renderer>();
+    manager->New_Bg_Target(late.node(), Obj());
+    EXPECT_EQ(manager->bg_target_trans_list_count, 3);
+    manager->Settle_Action();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(late.valid()) << "the late ring is still in the scene";
+    EXPECT_EQ(manager->bg_target_trans_list_count, 3);
+    EXPECT_EQ(world.store().get_text(stored::total_score), "94");
+    EXPECT_EQ(manager->now_total_score, 94);
+}
+
 }  // namespace

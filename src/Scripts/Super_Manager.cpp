@@ -7,6 +7,7 @@
 
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Qiao_Sound_Ctrl.h"
+#include "Scripts/Shrink_Des.h"
 #include "Scripts/Treasure_Manager.h"
 #include "engine/component_types.h"
 #include "engine/store.h"
@@ -96,6 +97,13 @@ void Super_Manager::on_create() {
 // The trail -----------------------------------------------------------------------------
 
 void Super_Manager::New_Bg_Target(Node t, Obj target_score_text) {
+    if (is_round_saved_) {
+        // Knocked off just before the catch, landed after the round was stored: it would
+        // be counted on the board but not in the total, so it fades away instead.
+        if (target_score_text) target_score_text.destroy();
+        if (!t.object().get<Shrink_Des>()) t.object().add<Shrink_Des>();
+        return;
+    }
     if (target_score_text) {
         // Only the latest hit's number stays in the trail.
         can_change_old_target_display = true;
@@ -201,6 +209,7 @@ Sequence Super_Manager::Do_Move_Back() {
 
 void Super_Manager::Save_Scoree_Data(bool success_escape) {
     is_success_escape = success_escape;
+    is_round_saved_ = true;
     // The trail's latest number becomes the round's result label.
     if (old_target_score_text_temp) {
         Node label = old_target_score_text_temp.node();

@@ -157,6 +157,8 @@ class Super_Manager : public Component {
     Sequence Do_Anim_Action();
     Sequence Do_Replay();
     bool is_replaying_ = false;
+    // The round's bookkeeping is done: the trail counted into the stored total is closed.
+    bool is_round_saved_ = false;
 };
 
 }  // namespace tumble
