@@ -45,6 +45,7 @@
 #include "engine/store.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "long_trail.h"
 
 // Every heap allocation of the program is counted (the frame's own are the difference).
 namespace {
@@ -116,22 +117,9 @@ std::function<void(World&, std::int64_t)> play_recorded_round(World&) {
     return [player](World& w, std::int64_t frame) { player->feed(w.input(), frame); };
 }
 
-// n rings knocked out into the trail, as the stack's rings land there after a hit.
+// n rings knocked out into the trail.
 std::function<void(World&, std::int64_t)> fill_trail(World& world, int n) {
-    Super_Manager* manager = world.find_single<Super_Manager>().get();
-    if (!manager) {
-        std::fprintf(stderr, "the game scene has no round manager\n");
-        std::exit(1);
-    }
-    Template ring_template = load_template_file(world, "target_ring", TUMBLE_ASSET_DIR);
-    for (int i = 0; i < n; ++i) {
-        Obj ring = world.instantiate(ring_template);
-        float a = static_cast<float>(i) * 2.4f;
-        ring.node().set_position({std::cos(a) * 6, 20 + std::sin(a) * 6, 10});
-        ring.node().child(0).object().destroy();
-        if (auto* c = ring.get<Target_Ring_Ctrl>()) c->destroy();
-        manager->New_Bg_Target(ring.node(), Obj());
-    }
+    add_long_trail(world, n);
     return [](World&, std::int64_t) {};
 }
 
@@ -152,8 +140,9 @@ std::vector<Case> all_cases() {
         {"round", 1200, {140, 400, 600, 1100}, play_recorded_round},
         {"trail_250", 300, {150}, [](World& w) { return fill_trail(w, 250); }},
         {"trail_600", 300, {150}, [](World& w) { return fill_trail(w, 600); }},
-        // The board's second and the flight (n x 0.01 + 2 seconds).
-        {"settle_200", 300, {150}, [](World& w) { return settle_trail(w, 200); }},
+        // The board's second and the flight (n x 0.01 + 2 seconds); with --frames 720 the
+        // whole show after an escape (frame 700).
+        {"settle_200", 300, {150, 700}, [](World& w) { return settle_trail(w, 200); }},
         {"settle_500", 480, {200}, [](World& w) { return settle_trail(w, 500); }},
     };
 }

@@ -26,3 +26,7 @@ SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 # A short soak: autoplayed rounds on the sanitizer build, each checked against the score
 # rules; scripts/soak.sh with no argument plays a thousand.
 scripts/soak.sh 30
+
+# The fuzz targets (tests/fuzz): a few seconds each, from the shipped assets; longer runs
+# are scripts/fuzz.sh SECONDS [TARGET...].
+scripts/fuzz.sh 5

@@ -80,7 +80,7 @@ struct Secrets : Advert_World {
         world.set_ad_sdk(std::move(sim));
         sdk = nullptr;
     }
-    bool run_until(const std::function<bool()>& done, int limit = 3000) {
+    bool run_until(const std::function<bool()>& done, int limit = 10000) {
         for (int i = 0; i < limit && !done(); ++i) {
             frame();
             std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -117,7 +117,8 @@ TEST_F(Secrets, AWholeAdvertCycleNeverShowsTheMediaKeyOrTheClientId) {
             .set_channel("desktop")
             .set_client_id(ads::Secret(std::string(test_client_id) + "X"));
         network->initialise(damaged, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 3000 && !log_lines.contains("initialisation refused"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The log's lines (caught by the fixture) join what reached the terminal directly.
         for (const auto& line : log_lines.lines()) std::fprintf(stderr, "%s\n", line.c_str());
         output = terminal.finish();

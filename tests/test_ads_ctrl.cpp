@@ -13,6 +13,14 @@ namespace {
 
 using Step = std::function<void(Advert_World&)>;
 
+// A table row's name as a test name.
+const auto case_name = [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+};
+
 struct Label_Case {
     const char* name;
     std::vector<Step> steps;  // after start_loading
@@ -80,13 +88,7 @@ TEST_P(Advert_Labels, TheButtonFollowsTheAdvert) {
     EXPECT_TRUE(panel.active_self());
 }
 
-INSTANTIATE_TEST_SUITE_P(States, Advert_Labels, ::testing::ValuesIn(label_cases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(States, Advert_Labels, ::testing::ValuesIn(label_cases), case_name);
 
 using Advert = Advert_World;
 
@@ -318,13 +320,7 @@ TEST_P(Advert_Shows, TheRewardIsGrantedAtTheCloseOnly) {
     EXPECT_FALSE(ads->do_reward && c.fly_up_mark == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, Advert_Shows, ::testing::ValuesIn(show_cases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Events, Advert_Shows, ::testing::ValuesIn(show_cases), case_name);
 
 TEST_F(Advert, EveryDisplayEventIsLoggedInItsWords) {
     show_loaded_advert();

@@ -397,6 +397,12 @@ std::vector<Malformed_Case> malformed_cases() {
          K::bad_number},
         {"a decimal comma", "TC1TCa$0POS1/2/3POSROT0/0/0/1ROTSCAL|0,5/1/1SCALTIM1", -1,
          K::bad_number},
+        // The five fraction digits are tested eight bytes at a time: the characters just past
+        // "9" are no digits.
+        {"a colon among the fraction digits",
+         "TC1TCa$0POS0.12|:45/2/3POSROT0/0/0/1ROTSCAL1/1/1SCALTIM1", -1, K::missing_marker},
+        {"a question mark as the last fraction digit",
+         "TC1TCa$0POS1/2/3POSROT0.1234|?/0/0/1ROTSCAL1/1/1SCALTIM1", -1, K::missing_marker},
         {"a timing entry without a number", "TC1TCa$0POS1/2/3POSROT0/0/0/1ROTSCAL1/1/1SCALTIM|", -1,
          K::bad_number},
         {"an arm step without positions", "a$0|POSROT0/0/0/1ROTSCALTIM1", 1, K::too_few_entries},

@@ -175,8 +175,11 @@ TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
     auto& opened = world.services().opened_urls;
     if (c.opened) {
         EXPECT_EQ(opened, (std::vector<std::string>{c.opened, c.opened})) << c.what;
+        EXPECT_TRUE(logged.errors().empty());
     } else {
         EXPECT_TRUE(opened.empty()) << c.what;
+        // Each refused tap says why, once.
+        EXPECT_EQ(logged.errors().size(), 2u);
     }
     if (c.error) {
         ASSERT_EQ(logged.lines().size(), 2u) << c.what;  // one line per press
@@ -202,10 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         Video_Case{"settings file", nullptr, R"({"video_url": "https://b.example/v"})",
                    "https://b.example/v", nullptr},
         Video_Case{"not a web address", "file:///etc/passwd", nullptr, nullptr,
-                   "only http and https addresses are opened"},
+                   "it names no web page"},
         Video_Case{"script address in the file", nullptr,
-                   R"j({"video_url": "javascript:alert(1)"})j", nullptr,
-                   "only http and https addresses are opened"},
+                   R"j({"video_url": "javascript:alert(1)"})j", nullptr, "it names no web page"},
         Video_Case{"nothing configured", nullptr, nullptr, nullptr, "no video page is configured"},
         Video_Case{"broken settings file", nullptr, "{video_url:", nullptr,
                    "deploy.json is not a JSON object"}),

@@ -403,6 +403,13 @@ const Bad_Case bad_cases[] = {
      "scenes/s/a.json",
      "A/B",
      "Button.on_click[0].method"},
+    {"story tables that do not hold together",
+     {{"scenes/s/a.json",
+       one_object(R"({"type": "Treasure_Manager", "all_clip_step_tatal_score_list": [0, 100]})")}},
+     Scene_Error_Kind::inconsistent_fields,
+     "scenes/s/a.json",
+     "A/B",
+     "Treasure_Manager"},
     {"button bound to an object without the class",
      {{"scenes/s/a.json",
        one_object(

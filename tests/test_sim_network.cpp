@@ -65,18 +65,10 @@ struct Recorder : ads::Load_Listener, ads::Interaction_Listener, ads::User_Actio
     }
 };
 
-struct No_Privacy_Worries : ads::Privacy_Answers {
-    bool can_use_location() const override { return true; }
-    std::optional<std::string> location() const override { return std::nullopt; }
-    bool can_use_phone_state() const override { return true; }
-    std::string dev_imei() const override { return ""; }
-    bool can_use_wifi_state() const override { return true; }
-    bool can_use_write_external() const override { return true; }
-    std::optional<std::string> dev_oaid() const override { return std::nullopt; }
-    bool alist() const override { return true; }
-    bool can_use_android_id() const override { return true; }
-    std::optional<std::string> custom_user_profile() const override { return std::nullopt; }
-};
+// The game's own privacy answers.
+std::shared_ptr<ads::Privacy_Answers> privacy_answers() {
+    return std::make_shared<Ads_Ctrl::FormalCustomControllerWrapper>(nullptr);
+}
 
 ads::Sdk_Config sound_config() {
     ads::Sdk_Config c;
@@ -115,20 +107,20 @@ ads::Network_Behaviour instant() {
 struct Sim_Network_Test : ::testing::Test {
     log::Capture log_lines;
     World world{1};
-    std::unique_ptr<ads::Sim_Network> network;  // goes before the world
+    std::unique_ptr<ads::Sim_Network> network;  // goes before the world, after its scene
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 
     Sim_Network_Test() { register_engine_components(); }
     ~Sim_Network_Test() override {
+        world.clear();  // a video still open tells the network it closed
         network.reset();
-        world.clear();
     }
     void make(const ads::Network_Behaviour& b) {
         network = std::make_unique<ads::Sim_Network>(world, b);
     }
     bool initialise() {
-        network->initialise(sound_config(), std::make_shared<No_Privacy_Worries>());
-        for (int i = 0; i < 300 && !network->is_initialised(); ++i)
+        network->initialise(sound_config(), privacy_answers());
+        for (int i = 0; i < 3000 && !network->is_initialised(); ++i)
             std::this_thread::sleep_for(1ms);
         return network->is_initialised();
     }
@@ -220,8 +212,9 @@ TEST_F(Sim_Network_Test, WithoutSoundSecretsInitialisationIsRefusedAndSaysWhy) {
     make(instant());
     ads::Sdk_Config c = sound_config();
     c.media_key = ads::Secret();
-    network->initialise(c, std::make_shared<No_Privacy_Worries>());
-    std::this_thread::sleep_for(50ms);
+    network->initialise(c, privacy_answers());
+    for (int i = 0; i < 3000 && !log_lines.contains("refused"); ++i)
+        std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(network->is_initialised());
     EXPECT_TRUE(log_lines.contains("SimAds: initialisation refused: the media key"));
     // A load then fails the way it does on a network that was never initialised.
@@ -239,12 +232,14 @@ TEST_F(Sim_Network_Test, AWholeCycleAnswersFromTheNetworksThreadsInOrder) {
     ad->show();
     ASSERT_NE(screen(), nullptr);
     ASSERT_TRUE(frames_until([&] { return screen()->closable(); }));
+    EXPECT_TRUE(world.services().muted()) << "the game's sound plays under the video";
     ASSERT_TRUE(recorder->wait_for("reward true 10 quorvane-5230611-cn"));
     // The close button of the video, tapped.
     screen()->Close();
     ASSERT_TRUE(recorder->wait_for("closed"));
     world.run_frame(1.0f / 60);
     EXPECT_EQ(screen(), nullptr);
+    EXPECT_FALSE(world.services().muted());
     auto seen = recorder->seen();
     std::vector<std::string> show_part(seen.end() - 4, seen.end());
     EXPECT_EQ(show_part, (std::vector<std::string>{
@@ -336,6 +331,19 @@ TEST_F(Sim_Network_Test, TheOfflineNetworkFailsEveryLoadAndReport) {
     EXPECT_TRUE(recorder->events[0] == "load error 40000" ||
                 recorder->events[0] == "load error 40001")
         << recorder->events[0];
+}
+
+TEST_F(Sim_Network_Test, AReportMadeWhileInitialisingWaitsForItAndAnswersOnce) {
+    auto b = instant();
+    b.init_delay = 0.05;
+    make(b);
+    network->initialise(sound_config(), privacy_answers());
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    network->upload_user_actions({{0, now, 0, 0}, {1, now, 1000, 1}}, recorder);
+    ASSERT_TRUE(recorder->wait_for("upload ok"));
+    EXPECT_EQ(recorder->seen(), std::vector<std::string>{"upload ok"});
 }
 
 // Deployment settings --------------------------------------------------------------

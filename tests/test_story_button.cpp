@@ -150,10 +150,9 @@ TEST_F(Story_Button, AFingerTakenAwayByTheWindowIsAReleaseWithoutAClick) {
 
 TEST_F(Story_Button, ReplayCalledDirectlySkipsTheChecksAndReloadsOnce) {
     build();
-    manager->Replay();
+    manager->Replay();  // before the settlement has even begun
     manager->Replay();
     EXPECT_EQ(cam->cam_action_mark, Cam_Ctrl::back_home);
-    click();  // the story button is not live, and the replay has it anyway
     EXPECT_EQ(index(), -99);
     int frames_run = 0;
     ASSERT_TRUE(run_until(
@@ -165,6 +164,18 @@ TEST_F(Story_Button, ReplayCalledDirectlySkipsTheChecksAndReloadsOnce) {
     EXPECT_NEAR(frames_run, 62, 2);  // about one second
     run_until([] { return false; }, 5);
     EXPECT_EQ(loads, 1);
+}
+
+// A replay that a control starts while the story button is live: the button is then busy,
+// so a click cannot open the story in the middle of the replay.
+TEST_F(Story_Button, AClickDuringADirectReplayDoesNotOpenTheStory) {
+    settled(/*with_story=*/true);
+    manager->Replay();
+    click();
+    run_until([] { return false; }, 30);
+    EXPECT_EQ(cam->cam_action_mark, Cam_Ctrl::back_home);
+    EXPECT_FALSE(story_root.active_self());
+    ASSERT_TRUE(run_until([&] { return loads == 1; }, 60));
 }
 
 }  // namespace

@@ -61,15 +61,14 @@ int Ads_Ctrl::events_handled_off_main_thread() {
 void Ads_Ctrl::hand_off(const Ref<Ads_Ctrl>& to, std::function<void(Ads_Ctrl&)> handle) {
     World* world = to.world();
     if (!world) return;
-    world->main_thread().post([to, handle = std::move(handle)] {
-        Ads_Ctrl* c = to.get();
-        if (!c || c->is_being_destroyed()) return;  // its scene has gone
-        c->handle_event(handle);
+    // Owned by the controller: dropped unseen once its scene has gone.
+    world->main_thread().post(to.id(), [to, handle = std::move(handle)] {
+        if (Ads_Ctrl* c = to.get()) c->handle_event(handle);
     });
 }
 
 void Ads_Ctrl::handle_event(const std::function<void(Ads_Ctrl&)>& handle) {
-    if (!on_main_thread()) {
+    if (!world().main_thread().is_main_thread()) {
         ++handled_off_main_thread;
         log::error("an advert event was handled off the main thread");
     }

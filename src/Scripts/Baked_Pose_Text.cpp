@@ -1,6 +1,7 @@
 #include "Scripts/Baked_Pose_Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,37 @@ constexpr std::uint64_t largest_exact_mantissa = std::uint64_t{1} << 24;
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// Exactly five digits at q, then no sixth: their value. Eight bytes at a time when there
+// are eight to read (the digits tested and converted in one 64-bit word), else one by one.
+bool five_fraction_digits(const char* q, const char* end, std::uint32_t& out) {
+    if (end - q >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, q, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        // Bytes 0 to 4 (the first in the lowest byte) are each "0" to "9".
+        constexpr std::uint64_t five_bytes = 0xFF'FFFF'FFFF;
+        constexpr std::uint64_t high_nibbles = 0xF0'F0F0'F0F0, zeros = 0x30'3030'3030;
+        const std::uint64_t digits = word & five_bytes;
+        if ((digits & high_nibbles) != zeros ||
+            ((digits + 0x06'0606'0606) & high_nibbles) != zeros || is_digit(q[5]))
+            return false;
+        // "000" and the five digits as eight, first digit highest: pairs, then fours, then all.
+        std::uint64_t v = ((digits << 24) | 0x30'3030) - 0x3030'3030'3030'3030;
+        v = (v * 10) + (v >> 8);
+        v = (((v & 0x0000'00FF'0000'00FF) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x0000'00FF'0000'00FF) * (1 + (10000ULL << 32)))) >>
+            32;
+        out = static_cast<std::uint32_t>(v);
+        return true;
+    }
+    if (end - q < 5 || !is_digit(q[0]) || !is_digit(q[1]) || !is_digit(q[2]) || !is_digit(q[3]) ||
+        !is_digit(q[4]) || (end - q > 5 && is_digit(q[5])))
+        return false;
+    out = static_cast<std::uint32_t>((q[0] - '0') * 10000 + (q[1] - '0') * 1000 +
+                                     (q[2] - '0') * 100 + (q[3] - '0') * 10 + (q[4] - '0'));
+    return true;
 }
 
 // Characters that can only continue a number (a decimal comma among them): a number followed
@@ -123,11 +155,10 @@ class Parser {
     bool number(float& out) {
         const char* const start = p_;
         const char* q = p_;
-        bool negative = false;
-        if (q != end_ && (*q == '-' || *q == '+')) {
-            negative = *q == '-';
-            ++q;
-        }
+        // Signs come in no order a branch could learn: taken without one.
+        const bool negative = q != end_ && *q == '-';
+        q += negative;
+        if (q != end_ && *q == '+' && !negative) ++q;
         if (q == end_ || !(is_digit(*q) || *q == '.')) return false;
         const char* const unsigned_start = q;
         std::uint64_t mantissa = 0;
@@ -141,12 +172,9 @@ class Parser {
         if (q != end_ && *q == '.') {
             ++q;
             // The written form has exactly five fraction digits: take them in one go.
-            if (end_ - q >= 6 && digits <= 14 && is_digit(q[0]) && is_digit(q[1]) &&
-                is_digit(q[2]) && is_digit(q[3]) && is_digit(q[4]) && !is_digit(q[5])) {
-                mantissa = mantissa * 100000 +
-                           static_cast<std::uint64_t>((q[0] - '0') * 10000 + (q[1] - '0') * 1000 +
-                                                      (q[2] - '0') * 100 + (q[3] - '0') * 10 +
-                                                      (q[4] - '0'));
+            std::uint32_t five = 0;
+            if (digits <= 14 && five_fraction_digits(q, end_, five)) {
+                mantissa = mantissa * 100000 + five;
                 digits += 5;
                 fraction_digits = 5;
                 q += 5;
@@ -165,7 +193,8 @@ class Parser {
             fraction_digits <= 10) {
             const float magnitude =
                 static_cast<float>(mantissa) / exact_powers_of_ten[fraction_digits];
-            out = negative ? -magnitude : magnitude;
+            out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) |
+                                       (std::uint32_t{negative} << 31));
         } else {
             // from_chars takes no "+"; it reads the "-" itself so that "-0" stays negative zero.
             const char* from = negative ? start : unsigned_start;

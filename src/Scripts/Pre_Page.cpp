@@ -26,19 +26,48 @@ const std::filesystem::path& deployment_folder() {
     return folder_of_deployment();
 }
 
-std::string configured_video_url(std::string& why_not) {
-    if (const char* env = std::getenv("TUMBLE_VIDEO_URL"); env && *env) return env;
-    why_not = "no video page is configured (TUMBLE_VIDEO_URL or deploy.json video_url)";
-    std::ifstream in(deployment_folder() / "deploy.json");
-    if (!in) return "";
-    auto settings = nlohmann::json::parse(in, nullptr, false, true);
-    if (settings.is_discarded() || !settings.is_object()) {
-        why_not = "deploy.json is not a JSON object; the video page is not configured";
-        return "";
+namespace {
+// An http or https address with a host: only such an address names a video page.
+bool has_host(const std::string& url) {
+    auto scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) return false;
+    std::string_view rest = std::string_view(url).substr(scheme_end + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host = authority.substr(0, authority.rfind(':'));
+    if (host.starts_with('[')) host = authority;  // [::1]:8080
+    return !host.empty();
+}
+}  // namespace
+
+std::optional<std::string> configured_video_url() {
+    std::string url;
+    std::string source = "TUMBLE_VIDEO_URL";
+    if (const char* env = std::getenv("TUMBLE_VIDEO_URL"); env && *env) {
+        url = env;
+    } else {
+        source = (deployment_folder() / "deploy.json").string();
+        std::ifstream in(deployment_folder() / "deploy.json");
+        if (in) {
+            auto settings = nlohmann::json::parse(in, nullptr, false, true);
+            if (settings.is_discarded() || !settings.is_object()) {
+                log::error(source + " is not a JSON object; the video page is not configured");
+                return std::nullopt;
+            }
+            auto it = settings.find("video_url");
+            if (it != settings.end() && it->is_string()) url = it->get<std::string>();
+        }
     }
-    auto it = settings.find("video_url");
-    if (it == settings.end() || !it->is_string()) return "";
-    return it->get<std::string>();
+    if (url.empty()) {
+        log::error("no video page is configured (TUMBLE_VIDEO_URL or deploy.json video_url)");
+        return std::nullopt;
+    }
+    if (!has_host(url)) {
+        log::error("not opening \"" + url + "\" (from " + source + "): it names no web page");
+        return std::nullopt;
+    }
+    return url;
 }
 
 void Pre_Page::on_create() {
@@ -55,13 +84,9 @@ void Pre_Page::PLayy() {
 }
 
 void Pre_Page::Video_Link() {
-    std::string why_not;
-    std::string url = configured_video_url(why_not);
-    if (url.empty()) {
-        log::error(why_not);
-        return;
-    }
-    services().open_url(url);  // only http and https addresses are opened
+    // Each refusal is said once, by the reader of the setting or by the opener.
+    if (auto url = configured_video_url())
+        services().open_url(*url);  // only http and https addresses are opened
 }
 
 void Pre_Page::BGM_Switch() {

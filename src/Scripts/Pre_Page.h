@@ -2,6 +2,7 @@
 // The front page: plays its music if sound is on, and answers the play, video and sound
 // buttons. Play loads the game scene "0" once, however often it is pressed.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/component.h"
@@ -38,10 +39,11 @@ class Pre_Page : public Component {
 };
 
 // The video page's address is a deployment setting: TUMBLE_VIDEO_URL when set, else
-// "video_url" of deploy.json in the deployment folder (the asset folder); "" when neither
-// gives one, with why_not saying why.
+// "video_url" of deploy.json in the deployment folder (the asset folder). Nothing, with
+// one error line saying why, when neither gives one, when deploy.json is no JSON object,
+// or when the address names no host ("http://").
 void set_deployment_folder(const std::filesystem::path& folder);
 const std::filesystem::path& deployment_folder();
-std::string configured_video_url(std::string& why_not);
+std::optional<std::string> configured_video_url();
 
 }  // namespace tumble

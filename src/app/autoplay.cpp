@@ -307,7 +307,7 @@ void Autoplayer::after_frame(World& world) {
     if (!player) round_started_ = frame_;
     // The story's step, as it plays after the round toward the new total.
     if (auto* story = world.find_single<Treasure_Manager>().get();
-        story && !rounds_.empty() && story_round_ == player)
+        story && !rounds_.empty() && player && story_round_.get() == player)
         rounds_.back().story_step = story->now_index_in_all_clip;
 
     std::uint64_t writes = world.store().write_count();
@@ -332,7 +332,7 @@ void Autoplayer::after_frame(World& world) {
     r.frames = frame_ - round_started_;
     r.rss_kb = resident_kb();
     rounds_.push_back(r);
-    story_round_ = player;
+    story_round_ = Ref<Player_Ctrl>(player);
     last_progress_ = frame_;
     round_started_ = frame_;
     half_back_this_round_ = false;

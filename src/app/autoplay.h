@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/handles.h"
 #include "engine/input.h"
 #include "engine/math.h"
 
 namespace tumble {
 
+class Player_Ctrl;
 class World;
 
 struct Autoplay_Round {
@@ -132,7 +134,8 @@ class Autoplayer {
     bool half_back_this_round_ = false;
     std::string advert_this_round_ = "none";
     std::int64_t frame_ = 0;
-    const void* story_round_ = nullptr;  // the round whose story is playing (its player)
+    // The round whose story is playing, by its player (gone once the scene reloads).
+    Ref<Player_Ctrl> story_round_;
 };
 
 }  // namespace tumble

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
         std::cout << usage();
         return 0;
     }
+    if (auto problem = option_file_problem(options)) {
+        std::cerr << "tumble: " << *problem << "\n";
+        return 2;
+    }
     register_engine_components();
     std::filesystem::path assets = options.asset_dir.empty() ? TUMBLE_ASSET_DIR : options.asset_dir;
 

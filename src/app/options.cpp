@@ -170,7 +170,28 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         error = "--autoplay plays by itself; leave out --touches";
         return std::nullopt;
     }
+    if (o.headless && !o.screenshot.empty()) {
+        error =
+            "--screenshot draws the game (offscreen when there is no display), which "
+            "--headless does not: leave out --headless";
+        return std::nullopt;
+    }
     return o;
+}
+
+std::optional<std::string> option_file_problem(const Options& o) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!o.touches.empty() && !fs::is_regular_file(o.touches, ec))
+        return "the touch script " + o.touches.string() + " is not a file";
+    if (!o.screenshot.empty()) {
+        fs::path folder = o.screenshot.parent_path();
+        if (o.screenshot.filename().empty())
+            return "the screenshot " + o.screenshot.string() + " names a folder, not a file";
+        if (!folder.empty() && !fs::is_directory(folder, ec))
+            return "there is no folder " + folder.string() + " for the screenshot";
+    }
+    return std::nullopt;
 }
 
 }  // namespace tumble

@@ -34,5 +34,8 @@ struct Options {
 // Parses the command line; on a bad argument, error names it.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
 std::string usage();
+// A file an option names that cannot serve, said before any frame runs: a touch script
+// that is no file, a screenshot in a folder that does not exist.
+std::optional<std::string> option_file_problem(const Options& options);
 
 }  // namespace tumble

@@ -34,6 +34,7 @@ void Node::set_position(Vector p) {
     auto* d = valid() ? world_->data(id_) : nullptr;
     if (!d) return;
     d->local_position = world_->local_point_under(d->parent, p);
+    world_->moved(*d);
 }
 
 Vector Node::local_position() const {
@@ -42,7 +43,10 @@ Vector Node::local_position() const {
 }
 
 void Node::set_local_position(Vector p) {
-    if (auto* d = valid() ? world_->data(id_) : nullptr) d->local_position = p;
+    if (auto* d = valid() ? world_->data(id_) : nullptr) {
+        d->local_position = p;
+        world_->moved(*d);
+    }
 }
 
 Rotation Node::rotation() const {
@@ -54,6 +58,7 @@ void Node::set_rotation(Rotation r) {
     if (!d) return;
     Node parent(world_, d->parent);
     d->local_rotation = parent.valid() ? glm::normalize(glm::inverse(parent.rotation()) * r) : r;
+    world_->moved(*d);
 }
 
 Rotation Node::local_rotation() const {
@@ -62,7 +67,10 @@ Rotation Node::local_rotation() const {
 }
 
 void Node::set_local_rotation(Rotation r) {
-    if (auto* d = valid() ? world_->data(id_) : nullptr) d->local_rotation = r;
+    if (auto* d = valid() ? world_->data(id_) : nullptr) {
+        d->local_rotation = r;
+        world_->moved(*d);
+    }
 }
 
 Vector Node::local_scale() const {
@@ -71,7 +79,10 @@ Vector Node::local_scale() const {
 }
 
 void Node::set_local_scale(Vector s) {
-    if (auto* d = valid() ? world_->data(id_) : nullptr) d->local_scale = s;
+    if (auto* d = valid() ? world_->data(id_) : nullptr) {
+        d->local_scale = s;
+        world_->moved(*d);
+    }
 }
 
 Vector Node::lossy_scale() const {

@@ -164,7 +164,6 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
     auto frame_count = [&] { return static_cast<std::int64_t>(rec.frames.size()); };
     // Events and focus wait here for the frame line that follows them.
     Recorded_Frame pending;
-    bool has_pending = false;
 
     while (!text.empty()) {
         auto nl = text.find('\n');
@@ -228,7 +227,6 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
             if (!frame_of(f) || f != frame_count() + 1)
                 return fail("\"" + what + "\" must name the frame that follows, " +
                             std::to_string(frame_count() + 1));
-            has_pending = true;
             if (what == "focus") {
                 auto w = r.word();
                 if (!w || (*w != "on" && *w != "off")) return fail("focus is \"on\" or \"off\"");
@@ -267,7 +265,6 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                 return fail("a frame's time must be seconds from 0 to 1");
             rec.frames.push_back(std::move(pending));
             pending = {};
-            has_pending = false;
         } else if (what == "check") {
             Run_Check c;
             if (!frame_of(c.frame) || c.frame != frame_count() || c.frame < 1)
@@ -303,10 +300,8 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
         error = {0, "the recording has no seed or no scene"};
         return std::nullopt;
     }
-    if (has_pending) {
-        error = {line_number, "events after the last frame"};
-        return std::nullopt;
-    }
+    // Events after the last frame (the poll that found the window closing) reached no
+    // frame: they are no part of the run.
     if (rec.frames.empty()) {
         error = {0, "the recording has no frames"};
         return std::nullopt;

@@ -163,7 +163,7 @@ class Text_Mesh : public Component {
     bool outline_contrast = false;
     float outline_width = 0.06f;  // in lines
     bool has_outline() const {
-        return outline_width > 0 && (outline_contrast || outline_colour.a > 0);
+        return outline_width > 0 && (outline_contrast || outline_colour.w > 0);
     }
     // The outline as drawn now; alpha 0 when there is none.
     Colour outline_now() const;

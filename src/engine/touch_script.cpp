@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace tumble {
 
@@ -57,7 +58,8 @@ std::optional<Touch_Script> parse_touch_script(std::string_view text, Touch_Scri
         else
             return fail("the phase must be down, move, up or cancel, not \"" + std::string(w[1]) +
                         "\"");
-        if (!number(w[2], t.event.position.x) || !number(w[3], t.event.position.y))
+        if (!number(w[2], t.event.position.x) || !number(w[3], t.event.position.y) ||
+            !std::isfinite(t.event.position.x) || !std::isfinite(t.event.position.y))
             return fail("x and y must be numbers of pixels");
         if (w.size() == 5 && (!number(w[4], t.event.finger) || t.event.finger < 0))
             return fail("the finger must be a whole number from 0");

@@ -235,10 +235,21 @@ void World::set_active(Object_Id id, bool active) {
 Matrix World::world_matrix(Object_Id id) const {
     auto* d = data(id);
     if (!d) return Matrix(1);
+    if (d->world_known) return d->world;
     Matrix local = glm::translate(Matrix(1), d->local_position) *
                    glm::mat4_cast(d->local_rotation) * glm::scale(Matrix(1), d->local_scale);
-    if (data(d->parent)) return world_matrix(d->parent) * local;
-    return local;
+    // The parent's first: a node is only ever known while every node above it is.
+    d->world = data(d->parent) ? world_matrix(d->parent) * local : local;
+    d->world_known = true;
+    return d->world;
+}
+
+void World::moved(Object_Data& d) {
+    // Nothing below a node that is not known is known either: the walk stops there.
+    if (!d.world_known) return;
+    d.world_known = false;
+    for (Object_Id child : d.children)
+        if (auto* c = data(child)) moved(*c);
 }
 
 namespace {
@@ -283,6 +294,7 @@ void World::set_parent(Object_Id child, Object_Id parent, bool keep_world) {
     Vector scale = n.lossy_scale();
     bool was = active_in_hierarchy(child);
 
+    moved(*c);
     if (auto* old = data(c->parent)) std::erase(old->children, child);
     c->parent = {};
     if (auto* p = data(parent)) {
@@ -301,6 +313,7 @@ void World::set_parent(Object_Id child, Object_Id parent, bool keep_world) {
             c->local_scale = scale;
         }
     }
+    moved(*c);
     bool now = active_in_hierarchy(child);
     if (was && !now) disable_tree(child);
     if (!was && now) create_and_enable(child);
@@ -341,6 +354,7 @@ Obj World::instantiate(const Template& t, Node parent) {
         d->local_position = src_copy_fields.local_position;
         d->local_rotation = src_copy_fields.local_rotation;
         d->local_scale = src_copy_fields.local_scale;
+        moved(*d);
         map.objects[src] = id;
         std::vector<Component*> sources;
         for (auto& c : data(src)->components) sources.push_back(c.get());

@@ -134,6 +134,9 @@ class World {
     bool being_destroyed(Object_Id id) const;
     void set_parent(Object_Id child, Object_Id parent, bool keep_world);
     Matrix world_matrix(Object_Id id) const;
+    // A node's own placement or parent changed: its world matrix and those below it are
+    // worked out again when next read.
+    void moved(Object_Data& d);
     // The local position under `parent` (none: the world) that puts a child at the world
     // point p. An axis on which the parent's chain is scaled to nothing counts as scale 1
     // there: the placement stays finite, and is right again once the parent grows back.
@@ -219,6 +222,10 @@ struct World::Object_Data {
     Rotation local_rotation = identity_rotation;
     Vector local_scale{1};
     std::vector<std::unique_ptr<Component>> components;
+    // The world matrix as last worked out, kept until this node or one above it moves or
+    // changes parent. A node not known implies none below it is (see World::moved).
+    mutable Matrix world{1};
+    mutable bool world_known = false;
 };
 
 template <class T, class... Args>

@@ -47,6 +47,22 @@ TEST(Recording_File, ASoundFileReadsBackEveryRecord) {
     EXPECT_TRUE(r->complete);
 }
 
+// The window's last poll, the one that finds it closing, may bring events that no frame
+// ever took: they come after the last frame, before its check and the end.
+TEST(Recording_File, EventsThatReachedNoFrameAreLeftOut) {
+    Recording_Error e;
+    auto r = parse_recording(head +
+                                 "frame 1 0.02\n"
+                                 "event 2 mouse-move -1 10 10\n"
+                                 "check 1 0000000000000001\n"
+                                 "end 1\n",
+                             e);
+    ASSERT_TRUE(r) << e.line << ": " << e.message;
+    ASSERT_EQ(r->frames.size(), 1u);
+    EXPECT_TRUE(r->frames[0].events.empty());
+    EXPECT_TRUE(r->complete);
+}
+
 TEST(Recording_File, ARunThatStoppedWithoutItsEndLineStillReads) {
     Recording_Error e;
     auto r = parse_recording(head + "frame 1 0.02\n", e);
@@ -77,7 +93,7 @@ TEST(Recording_File, ABadFileIsRefusedWithItsLineAndReason) {
         {head + "event 1 down 0 1 inf\nframe 1 0.02\n", 4, "x and y"},
         {head + "event 1 down 9000 1 2\nframe 1 0.02\n", 4, "finger"},
         {head + "event 1 resize 0 960\nframe 1 0.02\n", 4, "width and a height"},
-        {head + "event 1 down 0 1 2\n", 4, "events after the last frame"},
+        {head + "event 1 down 0 1 2\n", 0, "no frames"},
         {head + "frame 1 0.02\ncheck 1 12ab\n", 5, "16 hexadecimal digits"},
         {head + "frame 1 0.02\ncheck 2 0000000000000000\n", 5, "the frame just recorded"},
         {head + "frame 1 0.02\nstored 1 \"bgm\" \"1\"\n", 5, "must follow the check"},

@@ -108,6 +108,20 @@ struct Raw_Db {
     }
 };
 
+// Another program's lock, let go of 0.3 s after it was taken.
+struct Lock_For_A_Moment {
+    Raw_Db db;
+    std::thread release;
+    Lock_For_A_Moment(const std::filesystem::path& file, const char* begin) : db(file) {
+        db.exec(begin);
+        release = std::thread([this] {
+            std::this_thread::sleep_for(300ms);
+            db.exec("COMMIT");
+        });
+    }
+    ~Lock_For_A_Moment() { release.join(); }
+};
+
 std::string file_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -140,15 +154,9 @@ TEST_F(Saved_Folder, AFileLockedByAnotherProgramIsWaitedForAndNeverTakenForDamag
     save_progress();
     {
         // Held for a moment: the store waits and reads the progress.
-        Raw_Db other(file());
-        other.exec("BEGIN EXCLUSIVE");
-        std::thread release([&] {
-            std::this_thread::sleep_for(300ms);
-            other.exec("COMMIT");
-        });
+        Lock_For_A_Moment other(file(), "BEGIN EXCLUSIVE");
         log::Capture capture;
         Store s(dir, 5000ms);
-        release.join();
         EXPECT_TRUE(s.persistent());
         EXPECT_EQ(s.get_text("total_score"), "100000");
         EXPECT_TRUE(capture.errors().empty());
@@ -169,22 +177,16 @@ TEST_F(Saved_Folder, AFileLockedByAnotherProgramIsWaitedForAndNeverTakenForDamag
         EXPECT_NE(capture.errors()[0].find("locked"), std::string::npos) << capture.errors()[0];
         other.exec("COMMIT");
     }
-    EXPECT_EQ(file_bytes(file()), before);
+    EXPECT_TRUE(file_bytes(file()) == before);
     EXPECT_EQ(Store(dir).get_text("total_score"), "100000");
 }
 
 TEST_F(Saved_Folder, AWriteWaitsForAnotherProgramsLock) {
     save_progress();
     Store s(dir, 5000ms);
-    Raw_Db other(file());
-    other.exec("BEGIN IMMEDIATE");
-    std::thread release([&] {
-        std::this_thread::sleep_for(300ms);
-        other.exec("COMMIT");
-    });
+    Lock_For_A_Moment other(file(), "BEGIN IMMEDIATE");
     log::Capture capture;
     s.set_int("bgm", 1);
-    release.join();
     EXPECT_TRUE(capture.errors().empty());
     EXPECT_EQ(Store(dir).get_int("bgm"), 1);
 }
@@ -202,15 +204,15 @@ TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
         {"read-only file", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
          fs::perms::all, Store::Mode::read_only, true},
         {"read-only folder", fs::perms::all,
-         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-             fs::perms::others_read | fs::perms::others_exec,
+         fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
          Store::Mode::read_only, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string before = file_bytes(file());
         fs::permissions(file(), c.file);
         fs::permissions(dir, c.folder);
-        const std::string before = file_bytes(file());
         // The child's findings, one bit each: 0 means all held.
         int failed = as_another_user([&] {
             int bad = 0;
@@ -228,7 +230,7 @@ TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
         EXPECT_EQ(failed, 0);
         fs::permissions(dir, fs::perms::owner_all);
         fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ(file_bytes(file()), before);
+        EXPECT_TRUE(file_bytes(file()) == before);               // not a byte changed
         EXPECT_EQ(fs::directory_iterator(dir)->path(), file());  // nothing beside it
     }
 }
@@ -260,7 +262,7 @@ TEST_F(Saved_Folder, AWrongSettingsTableIsReplacedAndItsValuesKept) {
             Store s(dir);
             EXPECT_TRUE(s.persistent());
             ASSERT_TRUE(s.moved_aside().has_value());
-            EXPECT_EQ(file_bytes(*s.moved_aside()), before);
+            EXPECT_TRUE(file_bytes(*s.moved_aside()) == before);
             EXPECT_EQ(capture.errors().size(), 1u);
             s.set_int("dengji", 3);
         }

@@ -31,8 +31,17 @@ TEST(Touch_Script, RefusesMalformedLinesNamingTheLine) {
         int line;
     };
     const Case cases[] = {
-        {"30 down 1", 1},   {"1 down 1 1\n0 down 1 1", 2}, {"3 press 1 1", 1}, {"3 down x 1", 1},
-        {"3 up 1 1 -1", 1}, {"5 up 1 1\n4 up 1 1", 2},
+        {"30 down 1", 1},
+        {"1 down 1 1\n0 down 1 1", 2},
+        {"3 press 1 1", 1},
+        {"3 down x 1", 1},
+        {"3 up 1 1 -1", 1},
+        {"5 up 1 1\n4 up 1 1", 2},
+        // Positions must be somewhere on a screen.
+        {"3 down nan 1", 1},
+        {"3 down 1 inf", 1},
+        {"1 down 1 1\n3 move -infinity 1", 2},
+        {"3 down 1e39 1", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

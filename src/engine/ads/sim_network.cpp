@@ -208,14 +208,16 @@ void Sim_Network::upload_user_actions(std::vector<User_Action> actions,
                                       std::shared_ptr<User_Action_Listener> callback) {
     if (!callback) return;
     std::string problem = check_user_actions(actions);
-    bool ready = initialised_;
     bool fails = chance(behaviour_.upload_failure_rate);
     double delay = uniform(behaviour_.load_delay_min, behaviour_.load_delay_max);
-    schedule(0, delay, [this, callback, problem, ready, fails] {
+    // A report made while initialisation is on its way waits for it, as real SDKs queue
+    // them; the initialisation runs on the same thread, before it.
+    if (initialising_ && !initialised_) delay += behaviour_.init_delay;
+    schedule(0, delay, [this, callback, problem, fails] {
         count_delivery();
         if (!problem.empty())
             callback->on_error(Load_Error::invalid_request, problem);
-        else if (!ready)
+        else if (!initialised_)
             callback->on_error(Load_Error::not_initialised, "the SDK is not initialised");
         else if (fails)
             callback->on_error(Load_Error::network_error, "network unreachable");

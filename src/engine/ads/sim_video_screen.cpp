@@ -61,6 +61,9 @@ void Sim_Video_Screen::open(World& world, std::shared_ptr<Sim_Ad> ad, Playback_P
     auto& screen = root.add<Sim_Video_Screen>();
     screen.ad_ = std::move(ad);
     screen.plan_ = plan;
+    // The video has the sound, as on a phone where the game loses focus meanwhile.
+    screen.game_was_muted_ = world.services().muted();
+    world.services().set_muted(true);
 
     Node n = root.node();
     add_text(screen_object(world, n, "Title", {0, 330}), title_text, 34, {1, 0.87f, 0.5f, 1});
@@ -92,6 +95,7 @@ void Sim_Video_Screen::open(World& world, std::shared_ptr<Sim_Ad> ad, Playback_P
 }
 
 void Sim_Video_Screen::update() {
+    services().set_muted(true);  // a return of the window's focus does not unmute it
     if (!started_) {
         started_ = true;
         ad_->screen_started();
@@ -152,6 +156,7 @@ void Sim_Video_Screen::Close() {
 }
 
 void Sim_Video_Screen::on_destroy() {
+    services().set_muted(game_was_muted_);
     // The scene went away under the video: the network sees it closed.
     if (!closed_ && ad_) {
         closed_ = true;

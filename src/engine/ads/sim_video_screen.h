@@ -47,6 +47,7 @@ class Sim_Video_Screen : public Component {
     Playback_Plan plan_;
     double elapsed_ = 0;
     bool started_ = false, ended_ = false, errored_ = false, closed_ = false;
+    bool game_was_muted_ = false;
     Obj picture_, ball_, cloud_, bar_fill_, countdown_, status_, skip_, close_;
 };
 

@@ -131,7 +131,16 @@ std::unique_ptr<Font> Font::open(const std::filesystem::path& file, int face_ind
 }
 
 std::unique_ptr<Font> Font::open_game_font(const std::filesystem::path& file, std::string& error) {
-    if (!file.empty()) return open(file, 0, error);
+    if (!file.empty()) {
+        // A font named by the player gets the same coverage check as fontconfig's choice.
+        auto font = open(file, 0, error);
+        if (font && !(font->has_glyph(U'中') && font->has_glyph(U'德'))) {
+            error = "the font " + file.string() +
+                    " does not cover simplified Chinese: the game's texts would show as boxes";
+            return nullptr;
+        }
+        return font;
+    }
     std::filesystem::path found;
     int index = 0;
     if (!find_chinese_font(found, index, error)) return nullptr;

@@ -603,15 +603,21 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     glDepthMask(GL_TRUE);
 }
 
-void Gl_Renderer::draw_camera_pictures(World& world, int width, int height) {
+void Gl_Renderer::draw_camera_pictures(World& world, int height) {
     camera_pictures_.clear();
     for (auto& [_, target] : view_targets_) target.seen = false;
-    for (Camera* camera : world.find_all<Camera>()) {
+    world.find_all(cameras_);
+    for (Camera* camera : cameras_) {
         const Mesh_Renderer* target = camera->target_rend.get();
         // Only a picture someone can see is drawn.
         if (!target || !camera->object().active_in_hierarchy() || !target->is_active() ||
             !target->visible || alpha_of(target->material) <= 0)
             continue;
+        // The picture takes the shape of the renderer's mesh (a square board shows a square
+        // view), as tall as the screen's 3D view.
+        const Vector extent = target->mesh.size * target->node().lossy_scale();
+        const float aspect = extent.x > 0 && extent.y > 0 ? extent.x / extent.y : 1;
+        const int width = std::clamp(static_cast<int>(std::lround(height * aspect)), 1, 4096);
         View_Target& t = view_targets_[key_of(camera->id())];
         t.seen = true;
         if (!t.fbo || t.width != width || t.height != height) {
@@ -676,7 +682,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     Screen_Mapping screen = Screen_Mapping::fit(w, h);
     const int* vp = screen.viewport;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    draw_camera_pictures(world, vp[2], vp[3]);
+    draw_camera_pictures(world, vp[3]);
 
     glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msaa_fbo_ : frame_fbo_);
     glDisable(GL_SCISSOR_TEST);

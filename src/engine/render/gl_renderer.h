@@ -106,8 +106,9 @@ class Gl_Renderer {
     void draw_screen(World& world, const Matrix& projection);
     // The 3D view of one camera into the bound framebuffer (cleared by the caller).
     void draw_view(World& world, const Camera& camera, float aspect);
-    // Views of cameras that draw into a renderer's picture, before the main view.
-    void draw_camera_pictures(World& world, int width, int height);
+    // Views of cameras that draw into a renderer's picture, before the main view; the
+    // pictures are `height` pixels tall.
+    void draw_camera_pictures(World& world, int height);
     static void drop_view_target(View_Target& t);
 
     Font& font_;
@@ -126,6 +127,7 @@ class Gl_Renderer {
     std::vector<Mesh_Renderer*> mesh_renderers_;
     std::vector<Text_Mesh*> text_meshes_;
     std::vector<Sprite_Renderer*> sprites_;
+    std::vector<Camera*> cameras_;
     std::vector<Component*> components_;
     std::vector<float> text_vertices_;
     std::map<const Texture_Data*, Gpu_Texture> textures_;

@@ -1,0 +1,11 @@
+# Runs story_scene_author into OUT and compares what it wrote, byte for byte, with COMMITTED.
+file(REMOVE "${OUT}")
+execute_process(COMMAND "${AUTHOR}" "${POSE_DIR}" "${OUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "story_scene_author failed (${result})")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}" "${COMMITTED}" RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "${COMMITTED} is not what story_scene_author writes: run story_scene_author ${POSE_DIR} ${COMMITTED}")
+endif()
+message(STATUS "the story scene matches story_scene_author")
