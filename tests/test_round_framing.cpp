@@ -3,32 +3,20 @@
 // wherever the camera follows the roaming stack.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Super_Manager.h"
 #include "engine/component_types.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
+#include "recorded_round.h"
 #include "round_framing.h"
 
 namespace tumble {
 namespace {
 
 using namespace framing;
-
-Touch_Script recorded_round() {
-    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-    EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
-    std::stringstream text;
-    text << in.rdbuf();
-    Touch_Script_Error error;
-    auto script = parse_touch_script(text.str(), error);
-    EXPECT_TRUE(script) << "line " << error.line << ": " << error.message;
-    return script ? *script : Touch_Script{};
-}
 
 struct Watched {
     const char* path;

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "engine/component_types.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
 #include "offscreen_gl.h"
+#include "recorded_round.h"
 #include "round_framing.h"
 
 namespace tumble {
@@ -93,16 +92,6 @@ float measured_contrast(const Pixels& with, const Pixels& without, const Rect& r
     auto quartile = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 4);
     std::nth_element(ratios.begin(), quartile, ratios.end());
     return *quartile;
-}
-
-Touch_Script recorded_round() {
-    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    Touch_Script_Error error;
-    auto script = parse_touch_script(text.str(), error);
-    EXPECT_TRUE(script) << "line " << error.line << ": " << error.message;
-    return script ? *script : Touch_Script{};
 }
 
 struct Moment {

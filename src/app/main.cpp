@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
         platform = make_window_platform();
         Window_Options w;
         w.fullscreen = options.fullscreen;
+        w.width = options.window_width;
+        w.height = options.window_height;
         w.font_file = options.font;
         w.asset_dir = assets;
         w.offscreen_ok = !options.screenshot.empty();

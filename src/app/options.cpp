@@ -17,6 +17,8 @@ std::string usage() {
            "  --screenshot FILE    after the frames, write the last frame as PNG and exit\n"
            "  --font FILE          a font file covering Chinese (default: found by fontconfig)\n"
            "  --fullscreen         start fullscreen (F11 toggles)\n"
+           "  --window WxH         window size in pixels (default 540x960); a wider window shows\n"
+           "                       the portrait view between bars\n"
            "  --msaa N             multisampled edges: 0 (off), 2, 4 or 8 samples (default:\n"
            "                       4, none on a software renderer)\n"
            "  --validate           check that the game can be played from the assets, then exit\n"
@@ -123,6 +125,18 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (a == "--csv") {
             if (!value(v)) return std::nullopt;
             o.csv = v;
+        } else if (a == "--window") {
+            if (!value(v)) return std::nullopt;
+            auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parse_number(v.substr(0, x), w) ||
+                !parse_number(v.substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
+                error = "--window takes a size like 1280x720 (64 to 8192 pixels a side), not \"" +
+                        v + "\"";
+                return std::nullopt;
+            }
+            o.window_width = w;
+            o.window_height = h;
         } else if (a == "--font") {
             if (!value(v)) return std::nullopt;
             o.font = v;

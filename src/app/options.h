@@ -21,6 +21,7 @@ struct Options {
     std::filesystem::path font;
     std::string scene;
     bool fullscreen = false;
+    int window_width = 540, window_height = 960;
     int msaa = -1;  // -1: chosen by the renderer
     std::filesystem::path record;  // write the run here
     std::filesystem::path replay;  // play this recording back and check it

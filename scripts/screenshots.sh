@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Every phase of the game drawn offscreen into docs/screenshots/, at the phone's 540 x 960
+# and in a wide 1280 x 720 window (the portrait view between bars): NAME.png and
+# NAME_wide.png. Runs replay the recorded round (docs/round-touches.txt) and the test
+# rounds' touches (written by the end-to-end test) on fresh settings in a scratch folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=docs/screenshots
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# The simulated advert network wants secrets of the right length (docs/adverts.md).
+export TUMBLE_AD_MEDIA_KEY=${TUMBLE_AD_MEDIA_KEY:-$(printf 'k%.0s' $(seq 64))}
+export TUMBLE_AD_CLIENT_ID=${TUMBLE_AD_CLIENT_ID:-$(printf 'c%.0s' $(seq 18))}
+TUMBLE_ROUND_TOUCHES_OUT=$scratch build/tests/tumble_tests --gtest_filter='Round_End_To_End.*' >/dev/null
+half_back=$scratch/AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineResumesIt.txt
+printf '10 down 150 168\n11 up 150 168\n' >"$scratch/video.txt"
+# A second round: the guide is over, so the monk does not wait for the escape and is caught.
+build/tumble --headless --scene 0 --seed 7 --frame-time 0.0166666667 --data "$scratch/second" \
+    --touches docs/round-touches.txt --frames 1600 >/dev/null 2>&1
+
+# name, scene, frames, touches ("" for none), settings to start from ("" for fresh)
+shots=(
+    "front front 5 '' ''"
+    "front_video_notice front 40 $scratch/video.txt ''"
+    "hover 0 140 docs/round-touches.txt ''"
+    "fall 0 600 docs/round-touches.txt ''"
+    "half_back 0 810 $half_back ''"
+    "third_knock 0 1100 docs/round-touches.txt ''"
+    "catch 0 1190 docs/round-touches.txt $scratch/second"
+    "settle_escape 0 1800 docs/round-touches.txt ''"
+)
+for shot in "${shots[@]}"; do
+    eval "set -- $shot"
+    name=$1 scene=$2 frames=$3 touches=$4 from=$5
+    for size in 540x960 1280x720; do
+        data="$scratch/data-$name-$size"
+        rm -rf "$data"
+        if [ -n "$from" ]; then cp -r "$from" "$data"; fi
+        file=$out/$name.png
+        [ "$size" = 540x960 ] || file=$out/${name}_wide.png
+        build/tumble --scene "$scene" --seed 7 --frame-time 0.0166666667 --data "$data" \
+            --window "$size" --frames "$frames" ${touches:+--touches "$touches"} \
+            --screenshot "$file" >/dev/null 2>&1
+        echo "$file"
+    done
+done
