@@ -159,9 +159,16 @@ int main(int argc, char** argv) {
     loop.screenshot = options.screenshot;
     std::optional<Autoplayer> autoplay;
     const std::size_t rounds = options.rounds > 0 ? static_cast<std::size_t>(options.rounds) : 10;
-    // The CSV gets each round as it ends, so a run that stops on a fault keeps them.
+    // The CSV gets each round once the next one has begun (its story has played by then,
+    // so its step is known), and the last one at the end: a run that stops on a fault
+    // keeps its rounds.
     std::ofstream csv;
     std::size_t csv_rounds = 0;
+    auto write_rounds = [&](std::size_t up_to) {
+        if (!csv.is_open()) return;
+        for (; csv_rounds < up_to; ++csv_rounds)
+            csv << autoplay_csv_line(autoplay->rounds()[csv_rounds]) << std::endl;
+    };
     if (options.autoplay) {
         if (!options.csv.empty()) {
             csv.open(options.csv);
@@ -174,9 +181,7 @@ int main(int argc, char** argv) {
         loop.before_frame = [&](World& w, std::int64_t frame) { autoplay->before_frame(w, frame); };
         loop.after_frame = [&](World& w) {
             autoplay->after_frame(w);
-            if (!csv.is_open()) return;
-            for (; csv_rounds < autoplay->rounds().size(); ++csv_rounds)
-                csv << autoplay_csv_line(autoplay->rounds()[csv_rounds]) << std::endl;
+            if (!autoplay->rounds().empty()) write_rounds(autoplay->rounds().size() - 1);
         };
         loop.keep_running = [&](World&) { return !autoplay->done(rounds) && !autoplay->stuck(); };
     }
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
     }
     if (recorder) recorder->finish(world);
     if (autoplay) {
+        write_rounds(autoplay->rounds().size());
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << "autoplay, skill " << options.skill << ", seed " << seed << ":\n"
