@@ -33,6 +33,7 @@
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "recorded_round.h"
 
 namespace tumble {
 namespace {
@@ -130,17 +131,9 @@ struct Round_End_To_End : ::testing::Test {
     }
     // docs/round-touches.txt, to be fed frame by frame.
     std::optional<Touch_Script_Player> recorded_round() {
-        std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-        EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
-        std::stringstream text;
-        text << in.rdbuf();
-        Touch_Script_Error error;
-        auto script = parse_touch_script(text.str(), error);
-        if (!script) {
-            ADD_FAILURE() << "line " << error.line << ": " << error.message;
-            return std::nullopt;
-        }
-        return Touch_Script_Player(std::move(*script));
+        Touch_Script script = tumble::recorded_round();
+        if (script.touches.empty()) return std::nullopt;
+        return Touch_Script_Player(std::move(script));
     }
     // The advert's decline button, if a throw struck the half-back target.
     void decline_the_advert_if_offered() {
@@ -331,19 +324,6 @@ TEST_F(Round_End_To_End, TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesO
     EXPECT_TRUE(log_lines.contains("OnRewardVerify rewardVerify: True"));
 }
 
-// docs/round-touches.txt is the first case's touches, for people to replay and watch. It
-// must still play that round: after a change to the scene, write it again (docs/round.md).
-Touch_Script recorded_script() {
-    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-    EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
-    std::stringstream text;
-    text << in.rdbuf();
-    Touch_Script_Error error;
-    auto script = parse_touch_script(text.str(), error);
-    EXPECT_TRUE(script) << "line " << error.line << ": " << error.message;
-    return script ? *script : Touch_Script{};
-}
-
 // Each throw of the script squeezed into fewer frames: its move (and, with the release
 // too, its up) arrives in the frame of its down, as on a slow renderer's 50 ms frames.
 Touch_Script squeezed(Touch_Script script, bool release_too) {
@@ -356,6 +336,9 @@ Touch_Script squeezed(Touch_Script script, bool release_too) {
     }
     return script;
 }
+
+// docs/round-touches.txt is the first case's touches, for people to replay and watch. It
+// must still play that round: after a change to the scene, write it again (docs/round.md).
 
 TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
     std::optional<Touch_Script_Player> touches = recorded_round();
@@ -392,7 +375,7 @@ TEST_F(Round_End_To_End, TheRecordedRoundPlaysTheSameWhenEachThrowArrivesInOneFr
         w.load_scene_now("0");
         auto* m = w.find_single<Super_Manager>().get();
         ASSERT_NE(m, nullptr);
-        Touch_Script_Player touches(squeezed(recorded_script(), k.release_too));
+        Touch_Script_Player touches(squeezed(tumble::recorded_round(), k.release_too));
         for (std::int64_t f = 1; f <= 60 * 60 && !m->settle_board_trans.object().active_self();
              ++f) {
             touches.feed(w.input(), f);
