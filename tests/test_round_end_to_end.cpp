@@ -339,7 +339,6 @@ Touch_Script squeezed(Touch_Script script, bool release_too) {
 
 // docs/round-touches.txt is the first case's touches, for people to replay and watch. It
 // must still play that round: after a change to the scene, write it again (docs/round.md).
-
 TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
     std::optional<Touch_Script_Player> touches = recorded_round();
     ASSERT_TRUE(touches);
