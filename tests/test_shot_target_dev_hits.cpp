@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "Scripts/Dev_Hit_Key.h"
+#include "engine/log.h"
 #include "test_target_ring_world.h"
 
 using namespace tumble;
@@ -25,10 +26,12 @@ struct Dev_Hits_In_A_Round : Target_World {};
 
 TEST_F(Dev_Hits_In_A_Round, ScriptedHitsReachTheTrail) {
     setenv("TUMBLE_DEV_HITS", "60:3,61:2", 1);
+    log::Capture logged;
     world.begin_build();
     world.create_object("Dev").add<Dev_Hit_Key>();
     world.end_build();
     unsetenv("TUMBLE_DEV_HITS");
+    EXPECT_TRUE(logged.contains("developer hits on: 2 scripted"));
     build();
     settle();
     EXPECT_EQ(manager->bg_target_trans_list_count, 5);
