@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "engine/render/font.h"
 #include "engine/render/text_layout.h"
 #include "engine/render_components.h"
+#include "engine/screen_projection.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 
@@ -38,13 +38,7 @@ inline const Rect whole_view{0, 0, reference_width, reference_height};
 inline Matrix view_projection(World& world) {
     Camera* camera = find_main_camera(world);
     if (!camera) return Matrix(1);
-    Node eye = camera->node();
-    Matrix view =
-        glm::inverse(glm::translate(Matrix(1), eye.position()) * glm::mat4_cast(eye.rotation()));
-    Matrix projection = glm::perspectiveLH_NO(glm::radians(camera->field_of_view),
-                                              reference_width / reference_height,
-                                              camera->near_plane, camera->far_plane);
-    return projection * view;
+    return camera_view(*camera, reference_width / reference_height).view_projection;
 }
 
 inline Vector2 to_reference(const Matrix& vp, Vector world_point) {

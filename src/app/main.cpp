@@ -190,7 +190,6 @@ int main(int argc, char** argv) {
     int status = 1;
     const auto started = std::chrono::steady_clock::now();
     try {
-        auto started = std::chrono::steady_clock::now();
         status = run_game_loop(world, *platform, loop);
         if (options.headless) {
             std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;

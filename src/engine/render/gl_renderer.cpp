@@ -155,11 +155,6 @@ void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
 
 }  // namespace
 
-struct Gl_Renderer::View {
-    Matrix view, view_projection;
-    Vector eye;
-};
-
 bool Gl_Renderer::Mesh_Params_Less::operator()(const Mesh_Params& a, const Mesh_Params& b) const {
     return std::tie(a.shape, a.size.x, a.size.y, a.size.z, a.inner, a.segments) <
            std::tie(b.shape, b.size.x, b.size.y, b.size.z, b.inner, b.segments);
@@ -547,11 +542,7 @@ void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
 }
 
 void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
-    Camera_View seen = camera_view(camera, aspect);
-    View view;
-    view.eye = seen.eye;
-    view.view = seen.view;
-    view.view_projection = seen.view_projection;
+    const View view = camera_view(camera, aspect);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

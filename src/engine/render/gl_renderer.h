@@ -16,6 +16,7 @@
 #include "engine/render/mesh_builder.h"
 #include "engine/render/mip_chain.h"
 #include "engine/render_components.h"
+#include "engine/screen_projection.h"
 
 namespace tumble {
 
@@ -86,7 +87,7 @@ class Gl_Renderer {
         bool operator()(const Mesh_Params& a, const Mesh_Params& b) const;
     };
     struct Transparent_Item;
-    struct View;
+    using View = Camera_View;  // what the camera sees, as the screen projection has it
     // Where a camera with a target renderer draws its view.
     struct View_Target {
         GLuint fbo = 0, colour = 0, depth = 0;
