@@ -25,10 +25,6 @@ void set_picture(const Ref<Mesh_Renderer>& rend, const Texture& t) {
     if (auto* r = rend.get()) r->material.main_texture = t;
 }
 
-void set_text(const Ref<Text_Mesh>& txt, std::string text) {
-    if (auto* t = txt.get()) t->text = std::move(text);
-}
-
 Node node_of(const Component* c) {
     return c ? c->node() : Node();
 }

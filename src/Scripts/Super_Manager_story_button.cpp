@@ -24,10 +24,6 @@ constexpr int replay_ready = 2;
 constexpr Vector score_txt_story_pos{0, 16, 0};
 constexpr const char* alpha_strength = "_alpha_strength";
 
-void set_caption(const Ref<Text_Mesh>& txt, const char* caption) {
-    if (auto* t = txt.get()) t->text = caption;
-}
-
 void set_overlay(const Ref<Mesh_Renderer>& rend, float strength) {
     if (auto* r = rend.get()) r->material.set_float(alpha_strength, strength);
 }
@@ -53,7 +49,7 @@ void Super_Manager::Big_Btn_Action() {
 void Super_Manager::Final_Continue_Btn() {
     // Only the story that the button opened can finish it.
     if (do_anim_action_index != story_playing) return;
-    set_caption(do_anim_btn_txt, "继 续");
+    set_text(do_anim_btn_txt, "继 续");
     do_anim_action_index = story_played;
 }
 
@@ -66,7 +62,7 @@ void Super_Manager::Replay() {
 
 Sequence Super_Manager::Do_Anim_Action() {
     // 1. The story comes in: the camera turns to it.
-    set_caption(do_anim_btn_txt, "");
+    set_text(do_anim_btn_txt, "");
     float tim = 0;
     if (auto* player = m_Player_Ctrl.get())
         if (auto* cam = player->m_Cam_Ctrl.get()) cam->cam_action_mark = Cam_Ctrl::story_view;
@@ -88,7 +84,7 @@ Sequence Super_Manager::Do_Anim_Action() {
     }
 
     // 3. The story plays toward the new total while the button is held.
-    set_caption(do_anim_btn_txt, is_success_escape ? "收获成果" : "进退舍得");
+    set_text(do_anim_btn_txt, is_success_escape ? "收获成果" : "进退舍得");
     do_anim_action_index = story_playing;
     if (auto* story = m_Treasure_Manager.get()) {
         story->Anim_Ctrl(is_success_escape, now_total_score);

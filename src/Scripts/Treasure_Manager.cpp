@@ -23,10 +23,6 @@ namespace {
 constexpr const char* complete_title = "功成名就";
 constexpr std::size_t story_node_count = 102;
 
-void show(const Ref<Text_Mesh>& text, const std::string& s) {
-    if (auto* t = text.get()) t->text = s;
-}
-
 void hide_object_of(const Ref<Text_Mesh>& text) {
     if (auto* t = text.get()) t->object().set_active(false);
 }
@@ -267,20 +263,20 @@ std::int32_t Treasure_Manager::speed_limit(std::int64_t aim) const {
 }
 
 Sequence Treasure_Manager::Do_Anim_Ctrl() {
-    show(score_text, std::to_string(now_total_score - now_score));
+    set_text(score_text, std::to_string(now_total_score - now_score));
     is_treasure_box_action = true;
     if (!has_tables_) {
         // The story cannot move (its tables are broken): the round still goes on.
         now_score = now_total_score;
     } else if (is_finish_all_anim) {
         hide_object_of(progress_text);
-        show(story_title_text, complete_title);
+        set_text(story_title_text, complete_title);
         max_story_score = all_clip_step_tatal_score_list[static_cast<std::size_t>(std::min<int>(
             now_index_in_all_clip, static_cast<int>(all_clip_step_tatal_score_list.size()) - 1))];
         start(Open_Box());
     } else {
-        show(progress_text, progress_label());
-        show(story_title_text, step_title());
+        set_text(progress_text, progress_label());
+        set_text(story_title_text, step_title());
     }
     std::int64_t speed = 0;
     std::int64_t max_speed = speed_limit(now_total_score);
@@ -315,18 +311,18 @@ Sequence Treasure_Manager::Do_Anim_Ctrl() {
             now_score += speed * sign_mark;
             now_score = sign_mark > 0 ? std::min(now_score, bound) : std::max(now_score, bound);
 
-            show(score_text, std::to_string(now_total_score - now_score));
+            set_text(score_text, std::to_string(now_total_score - now_score));
             if (now_score == now_total_score) hide_object_of(score_text);
 
             if (!is_finish_all_anim) {
                 now_clip_step_count = as_int32(now_score) - old_clip_total_step_length;
                 progress =
                     static_cast<float>(now_clip_step_count) / static_cast<float>(now_clip_length);
-                show(progress_text, progress_label());
+                set_text(progress_text, progress_label());
             }
             if (is_finish_all_anim) {
                 is_switch_clip = false;
-                show(gongde_txt, "功德量\n" + std::to_string(now_score - max_story_score));
+                set_text(gongde_txt, "功德量\n" + std::to_string(now_score - max_story_score));
             } else if (!is_back_to_zero) {
                 Anim_Action();
             }
@@ -357,7 +353,7 @@ void Treasure_Manager::Anim_Action() {
         const auto g = static_cast<std::size_t>(now_index_in_all_clip);
         now_clip_length = all_clip_step_Need_score_list[g];
         old_clip_total_step_length = all_clip_step_tatal_score_list[g];
-        show(story_title_text, step_title());
+        set_text(story_title_text, step_title());
         Special_Obj_For_Clip();
         Refresh_Anim_Data();
     }
@@ -376,7 +372,7 @@ void Treasure_Manager::Play_Foward_Anim() {
     if (now_clip_index >= clip_count) {
         is_finish_all_anim = true;
         hide_object_of(progress_text);
-        show(story_title_text, complete_title);
+        set_text(story_title_text, complete_title);
         max_story_score =
             all_clip_step_tatal_score_list[static_cast<std::size_t>(now_index_in_all_clip)];
         start(Open_Box());
@@ -478,7 +474,7 @@ Sequence Treasure_Manager::Open_Box() {
         treasure_box_cover_trans.set_local_rotation(nlerp(origin_rot, aim_rot, tim));
         co_await end_of_frame();
     }
-    show(gongde_txt, "功德量\n" + std::to_string(now_score - max_story_score));
+    set_text(gongde_txt, "功德量\n" + std::to_string(now_score - max_story_score));
     tim = 0;
     do {
         tim += 2 * time().frame_time;

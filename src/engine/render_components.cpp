@@ -72,6 +72,10 @@ bool Audio_Source::is_playing() const {
     return voice_ && services().is_playing(voice_);
 }
 
+void set_text(const Ref<Text_Mesh>& text, std::string value) {
+    if (auto* t = text.get()) t->text = std::move(value);
+}
+
 Camera* find_main_camera(World& world) {
     // The object's state, not the component's: during a scene build a component that asks
     // may be created before the camera is. A camera that draws into a picture is not the

@@ -180,6 +180,9 @@ class Text_Mesh : public Component {
     }
 };
 
+// Sets the text of a text the scene may have left unset (an empty reference does nothing).
+void set_text(const Ref<Text_Mesh>& text, std::string value);
+
 class Sprite_Renderer : public Component {
   public:
     Colour colour{1, 1, 1, 1};
