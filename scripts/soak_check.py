@@ -53,9 +53,7 @@ def check(path):
                 findings.append(f"{where}: stored {key} is {row[key]}, the rules give {want}")
         # Go on from what was stored, so one fault is reported once.
         total, bonus, best = int(row["total"]), int(row["this_time_beishu"]), int(row["dengji"])
-        # The run may end before the last round's story has played: its step is the
-        # story's place before that round.
-        if int(row["story_step"]) >= 0 and row is not rows[-1]:
+        if int(row["story_step"]) >= 0:
             steps.append((total, int(row["story_step"]), row["round"]))
     steps.sort()
     for (t1, g1, r1), (t2, g2, r2) in zip(steps, steps[1:]):

@@ -305,10 +305,12 @@ void Autoplayer::after_frame(World& world) {
     if (player && player->fly_up_mark != 0)
         advert_this_round_ = player->fly_up_mark > 0 ? "watched" : "declined";
     if (!player) round_started_ = frame_;
-    // The story's step, as it plays after the round toward the new total.
+    // The story's step once it has played after the round toward the new total; until
+    // then (a run may end first) it is unknown.
     if (auto* story = world.find_single<Treasure_Manager>().get();
         story && !rounds_.empty() && player && story_round_.get() == player)
-        rounds_.back().story_step = story->now_index_in_all_clip;
+        rounds_.back().story_step =
+            story->has_played_the_difference() ? story->now_index_in_all_clip : -1;
 
     std::uint64_t writes = world.store().write_count();
     if (writes == store_writes_) return;
