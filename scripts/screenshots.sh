@@ -45,3 +45,26 @@ for shot in "${shots[@]}"; do
         echo "$file"
     done
 done
+
+# The rewarded video, watched to its reward (docs/adverts.md): on a quick simulated network
+# whose video lasts two seconds of game time, as in the end-to-end test that wrote the touches.
+advert=$scratch/TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd.txt
+cp -r assets "$scratch/quick-assets"
+python3 - "$scratch/quick-assets/deploy.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+deploy = json.load(open(path))
+deploy["advert"]["network"] = {"profile": "good", "seed": 1, "init_delay": 0.01,
+                               "load_delay_min": 0.01, "load_delay_max": 0.01,
+                               "event_gap": 0.001, "video_seconds": 2}
+json.dump(deploy, open(path, "w"))
+PY
+for shot in "advert_loading 812" "advert_offer 846" "advert_video 900" "advert_video_end 968" \
+    "advert_rise 1040"; do
+    set -- $shot
+    rm -rf "$scratch/data-$1"
+    build/tumble --assets "$scratch/quick-assets" --scene 0 --seed 7 --frame-time 0.0166666667 \
+        --data "$scratch/data-$1" --frames "$2" --touches "$advert" \
+        --screenshot "$out/$1.png" >/dev/null 2>&1
+    echo "$out/$1.png"
+done

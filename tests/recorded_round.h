@@ -1,4 +1,5 @@
-// The recorded first round of the notes (docs/round-touches.txt) as a touch script.
+// Recorded touches as touch scripts: the first round of the notes (docs/round-touches.txt)
+// and the test rounds kept under tests/data/rounds.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,15 +11,19 @@
 
 namespace tumble {
 
-inline Touch_Script recorded_round() {
-    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-    EXPECT_TRUE(in) << "docs/round-touches.txt is missing";
+inline Touch_Script touch_script_file(const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path << " is missing";
     std::stringstream text;
     text << in.rdbuf();
     Touch_Script_Error error;
     auto script = parse_touch_script(text.str(), error);
     EXPECT_TRUE(script) << "line " << error.line << ": " << error.message;
     return script ? *script : Touch_Script{};
+}
+
+inline Touch_Script recorded_round() {
+    return touch_script_file(TUMBLE_DOCS_DIR "/round-touches.txt");
 }
 
 }  // namespace tumble

@@ -1,12 +1,14 @@
-// The recorded round, frame by frame: the monk, his gourd, both holes and the two signs
+// Recorded rounds, frame by frame: the monk, his gourd, both holes and the two signs
 // (「逃」 and 「回」) stay whole inside the view and clear of every screen text and badge,
-// wherever the camera follows the roaming stack.
+// wherever the camera follows the roaming stack: in an escape, in a catch, and while the
+// half-back's offer waits for an answer.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Super_Manager.h"
+#include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
@@ -24,13 +26,29 @@ struct Watched {
     bool while_fighting_only;  // the monk leaves the view on purpose as the round ends
 };
 
-TEST(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
+// A recorded round and what it must show on its way.
+struct Play {
+    const char* what;
+    const char* touches;  // under tests/data/rounds, or the notes' round
+    bool guide_done;      // a later round: the monk is not held for the escape
+    enum class Shows { escape, catch_, half_back_offer } shows;
+};
+
+std::ostream& operator<<(std::ostream& out, const Play& p) {
+    return out << p.what;
+}
+
+struct Round_Framing : ::testing::TestWithParam<Play> {};
+
+TEST_P(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
+    const Play& play = GetParam();
     register_engine_components();
     std::string error;
     auto font = Font::open_game_font({}, error);
     ASSERT_TRUE(font) << error;
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);
+    if (play.guide_done) world.store().set_int(stored::has_tutorial_info_finished_2, 1);
     world.load_scene_now("0");
     auto* player = world.find_single<Player_Ctrl>().get();
     auto* manager = world.find_single<Super_Manager>().get();
@@ -42,14 +60,18 @@ TEST(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
     };
     // The first frame of each fault, so a failure says where to look.
     std::map<std::string, std::string> faults;
-    Touch_Script_Player touches(recorded_round());
-    bool fought = false;
+    Touch_Script_Player touches(
+        std::string(play.touches) == "notes"
+            ? recorded_round()
+            : touch_script_file(std::string(TUMBLE_TEST_DATA_DIR "/rounds/") + play.touches));
+    bool fought = false, offered = false;
     int frames_checked = 0;
     for (std::int64_t frame = 1; frame <= 60 * 60; ++frame) {
         touches.feed(world.input(), frame);
         world.run_frame(1.0f / 60);
         if (manager->settle_board_trans.object().active_self()) break;
         fought = fought || player->is_start_fighting;
+        offered = offered || player->dis_ads_btn_obj.active_self();
         if (!fought) continue;  // the entrance: the monk comes through the hole
         ++frames_checked;
         auto over = screen_things(world, *font);
@@ -69,10 +91,32 @@ TEST(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
                     faults.try_emplace(std::string(w.what) + " lies under " + t.name, at);
         }
     }
-    EXPECT_TRUE(fought) << "the recorded round never began";
+    EXPECT_TRUE(fought) << "the round never began";
     EXPECT_GT(frames_checked, 600);
+    switch (play.shows) {
+        case Play::Shows::escape:
+            EXPECT_TRUE(manager->settle_board_trans.object().active_self() &&
+                        manager->is_success_escape)
+                << "the round did not end in an escape";
+            break;
+        case Play::Shows::catch_:
+            EXPECT_TRUE(manager->settle_board_trans.object().active_self() &&
+                        !manager->is_success_escape)
+                << "the round did not end in a catch";
+            break;
+        case Play::Shows::half_back_offer:
+            EXPECT_TRUE(offered) << "the half-back's offer never showed";
+            break;
+    }
     for (const auto& [fault, first] : faults) ADD_FAILURE() << fault << ", first at " << first;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, Round_Framing,
+                         ::testing::Values(Play{"escape", "notes", false, Play::Shows::escape},
+                                           Play{"catch", "notes", true, Play::Shows::catch_},
+                                           Play{"half_back", "half-back-declined.txt", false,
+                                                Play::Shows::half_back_offer}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace tumble

@@ -98,7 +98,8 @@ struct Moment {
     const char* scene;
     std::int64_t frame;  // of the recorded round, in scene "0"
     const char* what;
-    const char* shown = nullptr;  // or: a few frames after this object first shows
+    const char* shown = nullptr;    // or: a few frames after this object first shows
+    const char* touches = nullptr;  // a round of tests/data/rounds instead of the notes' round
 };
 
 struct Text_Contrast : ::testing::TestWithParam<Moment> {};
@@ -111,14 +112,18 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     world.load_scene_now(m.scene);
-    Touch_Script_Player touches(recorded_round());
+    Touch_Script_Player touches(
+        m.touches ? touch_script_file(std::string(TUMBLE_TEST_DATA_DIR "/rounds/") + m.touches)
+                  : recorded_round());
     std::int64_t last = m.frame;
     for (std::int64_t f = 1; f <= last; ++f) {
         if (std::string(m.scene) == "0") touches.feed(world.input(), f);
         world.run_frame(1.0f / 60);
         if (m.shown && last == m.frame && world.find_object(m.shown).active_self()) last = f + 5;
     }
-    if (m.shown) ASSERT_TRUE(world.find_object(m.shown).active_self()) << m.shown;
+    if (m.shown) {
+        ASSERT_TRUE(world.find_object(m.shown).active_self()) << m.shown;
+    }
     Pixels frame{gl.draw(world, width, height)};
     ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(width) * height * 4);
 
@@ -148,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, Text_Contrast,
                          ::testing::Values(Moment{"front", 5, "front_page"},
                                            Moment{"0", 140, "hover"}, Moment{"0", 600, "fall"},
                                            Moment{"0", 60 * 60, "third_knock", "UI/San_Qiao"},
+                                           Moment{"0", 60 * 60, "half_back_offer", "UI/Dis_Ads_Btn",
+                                                  "half-back-declined.txt"},
                                            Moment{"0", 1500, "settlement"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
