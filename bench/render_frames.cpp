@@ -13,7 +13,8 @@
 // Cases: "round" plays the recorded round of docs/round-touches.txt (seed 7, fresh
 // settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail of
 // that many knocked-out rings; "settle_200" and "settle_500" fly such a trail onto the
-// settlement board.
+// settlement board; "story" plays the story forward on the board after the recorded round
+// (the story button held), from a stored total well into the story.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -34,6 +35,8 @@
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Target_Ring_Ctrl.h"
+#include "Scripts/Treasure_Manager.h"
+#include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/render/font.h"
@@ -135,6 +138,36 @@ std::function<void(World&, std::int64_t)> settle_trail(World& world, int n) {
     };
 }
 
+// The recorded round played to its settlement without drawing, then the story opened and
+// its button held: the frames measured are the story playing on the board.
+std::function<void(World&, std::int64_t)> play_story(World& world) {
+    auto feed = play_recorded_round(world);
+    Super_Manager* manager = world.find_single<Super_Manager>().get();
+    std::int64_t frame = 0;
+    auto run_until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 60 * 90 && !done(); ++i) {
+            feed(world, ++frame);
+            world.run_frame(frame_time);
+        }
+        if (!done()) {
+            std::fprintf(stderr, "story case: the round did not reach its story\n");
+            std::exit(1);
+        }
+    };
+    auto press = [&](bool down) {
+        Vector p = manager->do_anim_btn_trans.position();
+        world.input().push({down ? Input_Event::Kind::finger_down : Input_Event::Kind::finger_up, 5,
+                            Vector2(p.x, p.y)});
+        world.run_frame(frame_time);
+    };
+    run_until([&] { return manager->can_do_anim; });
+    press(true);
+    press(false);
+    run_until([&] { return manager->do_anim_action_index == 888; });
+    press(true);  // held through the measured frames
+    return [](World&, std::int64_t) {};
+}
+
 std::vector<Case> all_cases() {
     return {
         {"round", 1200, {140, 400, 600, 1100}, play_recorded_round},
@@ -144,6 +177,7 @@ std::vector<Case> all_cases() {
         // whole show after an escape (frame 700).
         {"settle_200", 300, {150, 700}, [](World& w) { return settle_trail(w, 200); }},
         {"settle_500", 480, {200}, [](World& w) { return settle_trail(w, 500); }},
+        {"story", 300, {60, 240}, play_story},
     };
 }
 
@@ -281,6 +315,8 @@ int run(int argc, char** argv) {
             World world(seed);
             world.set_services(std::make_unique<Services>());
             world.set_store(std::make_unique<Store>(data));
+            // The story case starts well into the story, so that its playback shows a step.
+            if (c.name == "story") world.store().set_text(stored::total_score, "20000");
             register_scene_folders(world, TUMBLE_ASSET_DIR);
             world.load_scene_now("0");
             world.input().set_screen_size(width, height);

@@ -169,8 +169,7 @@ void Super_Manager::move_trail_target(int i, float rem) {
 
     if (auto* rend = target.object().get<Mesh_Renderer>()) {
         Colour now = rend->material.colour;
-        Hsv hsv = rgb_to_hsv(now);
-        Colour aim_clr = hsv_to_rgb(hsv.h, hsv.s, trail_value(k, n));
+        Colour aim_clr = with_hsv_value(now, trail_value(k, n));
         rend->material.colour = now + (aim_clr - now) * t;
     }
 }

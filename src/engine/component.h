@@ -1,6 +1,8 @@
 #pragma once
 // The base of every component. The world calls the steps below at fixed moments of
 // the frame; see frame.h for the order of a frame.
+#include <array>
+#include <atomic>
 #include <string>
 #include <typeinfo>
 
@@ -15,6 +17,21 @@ class Input;
 class Store;
 class Random;
 class Services;
+class Component;
+template <class T>
+void register_component(const std::string& name);
+
+// The catalogue's number for a registered component class, or -1 (component_types.h).
+int registered_class_index(const std::type_info& type);
+template <class T>
+int component_class_index() {
+    // Looked up once per class, once the class is registered.
+    static std::atomic<int> known{-1};
+    int index = known.load(std::memory_order_relaxed);
+    if (index < 0 && (index = registered_class_index(typeid(T))) >= 0)
+        known.store(index, std::memory_order_relaxed);
+    return index;
+}
 
 class Component {
   public:
@@ -45,6 +62,9 @@ class Component {
     Component_Id id() const { return id_; }
     bool is_active() const;  // its object is active in the hierarchy
     bool is_being_destroyed() const { return destroying_; }
+    // The catalogue's number for this component's own class; -1 when it was made outside
+    // the catalogue's knowledge.
+    int class_index() const { return class_index_; }
 
     // Shortcuts to the world's services.
     const Time& time() const;
@@ -69,6 +89,8 @@ class Component {
 
   private:
     friend class World;
+    template <class T>
+    friend void register_component(const std::string& name);
     World* world_ = nullptr;
     Object_Id object_;
     Component_Id id_;
@@ -76,7 +98,36 @@ class Component {
     bool enabled_ = false;
     bool started_ = false;
     bool destroying_ = false;
+    int class_index_ = -1;
 };
+
+// `c` as a T, or null. Components are looked up by class every frame (a ring's renderer, the
+// rigid bodies, the screen's texts), and dynamic_cast is slow there: it is asked once per
+// pair of classes and the answer kept, for the components whose class the catalogue knows.
+namespace component_cast_answers {
+inline constexpr int classes = 256;
+// 0 not yet asked, 1 no, 2 yes; by the component's class number.
+template <class T>
+inline std::array<std::atomic<signed char>, classes> is_a{};
+}  // namespace component_cast_answers
+
+template <class T>
+T* component_cast(Component* c) {
+    if (!c) return nullptr;
+    const int k = c->class_index();
+    if (k < 0 || k >= component_cast_answers::classes) return dynamic_cast<T*>(c);
+    auto& answer = component_cast_answers::is_a<T>[static_cast<std::size_t>(k)];
+    signed char a = answer.load(std::memory_order_relaxed);
+    if (a == 0) {
+        a = dynamic_cast<T*>(c) ? 2 : 1;
+        answer.store(a, std::memory_order_relaxed);
+    }
+    return a == 2 ? static_cast<T*>(c) : nullptr;
+}
+template <class T>
+const T* component_cast(const Component* c) {
+    return component_cast<T>(const_cast<Component*>(c));
+}
 
 [[noreturn]] void fail_gone_reference(const std::type_info& type);
 

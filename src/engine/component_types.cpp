@@ -13,8 +13,16 @@ Component_Types& Component_Types::instance() {
 }
 
 void Component_Types::add(Component_Type t) {
+    // A class registered again keeps its number.
+    const Component_Type* known = find(t.type);
+    t.index = known ? known->index : next_index_++;
     name_of_[t.type] = t.name;
     by_name_[t.name] = std::move(t);
+}
+
+int registered_class_index(const std::type_info& type) {
+    const Component_Type* t = Component_Types::instance().find(std::type_index(type));
+    return t ? t->index : -1;
 }
 
 const Component_Type* Component_Types::find(const std::string& name) const {

@@ -19,6 +19,7 @@ namespace tumble {
 struct Component_Type {
     std::string name;
     std::type_index type = typeid(void);
+    int index = -1;  // dense, in order of first registration (Component::class_index)
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::function<void(Component&, const Id_Map&)> remap;
@@ -40,6 +41,7 @@ class Component_Types {
     std::vector<std::string> names() const;
 
   private:
+    int next_index_ = 0;
     std::unordered_map<std::string, Component_Type> by_name_;
     std::unordered_map<std::type_index, std::string> name_of_;
 };
@@ -78,8 +80,16 @@ void register_component(const std::string& name) {
     Component_Type t;
     t.name = name;
     t.type = typeid(T);
-    t.create = [] { return std::make_unique<T>(); };
-    t.clone = [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); };
+    t.create = [] {
+        auto c = std::make_unique<T>();
+        c->class_index_ = component_class_index<T>();
+        return c;
+    };
+    t.clone = [](const Component& c) {
+        auto copy = std::make_unique<T>(static_cast<const T&>(c));
+        copy->class_index_ = component_class_index<T>();
+        return copy;
+    };
     t.remap = [](Component& c, const Id_Map& map) {
         if constexpr (Has_Fields<T>) {
             Remap_Visitor v{map};

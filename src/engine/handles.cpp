@@ -27,7 +27,16 @@ Matrix Node::local_matrix() const {
 }
 
 Vector Node::position() const {
-    return Vector(world_matrix()[3]);
+    auto* d = valid() ? world_->data(id_) : nullptr;
+    if (!d) return Vector(0);
+    // The translation column of the world matrix, without building the whole matrix, and
+    // summed as the matrix product sums it, so that it is the same number to the bit. (A
+    // local matrix's last column is its position plus zeros: -0 comes out as +0.)
+    if (d->world_known) return Vector(d->world[3]);
+    const Vector p = Vector(0.0f) + d->local_position;
+    if (!world_->data(d->parent)) return p;
+    const Matrix parent = world_->world_matrix(d->parent);
+    return Vector(parent[0] * p.x + parent[1] * p.y + parent[2] * p.z + parent[3]);
 }
 
 void Node::set_position(Vector p) {

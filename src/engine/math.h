@@ -61,5 +61,9 @@ float contrast_ratio(Colour a, Colour b);
 Colour contrasting_black_or_white(Colour c);
 // Alpha is 1; values above 1 are kept (not clamped).
 Colour hsv_to_rgb(float h, float s, float v);
+// The colour with its HSV value set to v, hue and saturation kept, alpha 1: the round trip
+// through rgb_to_hsv and hsv_to_rgb, as one scaling (the trail recolours hundreds of rings
+// a frame).
+Colour with_hsv_value(Colour c, float v);
 
 }  // namespace tumble

@@ -263,13 +263,11 @@ Vector divide_by_scale(Vector v, Vector scale) {
 Vector World::local_point_under(Object_Id parent, Vector p) const {
     // Undone one level at a time from the root down (T R S each), never through a
     // matrix inverse that a zero scale would make infinite.
-    std::vector<const Object_Data*> chain;
-    for (auto* d = data(parent); d; d = data(d->parent)) chain.push_back(d);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Object_Data& d = **it;
-        p = divide_by_scale(glm::inverse(d.local_rotation) * (p - d.local_position), d.local_scale);
-    }
-    return p;
+    const Object_Data* d = data(parent);
+    if (!d) return p;
+    p = local_point_under(d->parent, p);
+    return divide_by_scale(glm::inverse(d->local_rotation) * (p - d->local_position),
+                           d->local_scale);
 }
 
 Rotation World::world_rotation(Object_Id id) const {
@@ -580,10 +578,11 @@ void World::physics_steps() {
     const double step = time_.physics_step;
     while (physics_accumulator_ + 1e-9 >= step && steps < max_physics_steps) {
         time_.in_physics = true;
-        for (Component_Id id : std::vector<Component_Id>(update_order_)) {
-            Component* c = component(id);
+        // By index: a body's step adds no components, and this allocates nothing.
+        for (std::size_t i = 0; i < update_order_.size(); ++i) {
+            Component* c = component(update_order_[i]);
             if (!c || !c->enabled_ || c->destroying_) continue;
-            if (auto* body = dynamic_cast<Rigid_Body*>(c))
+            if (auto* body = component_cast<Rigid_Body>(c))
                 body->integrate(time_.physics_step, gravity, drag);
         }
         scheduler_.resume(Wait_Kind::physics_step, time_.since_start, time_.frame_count);
@@ -636,7 +635,7 @@ Ray_Hit World::ray_cast(Vector origin, Vector direction, float max_distance, int
     if (glm::length(direction) <= 0) return best;
     Vector dir = glm::normalize(direction);
     for (Component_Id id : update_order_) {
-        auto* col = dynamic_cast<Collider*>(component(id));
+        auto* col = component_cast<Collider>(component(id));
         if (!col || !col->enabled || col->is_being_destroyed()) continue;
         auto* d = data(col->object().id());
         if (!d || being_destroyed(col->object().id()) || !active_in_hierarchy(col->object().id()))

@@ -231,6 +231,7 @@ struct World::Object_Data {
 template <class T, class... Args>
 T& World::add_component(Obj o, Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->class_index_ = component_class_index<T>();
     T& ref = *c;
     attach(o.id(), std::move(c));
     return ref;
@@ -241,7 +242,7 @@ Ref<T> World::find_single() {
     for (Component_Id id : update_order_) {
         Component* c = component(id);
         if (!c) continue;
-        if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id())) return Ref<T>(t);
+        if (auto* t = component_cast<T>(c); t && !is_template(c->object().id())) return Ref<T>(t);
     }
     return {};
 }
@@ -259,7 +260,7 @@ void World::find_all(std::vector<T*>& out) {
     for (Component_Id id : update_order_) {
         Component* c = component(id);
         if (!c) continue;
-        if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id())) out.push_back(t);
+        if (auto* t = component_cast<T>(c); t && !is_template(c->object().id())) out.push_back(t);
     }
 }
 
@@ -268,7 +269,7 @@ T* World::find_first(Pred pred) {
     for (Component_Id id : update_order_) {
         Component* c = component(id);
         if (!c) continue;
-        if (auto* t = dynamic_cast<T*>(c); t && !is_template(c->object().id()) && pred(*t))
+        if (auto* t = component_cast<T>(c); t && !is_template(c->object().id()) && pred(*t))
             return t;
     }
     return nullptr;
@@ -279,7 +280,7 @@ T* Obj::get() const {
     auto* d = world_ ? world_->data(id_) : nullptr;
     if (!d) return nullptr;
     for (auto& c : d->components)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->is_being_destroyed()) return t;
+        if (auto* t = component_cast<T>(c.get()); t && !c->is_being_destroyed()) return t;
     return nullptr;
 }
 

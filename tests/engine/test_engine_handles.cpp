@@ -207,3 +207,39 @@ TEST_F(Handles, PlacingUnderAParentShrunkToNothingStaysFiniteAndRecovers) {
 }
 
 }  // namespace
+
+// Looking components up by class: a class and the classes made from it, whether the
+// component was added in code, copied from a template, or is of a class the catalogue has
+// never heard of; asked in either order (the answers are kept after the first).
+struct Part : Component {};
+struct Wheel : Part {};
+struct Loose : Component {};  // never registered
+
+TEST_F(Handles, ComponentsAreFoundByTheirClassAndTheClassesAbove) {
+    register_component<Part>("Part");
+    register_component<Wheel>("Wheel");
+    Obj car = world.create_object("car");
+    car.add<Loose>();
+    car.add<Wheel>();
+    Obj cart = world.create_object("cart");
+    cart.add<Part>();
+    Template t = world.create_template("wheel");
+    t.root.add<Wheel>();
+    Obj copy = world.instantiate(t);
+
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(cart.get<Wheel>(), nullptr) << "a part is not a wheel";
+        EXPECT_NE(cart.get<Part>(), nullptr);
+        for (Obj o : {car, copy}) {
+            ASSERT_NE(o.get<Wheel>(), nullptr) << o.name();
+            EXPECT_EQ(o.get<Part>(), o.get<Wheel>()) << o.name() << ": a wheel is a part";
+            EXPECT_EQ(o.get<Component>(), o.node().object().get<Component>());
+        }
+        EXPECT_NE(car.get<Loose>(), nullptr);
+        EXPECT_EQ(cart.get<Loose>(), nullptr);
+        EXPECT_EQ(world.find_all<Part>().size(), 3u);
+        EXPECT_EQ(world.find_all<Wheel>().size(), 2u);
+        EXPECT_EQ(world.find_all<Loose>().size(), 1u);
+        EXPECT_EQ(world.find_all<Rigid_Body>().size(), 0u);
+    }
+}

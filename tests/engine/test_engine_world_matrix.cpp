@@ -1,5 +1,6 @@
 // World matrices are kept between reads: every change to a node's placement, its parent or
 // the nodes above it must be seen on the next read, bit for bit as if worked out afresh.
+#include <cstring>
 #include <functional>
 
 #include "engine_fixture.h"
@@ -12,6 +13,11 @@ namespace {
 Matrix afresh(Node n) {
     Node p = n.parent();
     return p.valid() ? afresh(p) * n.local_matrix() : n.local_matrix();
+}
+
+// The same floats to the bit (+0 and -0 apart).
+bool same_bits(Vector a, Vector b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 struct World_Matrix : World_Fixture {
@@ -39,6 +45,11 @@ struct World_Matrix : World_Fixture {
             if (o) o.node().world_matrix();
     }
     void expect_all_fresh(const std::string& after) {
+        // Positions first: read before the matrices are, they take the short way.
+        for (const Obj& o : all())
+            if (o)
+                EXPECT_TRUE(same_bits(o.node().position(), Vector(afresh(o.node())[3])))
+                    << o.name() << "'s position after " << after;
         for (const Obj& o : all())
             if (o)
                 EXPECT_EQ(o.node().world_matrix(), afresh(o.node()))
@@ -97,6 +108,14 @@ TEST_F(World_Matrix, EveryChangeAboveOrAtANodeIsSeenOnTheNextRead) {
         {"the hand back under the arm, keeping its local placement",
          [](World_Matrix& f) { f.hand.node().set_parent(f.arm.node(), false); }},
         {"the hand made a root", [](World_Matrix& f) { f.hand.node().set_parent({}, true); }},
+        {"the finger at minus nothing in its parent",
+         [](World_Matrix& f) {
+             f.finger.node().set_local_position({-0.0f, 0, -0.0f});
+         }},
+        {"the other root at minus nothing",
+         [](World_Matrix& f) {
+             f.other.node().set_local_position({-0.0f, -0.0f, 0});
+         }},
         {"the finger looking somewhere",
          [](World_Matrix& f) { f.finger.node().look_at(Vector(0, 10, 0)); }},
     };

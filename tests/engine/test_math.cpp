@@ -143,6 +143,23 @@ TEST(Math, HsvRoundTripsTheStandardWay) {
     EXPECT_FLOAT_EQ(hsv_to_rgb(1.0f, 1, 1).r, 1.0f);  // hue 1 wraps to red
 }
 
+TEST(Math, SettingTheHsvValueKeepsHueAndSaturationAsTheRoundTripDoes) {
+    const Colour colours[] = {
+        {1, 0, 0, 1},          {0.2f, 0.4f, 0.3f, 1},   {0.9f, 0.1f, 0.6f, 0.5f},
+        {0.3f, 0.7f, 0.9f, 1}, {0.5f, 0.5f, 0.5f, 1},   {0, 0, 0, 1},
+        {0.8f, 0.8f, 0.1f, 1}, {0.05f, 0.02f, 0.9f, 1},
+    };
+    for (Colour c : colours)
+        for (float v : {0.0f, 0.05f, 0.4f, 0.9f, 1.2f}) {
+            Hsv hsv = rgb_to_hsv(c);
+            Colour expected = hsv_to_rgb(hsv.h, hsv.s, v);
+            Colour got = with_hsv_value(c, v);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], expected[k], 2e-6f) << "channel " << k << " of (" << c.r << ", "
+                                                        << c.g << ", " << c.b << ") at value " << v;
+        }
+}
+
 TEST(Random, IntegerDrawExcludesTheTopFloatDrawIncludesBothEnds) {
     Random r(7);
     bool saw_low = false;

@@ -313,7 +313,7 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
 }
 
 const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
-    auto* skinned = dynamic_cast<const Skinned_Mesh_Renderer*>(&r);
+    auto* skinned = component_cast<Skinned_Mesh_Renderer>(&r);
     bool morphs = skinned && !skinned->blend_shapes.empty() &&
                   std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
                               [](float w) { return w != 0; });
@@ -534,9 +534,9 @@ void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
     world.find_all(components_);
     for (Component* c : components_) {
         if (!c->is_active()) continue;
-        if (auto* s = dynamic_cast<Sprite_Renderer*>(c); s && s->on_screen)
+        if (auto* s = component_cast<Sprite_Renderer>(c); s && s->on_screen)
             draw_sprite(*s, projection);
-        else if (auto* t = dynamic_cast<Text_Mesh*>(c); t && t->on_screen)
+        else if (auto* t = component_cast<Text_Mesh>(c); t && t->on_screen)
             draw_text(*t, projection);
     }
 }
