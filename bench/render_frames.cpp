@@ -4,11 +4,12 @@
 // allocations and draw calls per frame.
 //
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
-//                                   [--shots DIR] [--compare DIR] [--msaa N]
+//                                   [--shots DIR] [--compare DIR] [--msaa N] [--hitches]
 //
 // --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
 // same frames and prints how far each is from the PNG of that name in DIR (judging a
-// drawing change: the pictures side by side, and the numbers).
+// drawing change: the pictures side by side, and the numbers). --hitches lists every frame
+// over 1.5 x the median: its number, its time, the drawing's, its allocations.
 //
 // Cases: "round" plays the recorded round of docs/round-touches.txt (seed 7, fresh
 // settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail of
@@ -188,7 +189,7 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(i, v.size() - 1)];
 }
 
-void report(const Case& c, const std::vector<Frame_Figures>& frames) {
+void report(const Case& c, const std::vector<Frame_Figures>& frames, bool hitches) {
     std::vector<double> frame_ms, draw_ms, allocs, draw_allocs, draws;
     for (const Frame_Figures& f : frames) {
         frame_ms.push_back(f.frame_ms);
@@ -205,6 +206,11 @@ void report(const Case& c, const std::vector<Frame_Figures>& frames) {
                 percentile(frame_ms, 1.0), static_cast<long>(slow), percentile(draw_ms, 0.5),
                 percentile(allocs, 0.5), percentile(allocs, 1.0), percentile(draw_allocs, 0.5),
                 percentile(draws, 0.5), percentile(draws, 1.0));
+    if (hitches)
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].frame_ms > 1.5 * median)
+                std::printf("  hitch: frame %zu, %.2f ms (drawing %.2f ms), %lld allocations\n",
+                            i + 1, frames[i].frame_ms, frames[i].draw_ms, frames[i].allocations);
     std::fflush(stdout);
 }
 
@@ -243,6 +249,7 @@ int run(int argc, char** argv) {
     std::filesystem::path shots, compare;
     int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
+    bool hitches = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
@@ -255,12 +262,14 @@ int run(int argc, char** argv) {
             shots = argv[++i];
         } else if (a == "--compare" && i + 1 < argc) {
             compare = argv[++i];
+        } else if (a == "--hitches") {
+            hitches = true;
         } else if (a == "--frames" && i + 1 < argc) {
             frames_override = std::atoll(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] "
-                         "[--compare DIR] [--msaa N]\n",
+                         "[--compare DIR] [--msaa N] [--hitches]\n",
                          argv[0]);
             return 2;
         }
@@ -358,7 +367,7 @@ int run(int argc, char** argv) {
             }
         }
         std::filesystem::remove_all(data);
-        report(c, figures);
+        report(c, figures, hitches);
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
