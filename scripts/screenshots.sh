@@ -68,3 +68,25 @@ for shot in "advert_loading 812" "advert_offer 846" "advert_video 900" "advert_v
         --screenshot "$out/$1.png" >/dev/null 2>&1
     echo "$out/$1.png"
 done
+
+# The story on the board after the notes' round: opened, then its button held, from a fresh
+# start, from a total well into the story, and from one that the round completes.
+story=tests/data/rounds/story-opened.txt
+settings_with_total() {  # folder, total
+    build/tumble --headless --frames 1 --data "$1" >/dev/null 2>&1
+    python3 - "$1/settings.sqlite3" "$2" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES('total_score', ?)", (sys.argv[2],))
+db.commit()
+PY
+}
+for shot in "story_open 2060 0" "story_first 2100 0" "story_middle 2160 42000" \
+    "story_complete 2330 19999900"; do
+    set -- $shot
+    rm -rf "$scratch/data-$1"
+    settings_with_total "$scratch/data-$1" "$3"
+    build/tumble --scene 0 --seed 7 --frame-time 0.0166666667 --data "$scratch/data-$1" \
+        --frames "$2" --touches "$story" --screenshot "$out/$1.png" >/dev/null 2>&1
+    echo "$out/$1.png"
+done

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
@@ -98,8 +99,9 @@ struct Moment {
     const char* scene;
     std::int64_t frame;  // of the recorded round, in scene "0"
     const char* what;
-    const char* shown = nullptr;    // or: a few frames after this object first shows
-    const char* touches = nullptr;  // a round of tests/data/rounds instead of the notes' round
+    const char* shown = nullptr;         // or: a few frames after this object first shows
+    const char* touches = nullptr;       // a round of tests/data/rounds instead of the notes' round
+    const char* stored_total = nullptr;  // the running total before the round
 };
 
 struct Text_Contrast : ::testing::TestWithParam<Moment> {};
@@ -111,6 +113,7 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     ASSERT_TRUE(gl.ok()) << gl.error;
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);
+    if (m.stored_total) world.store().set_text(stored::total_score, m.stored_total);
     world.load_scene_now(m.scene);
     Touch_Script_Player touches(
         m.touches ? touch_script_file(std::string(TUMBLE_TEST_DATA_DIR "/rounds/") + m.touches)
@@ -149,14 +152,16 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     EXPECT_GT(measured, 0) << m.what << ": no text measured";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, Text_Contrast,
-                         ::testing::Values(Moment{"front", 5, "front_page"},
-                                           Moment{"0", 140, "hover"}, Moment{"0", 600, "fall"},
-                                           Moment{"0", 60 * 60, "third_knock", "UI/San_Qiao"},
-                                           Moment{"0", 60 * 60, "half_back_offer", "UI/Dis_Ads_Btn",
-                                                  "half-back-declined.txt"},
-                                           Moment{"0", 1500, "settlement"}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Text_Contrast,
+    ::testing::Values(Moment{"front", 5, "front_page"}, Moment{"0", 140, "hover"},
+                      Moment{"0", 600, "fall"}, Moment{"0", 60 * 60, "third_knock", "UI/San_Qiao"},
+                      Moment{"0", 60 * 60, "half_back_offer", "UI/Dis_Ads_Btn",
+                             "half-back-declined.txt"},
+                      Moment{"0", 1500, "settlement"},
+                      Moment{"0", 2100, "story_playing", nullptr, "story-opened.txt"},
+                      Moment{"0", 2330, "story_complete", nullptr, "story-opened.txt", "19999900"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace tumble

@@ -675,7 +675,8 @@ json treasure_box() {
         {"components", json::array({{{"type", "Text_Mesh"},
                                      {"text", "功德量\n0"},
                                      {"size", 3.6},
-                                     {"colour", "#b8321e"}}})}};
+                                     {"colour", "#ffd54a"},
+                                     {"outline_contrast", true}}})}};
     json body = parts_of({{"box", {0.7, 0.45, 0.5}, {0, 0.225, 0}, {}, "#a8322a"},
                           {"box", {0.72, 0.05, 0.52}, {0, 0.05, 0}, {}, "#d4a73a"},
                           {"box", {0.72, 0.05, 0.52}, {0, 0.42, 0}, {}, "#d4a73a"},
@@ -798,8 +799,9 @@ json build(const std::vector<tumble::Clip>& clips) {
                                       {"on_screen", true}}})}},
         screen_text("Title", {212, 888, 0}, 32, "#fff4d6", ""),
         screen_text("Progress", {212, 850, 0}, 22, "#f2d9a6", ""),
-        // The points still to play, above the story button.
-        with_badge(screen_text("Score", {270, 212, 0}, 34, "#fff4d6", ""), {170, 50}),
+        // The points still to play, under the round's score (which stands below the story
+        // picture while the story plays), clear of the stack's keeper on the ground.
+        with_badge(screen_text("Score", {270, 440, 0}, 34, "#fff4d6", ""), {170, 50}),
     });
     return {{"objects", json::array({
                             {{"name", "Story_Manager"},
