@@ -9,9 +9,9 @@ out=docs/screenshots
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-# The simulated advert network wants secrets of the right length (docs/adverts.md).
-export TUMBLE_AD_MEDIA_KEY=${TUMBLE_AD_MEDIA_KEY:-$(printf 'k%.0s' $(seq 64))}
-export TUMBLE_AD_CLIENT_ID=${TUMBLE_AD_CLIENT_ID:-$(printf 'c%.0s' $(seq 18))}
+# Without the advert network's secrets the half-back's offer waits for a network that never
+# starts, so its label is the same in every run; the advert phases below set them.
+unset TUMBLE_AD_MEDIA_KEY TUMBLE_AD_CLIENT_ID TUMBLE_AD_SECRETS_FILE
 TUMBLE_ROUND_TOUCHES_OUT=$scratch build/tests/tumble_tests --gtest_filter='Round_End_To_End.*' >/dev/null
 half_back=$scratch/AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineResumesIt.txt
 printf '10 down 150 168\n11 up 150 168\n' >"$scratch/video.txt"
@@ -28,6 +28,7 @@ shots=(
     "half_back 0 810 $half_back ''"
     "third_knock 0 1100 docs/round-touches.txt ''"
     "catch 0 1190 docs/round-touches.txt $scratch/second"
+    "settle_flight 0 1640 docs/round-touches.txt ''"
     "settle_escape 0 1800 docs/round-touches.txt ''"
 )
 for shot in "${shots[@]}"; do
@@ -48,6 +49,9 @@ done
 
 # The rewarded video, watched to its reward (docs/adverts.md): on a quick simulated network
 # whose video lasts two seconds of game time, as in the end-to-end test that wrote the touches.
+# The network wants secrets of the right length.
+export TUMBLE_AD_MEDIA_KEY=$(printf 'k%.0s' $(seq 64))
+export TUMBLE_AD_CLIENT_ID=$(printf 'c%.0s' $(seq 18))
 advert=$scratch/TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd.txt
 cp -r assets "$scratch/quick-assets"
 python3 - "$scratch/quick-assets/deploy.json" <<'PY'
@@ -88,5 +92,21 @@ for shot in "story_open 2060 0" "story_first 2100 0" "story_middle 2160 42000" \
     settings_with_total "$scratch/data-$1" "$3"
     build/tumble --scene 0 --seed 7 --frame-time 0.0166666667 --data "$scratch/data-$1" \
         --frames "$2" --touches "$story" --screenshot "$out/$1.png" >/dev/null 2>&1
+    echo "$out/$1.png"
+done
+
+# Settlements after a catch, on the settings the notes' round left behind (the guide done,
+# the multiplier 3), from scripted hits (docs/targets.md): 4 rings, and a long trail of 23
+# hits at the stack's outermost ring.
+build/tumble --headless --scene 0 --seed 7 --frame-time 0.0166666667 --data "$scratch/after-round" \
+    --touches docs/round-touches.txt --frames 1900 >/dev/null 2>&1
+long_trail=$(seq 100 30 760 | sed 's/$/:9/' | paste -sd,)
+for shot in "settle_flight_catch_4 1050 100:4" "settle_catch 1300 100:4" \
+    "settle_flight_200 2200 $long_trail" "settle_catch_200 2800 $long_trail"; do
+    set -- $shot
+    rm -rf "$scratch/data-$1"
+    cp -r "$scratch/after-round" "$scratch/data-$1"
+    TUMBLE_DEV_HITS=$3 build/tumble --scene 0 --seed 7 --frame-time 0.0166666667 \
+        --data "$scratch/data-$1" --frames "$2" --screenshot "$out/$1.png" >/dev/null 2>&1
     echo "$out/$1.png"
 done

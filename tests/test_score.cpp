@@ -236,7 +236,9 @@ TEST(Score, TwoGamesOnOneDataFolderBothCount) {
         char byte = 0;
         int opened = 0;
         while (opened < 2 && ::read(ready[0], &byte, 1) == 1) ++opened;
-        if (opened == 2) EXPECT_EQ(::write(go[1], "gg", 2), 2);
+        if (opened == 2) {
+            EXPECT_EQ(::write(go[1], "gg", 2), 2);
+        }
         ::close(go[1]);
         ::close(ready[0]);
         for (pid_t game : games) {

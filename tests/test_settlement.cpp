@@ -197,7 +197,9 @@ TEST_F(Settlement, TheCountUpRunsItsEndsAtFifteenUnitsASecond) {
         EXPECT_TRUE(grade_ten_until_count_up);
         ASSERT_GT(count_up_start, 60) << "the settle phase comes before the count-up";
         EXPECT_NEAR(first_ten, c.frames_for_first_ten, 1);
-        if (c.frames_in_all) EXPECT_NEAR(count_up_end - count_up_start, c.frames_in_all, 1);
+        if (c.frames_in_all) {
+            EXPECT_NEAR(count_up_end - count_up_start, c.frames_in_all, 1);
+        }
         EXPECT_EQ(deng_ji_txt->text, "下局总分：x" + std::to_string(c.n / 10 + 1) + "倍");
     }
 }

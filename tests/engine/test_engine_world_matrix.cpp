@@ -46,14 +46,15 @@ struct World_Matrix : World_Fixture {
     }
     void expect_all_fresh(const std::string& after) {
         // Positions first: read before the matrices are, they take the short way.
-        for (const Obj& o : all())
-            if (o)
-                EXPECT_TRUE(same_bits(o.node().position(), Vector(afresh(o.node())[3])))
-                    << o.name() << "'s position after " << after;
-        for (const Obj& o : all())
-            if (o)
-                EXPECT_EQ(o.node().world_matrix(), afresh(o.node()))
-                    << o.name() << " after " << after;
+        for (const Obj& o : all()) {
+            if (!o) continue;
+            EXPECT_TRUE(same_bits(o.node().position(), Vector(afresh(o.node())[3])))
+                << o.name() << "'s position after " << after;
+        }
+        for (const Obj& o : all()) {
+            if (!o) continue;
+            EXPECT_EQ(o.node().world_matrix(), afresh(o.node())) << o.name() << " after " << after;
+        }
     }
 };
 
