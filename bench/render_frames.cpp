@@ -98,6 +98,7 @@ struct Case {
     std::vector<std::int64_t> shots;  // frames kept as pictures
     // Sets the world up after the game scene has loaded; returns what feeds each frame.
     std::function<std::function<void(World&, std::int64_t)>(World&)> prepare;
+    const char* stored_total = nullptr;  // the running total before the scene loads
 };
 
 std::string read_file(const std::filesystem::path& p) {
@@ -178,7 +179,8 @@ std::vector<Case> all_cases() {
         // whole show after an escape (frame 700).
         {"settle_200", 300, {150, 700}, [](World& w) { return settle_trail(w, 200); }},
         {"settle_500", 480, {200}, [](World& w) { return settle_trail(w, 500); }},
-        {"story", 300, {60, 240}, play_story},
+        // From well into the story, so that its playback shows a step.
+        {"story", 300, {60, 240}, play_story, "20000"},
     };
 }
 
@@ -324,8 +326,7 @@ int run(int argc, char** argv) {
             World world(seed);
             world.set_services(std::make_unique<Services>());
             world.set_store(std::make_unique<Store>(data));
-            // The story case starts well into the story, so that its playback shows a step.
-            if (c.name == "story") world.store().set_text(stored::total_score, "20000");
+            if (c.stored_total) world.store().set_text(stored::total_score, c.stored_total);
             register_scene_folders(world, TUMBLE_ASSET_DIR);
             world.load_scene_now("0");
             world.input().set_screen_size(width, height);

@@ -26,4 +26,10 @@ inline Touch_Script recorded_round() {
     return touch_script_file(TUMBLE_DOCS_DIR "/round-touches.txt");
 }
 
+// A round kept under tests/data/rounds, or the notes' round when none is named.
+inline Touch_Script recorded_round(const char* kept_round) {
+    if (!kept_round) return recorded_round();
+    return touch_script_file(std::string(TUMBLE_TEST_DATA_DIR "/rounds/") + kept_round);
+}
+
 }  // namespace tumble

@@ -29,7 +29,7 @@ struct Watched {
 // A recorded round and what it must show on its way.
 struct Play {
     const char* what;
-    const char* touches;  // under tests/data/rounds, or the notes' round
+    const char* touches;  // under tests/data/rounds; null: the notes' round
     bool guide_done;      // a later round: the monk is not held for the escape
     enum class Shows { escape, catch_, half_back_offer } shows;
 };
@@ -60,10 +60,7 @@ TEST_P(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
     };
     // The first frame of each fault, so a failure says where to look.
     std::map<std::string, std::string> faults;
-    Touch_Script_Player touches(
-        std::string(play.touches) == "notes"
-            ? recorded_round()
-            : touch_script_file(std::string(TUMBLE_TEST_DATA_DIR "/rounds/") + play.touches));
+    Touch_Script_Player touches(recorded_round(play.touches));
     bool fought = false, offered = false;
     int frames_checked = 0;
     for (std::int64_t frame = 1; frame <= 60 * 60; ++frame) {
@@ -112,8 +109,8 @@ TEST_P(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounds, Round_Framing,
-                         ::testing::Values(Play{"escape", "notes", false, Play::Shows::escape},
-                                           Play{"catch", "notes", true, Play::Shows::catch_},
+                         ::testing::Values(Play{"escape", nullptr, false, Play::Shows::escape},
+                                           Play{"catch", nullptr, true, Play::Shows::catch_},
                                            Play{"half_back", "half-back-declined.txt", false,
                                                 Play::Shows::half_back_offer}),
                          [](const auto& info) { return std::string(info.param.what); });

@@ -115,9 +115,7 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     if (m.stored_total) world.store().set_text(stored::total_score, m.stored_total);
     world.load_scene_now(m.scene);
-    Touch_Script_Player touches(
-        m.touches ? touch_script_file(std::string(TUMBLE_TEST_DATA_DIR "/rounds/") + m.touches)
-                  : recorded_round());
+    Touch_Script_Player touches(recorded_round(m.touches));
     std::int64_t last = m.frame;
     for (std::int64_t f = 1; f <= last; ++f) {
         if (std::string(m.scene) == "0") touches.feed(world.input(), f);

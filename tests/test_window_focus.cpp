@@ -27,6 +27,14 @@ struct Window_Focus : ::testing::Test {
         e.window.event = static_cast<Uint8>(what);
         SDL_PushEvent(&e);
     }
+    void push_left_press(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
     void frame() {
         ASSERT_TRUE(platform->poll_events(world));
         world.run_frame(1.0f / 60);
@@ -35,12 +43,7 @@ struct Window_Focus : ::testing::Test {
 };
 
 TEST_F(Window_Focus, AHeldMouseEndsWhenTheWindowLosesFocusAndFocusReturnsWithNoTouch) {
-    SDL_Event down{};
-    down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.button = SDL_BUTTON_LEFT;
-    down.button.x = 100;
-    down.button.y = 200;
-    SDL_PushEvent(&down);
+    push_left_press(100, 200);
     frame();
     ASSERT_EQ(world.input().touch_count(), 1);
     EXPECT_EQ(first_touch()->phase, Touch_Phase::began);
@@ -65,12 +68,7 @@ TEST_F(Window_Focus, TheClickThatFocusesTheWindowIsDelivered) {
     // A press that arrives while the window is still unfocused counts once focus is back.
     push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     frame();
-    SDL_Event down{};
-    down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.button = SDL_BUTTON_LEFT;
-    down.button.x = 100;
-    down.button.y = 200;
-    SDL_PushEvent(&down);
+    push_left_press(100, 200);
     push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
     frame();
     ASSERT_EQ(world.input().touch_count(), 1);
