@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every phase of the game drawn offscreen into docs/screenshots/, at the phone's 540 x 960
 # and in a wide 1280 x 720 window (the portrait view between bars): NAME.png and
-# NAME_wide.png. Runs replay the recorded round (docs/round-touches.txt) and the test
-# rounds' touches (written by the end-to-end test) on fresh settings in a scratch folder.
+# NAME_wide.png. Runs replay the recorded round (docs/round-touches.txt), the rounds kept
+# for the tests (tests/data/rounds) and the advert round the end-to-end test writes, on
+# settings in a scratch folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
@@ -12,12 +13,14 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # Without the advert network's secrets the half-back's offer waits for a network that never
 # starts, so its label is the same in every run; the advert phases below set them.
 unset TUMBLE_AD_MEDIA_KEY TUMBLE_AD_CLIENT_ID TUMBLE_AD_SECRETS_FILE
-TUMBLE_ROUND_TOUCHES_OUT=$scratch build/tests/tumble_tests --gtest_filter='Round_End_To_End.*' >/dev/null
-half_back=$scratch/AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineResumesIt.txt
+TUMBLE_ROUND_TOUCHES_OUT=$scratch build/tests/tumble_tests \
+    --gtest_filter='Round_End_To_End.TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd' \
+    >/dev/null
 printf '10 down 150 168\n11 up 150 168\n' >"$scratch/video.txt"
-# A second round: the guide is over, so the monk does not wait for the escape and is caught.
+# The settings the notes' round leaves behind, its settlement done (the guide over, the
+# multiplier 3): in a second round the monk does not wait for the escape and is caught.
 build/tumble --headless --scene 0 --seed 7 --frame-time 0.0166666667 --data "$scratch/second" \
-    --touches docs/round-touches.txt --frames 1600 >/dev/null 2>&1
+    --touches docs/round-touches.txt --frames 1900 >/dev/null 2>&1
 
 # name, scene, frames, touches ("" for none), settings to start from ("" for fresh)
 shots=(
@@ -25,7 +28,7 @@ shots=(
     "front_video_notice front 40 $scratch/video.txt ''"
     "hover 0 140 docs/round-touches.txt ''"
     "fall 0 600 docs/round-touches.txt ''"
-    "half_back 0 810 $half_back ''"
+    "half_back 0 810 tests/data/rounds/half-back-declined.txt ''"
     "third_knock 0 1100 docs/round-touches.txt ''"
     "catch 0 1190 docs/round-touches.txt $scratch/second"
     "settle_flight 0 1640 docs/round-touches.txt ''"
@@ -95,17 +98,14 @@ for shot in "story_open 2060 0" "story_first 2100 0" "story_middle 2160 42000" \
     echo "$out/$1.png"
 done
 
-# Settlements after a catch, on the settings the notes' round left behind (the guide done,
-# the multiplier 3), from scripted hits (docs/targets.md): 4 rings, and a long trail of 23
-# hits at the stack's outermost ring.
-build/tumble --headless --scene 0 --seed 7 --frame-time 0.0166666667 --data "$scratch/after-round" \
-    --touches docs/round-touches.txt --frames 1900 >/dev/null 2>&1
+# Settlements after a catch, on the settings the notes' round left behind, from scripted
+# hits (docs/targets.md): 4 rings, and a long trail of 23 hits at the stack's outermost ring.
 long_trail=$(seq 100 30 760 | sed 's/$/:9/' | paste -sd,)
 for shot in "settle_flight_catch_4 1050 100:4" "settle_catch 1300 100:4" \
     "settle_flight_200 2200 $long_trail" "settle_catch_200 2800 $long_trail"; do
     set -- $shot
     rm -rf "$scratch/data-$1"
-    cp -r "$scratch/after-round" "$scratch/data-$1"
+    cp -r "$scratch/second" "$scratch/data-$1"
     TUMBLE_DEV_HITS=$3 build/tumble --scene 0 --seed 7 --frame-time 0.0166666667 \
         --data "$scratch/data-$1" --frames "$2" --screenshot "$out/$1.png" >/dev/null 2>&1
     echo "$out/$1.png"
