@@ -11,6 +11,7 @@
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Treasure_Manager.h"
 #include "Scripts/stored_keys.h"
+#include "engine/portable_math.h"
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
 #include "engine/ui.h"
@@ -40,9 +41,10 @@ Autoplayer::Autoplayer(float skill, std::uint32_t seed)
     : skill_(std::clamp(skill, 0.0f, 1.0f)), seed_(seed), rng_(seed ^ 0x9e3779b9u) {}
 
 float Autoplayer::gauss(float sigma) {
-    // Box-Muller, written out so every library draws the same numbers.
+    // Box-Muller, written out and with the engine's log and cos: the standard
+    // distributions and the C libraries' logf and cosf differ between builds.
     float u1 = std::max(chance(), 1e-7f), u2 = chance();
-    return sigma * std::sqrt(-2 * std::log(u1)) * std::cos(6.2831853f * u2);
+    return sigma * std::sqrt(-2 * portable::log(u1)) * portable::cos(6.2831853f * u2);
 }
 
 // What the screen shows --------------------------------------------------------------------
@@ -294,7 +296,7 @@ void Autoplayer::watch_axe(World& world, std::int64_t frame) {
     if (clamped_ || wanted < 20 || got < 10) return;
     float learn = 0.3f + 0.5f * skill_;
     float ratio = std::clamp(wanted / got, 0.5f, 2.0f);
-    drag_gain_ *= std::pow(ratio, learn);
+    drag_gain_ *= portable::pow(ratio, learn);
 }
 
 // The observer ----------------------------------------------------------------------------

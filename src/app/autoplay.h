@@ -82,7 +82,12 @@ class Autoplayer {
     void finish_throw(World& world, std::int64_t frame);
     void watch_axe(World& world, std::int64_t frame);
     float gauss(float sigma);
-    float chance() { return std::uniform_real_distribution<float>(0, 1)(rng_); }
+    // 0..1, 1 excluded: the draw over 2^32 as float, kept below 1 (the value GCC's
+    // uniform_real_distribution gave, written out so that every library gives it).
+    float chance() {
+        const float u = static_cast<float>(rng_()) / 4294967296.0f;
+        return u < 1 ? u : 0.99999994f;
+    }
 
     float skill_;
     std::uint32_t seed_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/portable_math.h"
 #include "engine/render_components.h"
 #include "engine/ui.h"
 #include "engine/world.h"
@@ -128,7 +129,7 @@ void Sim_Video_Screen::draw() {
     float hue = static_cast<float>(std::fmod(0.55 + 0.12 * t, 1.0));
     if (auto* s = picture_.get<Sprite_Renderer>()) s->colour = hsv_to_rgb(hue, 0.5f, 0.9f);
     ball_.node().set_local_position({static_cast<float>(-200 + 400 * t),
-                                     static_cast<float>(40 + 60 * std::sin(t * 3.14159)), -1});
+                                     static_cast<float>(40 + 60 * portable::sin(t * 3.14159)), -1});
     cloud_.node().set_local_position({static_cast<float>(180 - 360 * t), 100, -1});
     float fill = static_cast<float>(bar_width * std::min(1.0, t));
     if (auto* s = bar_fill_.get<Sprite_Renderer>()) s->size.x = fill;
