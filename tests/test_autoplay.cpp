@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Scripts/Treasure_Manager.h"
+#include "Scripts/stored_keys.h"
 #include "app/autoplay.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
@@ -53,6 +55,19 @@ struct Autoplay : ::testing::Test {
             << "the game stopped going after round " << player.rounds().size();
         return player.rounds();
     }
+
+    // The story's step for a stored total: where the game scene places it on loading.
+    static int story_step_for(std::int64_t total) {
+        Headless_Platform platform;
+        World world(1);
+        world.set_store(std::make_unique<Store>());
+        world.store().set_text(stored::total_score, std::to_string(total));
+        register_scene_folders(world, TUMBLE_ASSET_DIR);
+        world.load_scene_now("0");
+        world.run_frame(1.0f / 60);
+        auto* story = world.find_single<Treasure_Manager>().get();
+        return story ? story->now_index_in_all_clip : -2;
+    }
 };
 
 TEST_F(Autoplay, WholeRoundsFromTheFrontPageStoreWhatTheScoreRulesSay) {
@@ -74,6 +89,19 @@ TEST_F(Autoplay, WholeRoundsFromTheFrontPageStoreWhatTheScoreRulesSay) {
     }
     // It really plays: rings go to the trail.
     EXPECT_GT(rounds[0].rings, 0);
+}
+
+// Each round's story step is where its story played to: the step of the round's total.
+// The run ends before the last round's story plays, so that one is unknown (-1), not the
+// step the story stood at before the round; the last round here moves the story.
+TEST_F(Autoplay, EachRoundsStoryStepIsTheStepOfItsTotalAndTheLastIsUnknown) {
+    auto rounds = play(0.5f, 11, 4);
+    ASSERT_EQ(rounds.size(), 4u);
+    ASSERT_NE(story_step_for(rounds[3].total), story_step_for(rounds[2].total));
+    for (const auto& r : rounds) {
+        SCOPED_TRACE("round " + std::to_string(r.round));
+        EXPECT_EQ(r.story_step, r.round < 4 ? story_step_for(r.total) : -1);
+    }
 }
 
 TEST_F(Autoplay, AStrongPlayerKnocksOffMoreRingsThanAWeakOne) {
