@@ -4,13 +4,18 @@
 // exactly (its touches go through the same queue as a finger's).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Scripts/Treasure_Manager.h"
 #include "Scripts/stored_keys.h"
+#include "advert_world.h"
 #include "app/autoplay.h"
+#include "engine/ads/recorded_sdk.h"
+#include "engine/ads/sim_network.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
 #include "engine/headless.h"
@@ -33,11 +38,15 @@ struct Autoplay : ::testing::Test {
     void TearDown() override { log::set_quiet(false); }
 
     // Plays `rounds` rounds from the front page on fresh settings.
-    std::vector<Autoplay_Round> play(float skill, std::uint32_t seed, std::size_t rounds,
-                                     const std::filesystem::path& record = {}) {
+    // `network`, when given, is wired in and given time to answer between frames.
+    std::vector<Autoplay_Round> play(
+        float skill, std::uint32_t seed, std::size_t rounds,
+        const std::filesystem::path& record = {},
+        std::function<std::unique_ptr<ads::Ad_Sdk>(World&)> network = {}) {
         Headless_Platform platform;
         World world(seed);
         register_scene_folders(world, TUMBLE_ASSET_DIR);
+        if (network) world.set_ad_sdk(network(world));
         std::unique_ptr<Recorder> recorder;
         std::string error;
         if (!record.empty()) recorder = Recorder::open(record, world, "front", error);
@@ -45,7 +54,10 @@ struct Autoplay : ::testing::Test {
         Autoplayer player(skill, seed);
         Loop_Options loop;
         loop.fixed_frame_time = 1.0f / 60;
-        loop.before_frame = [&](World& w, std::int64_t f) { player.before_frame(w, f); };
+        loop.before_frame = [&](World& w, std::int64_t f) {
+            if (network) std::this_thread::sleep_for(std::chrono::microseconds(150));
+            player.before_frame(w, f);
+        };
         loop.after_frame = [&](World& w) { player.after_frame(w); };
         loop.keep_running = [&](World&) { return !player.done(rounds) && !player.stuck(); };
         if (recorder) recorder->attach(world, loop);
@@ -134,6 +146,41 @@ TEST(Autoplay_Report, TheCsvHasOneColumnPerHeaderName) {
     auto commas = [](const std::string& s) { return std::count(s.begin(), s.end(), ','); };
     EXPECT_EQ(commas(line), commas(autoplay_csv_header()));
     EXPECT_EQ(line.substr(0, 33), "3,9,0.25,12,2,escape,156,200,0,0,");
+}
+
+}  // namespace
+}  // namespace tumble
+
+namespace tumble {
+namespace {
+
+// The simulated network answers on its threads after delays on the wall clock, so a run
+// with a video is never the same twice; its recording keeps the answers and the video,
+// and the replay (no network at all) is the same run, frame for frame.
+TEST_F(Autoplay, ARunWithAWatchedVideoReplaysExactlyFromItsRecording) {
+    Secret_Environment secrets;
+    log::Capture log_lines;  // the advert controller's lines
+    auto quick = [](World& w) -> std::unique_ptr<ads::Ad_Sdk> {
+        ads::Network_Behaviour b = *ads::network_profile("good");
+        b.seed = 5;
+        b.init_delay = 0.01;
+        b.load_delay_min = b.load_delay_max = 0.01;
+        b.event_gap = 0.001;
+        b.video_seconds = 2;
+        return ads::Recorded_Sdk::around(std::make_unique<ads::Sim_Network>(w, b));
+    };
+    auto file = folder.path / "video.rec";
+    auto rounds = play(0.8f, 11, 1, file, quick);
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(rounds[0].advert, "granted");
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\nvideo "), std::string::npos);
+    EXPECT_NE(text.str().find(" reward yes "), std::string::npos);
+    Replay_Result r = replay_headless(text.str());
+    EXPECT_TRUE(r.matches) << r.difference;
+    EXPECT_GT(r.placements, 30);
 }
 
 }  // namespace

@@ -177,6 +177,7 @@ void Autoplayer::play_round(World& world, std::int64_t frame) {
         if (offer_wanted_ < 0) offer_wanted_ = chance() < 0.7f ? 1 : 0;
         if (watch && offer_wanted_ == 1 && ready && !tapped_watch_) {
             tapped_watch_ = true;
+            asked_for_video_ = true;
             tap(frame, *watch, 0);
         } else if (watch && offer_wanted_ == 1 && frame - offer_seen_at_ <= video_patience) {
             // waiting for the video
@@ -304,8 +305,12 @@ void Autoplayer::watch_axe(World& world, std::int64_t frame) {
 void Autoplayer::after_frame(World& world) {
     auto* player = world.find_single<Player_Ctrl>().get();
     if (player && player->wait_watch_ads) half_back_this_round_ = true;
-    if (player && player->fly_up_mark != 0)
-        advert_this_round_ = player->fly_up_mark > 0 ? "watched" : "declined";
+    // The offer's first answer is what happened: a decline tapped after the reward (the
+    // button may still be up while he rises) changes nothing.
+    if (player && player->fly_up_mark != 0 && advert_this_round_ == "none")
+        advert_this_round_ = player->fly_up_mark > 0 ? "granted"
+                             : asked_for_video_      ? "failed"
+                                                     : "declined";
     if (!player) round_started_ = frame_;
     // The story's step once it has played after the round toward the new total; until
     // then (a run may end first) it is unknown.
@@ -341,6 +346,7 @@ void Autoplayer::after_frame(World& world) {
     round_started_ = frame_;
     half_back_this_round_ = false;
     advert_this_round_ = "none";
+    asked_for_video_ = false;
     escape_seen_at_ = -1;
     tried_half_back_ = false;
     going_for_half_back_ = false;

@@ -31,14 +31,17 @@ struct Autoplay_Round {
     int multiplier = 1;
     bool escaped = false;
     std::int64_t score = 0;
-    std::int64_t total = 0;       // the stored total after the round
-    int beishu = 0;               // stored "this_time_beishu" after the round
-    int dengji = 0;               // stored "dengji" after the round
-    int story_step = -1;          // -1: no story in this build
-    bool half_back = false;       // the half-back target was struck
-    std::string advert = "none";  // none, declined, watched, unavailable
-    std::int64_t frames = 0;      // frames the round took
-    long rss_kb = 0;              // the process's resident memory at the round's end
+    std::int64_t total = 0;  // the stored total after the round
+    int beishu = 0;          // stored "this_time_beishu" after the round
+    int dengji = 0;          // stored "dengji" after the round
+    int story_step = -1;     // -1: no story in this build
+    bool half_back = false;  // the half-back target was struck
+    // What the half-back's offer came to: none (no offer), granted (the video paid out),
+    // failed (a video was asked for and did not pay: it failed or was skipped, then the
+    // fall went on), declined (no video asked for).
+    std::string advert = "none";
+    std::int64_t frames = 0;  // frames the round took
+    long rss_kb = 0;          // the process's resident memory at the round's end
 };
 
 // The columns of the CSV, in order.
@@ -138,6 +141,7 @@ class Autoplayer {
     std::int64_t last_progress_ = 0;
     bool half_back_this_round_ = false;
     std::string advert_this_round_ = "none";
+    bool asked_for_video_ = false;  // this round's offer: the watch button was tapped
     std::int64_t frame_ = 0;
     // The round whose story is playing, by its player (gone once the scene reloads).
     Ref<Player_Ctrl> story_round_;

@@ -8,6 +8,7 @@
 #include "app/demo_scene.h"
 #include "app/options.h"
 #include "engine/ads/ad_deployment.h"
+#include "engine/ads/recorded_sdk.h"
 #include "engine/ads/sim_network.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
@@ -109,8 +110,17 @@ int main(int argc, char** argv) {
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
     // It runs on threads of its own; where there are none, the half-back offers no video.
-    if (portable::has_threads)
-        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
+    // A recorded run notes its answers (engine/ads/recorded_sdk.h); a replay answers from
+    // its recording instead of any network.
+    if (replay) {
+        replay->prepare_adverts(world);
+    } else if (portable::has_threads) {
+        auto network = std::make_unique<ads::Sim_Network>(world, ad_settings.network);
+        if (!options.record.empty())
+            world.set_ad_sdk(ads::Recorded_Sdk::around(std::move(network)));
+        else
+            world.set_ad_sdk(std::move(network));
+    }
 
     register_game_scenes(world, assets);
     register_demo_scene(world);

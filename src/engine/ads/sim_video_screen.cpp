@@ -52,7 +52,8 @@ Obj add_button(World& world, Node parent, const char* name, Vector2 at, Vector2 
 
 }  // namespace
 
-void Sim_Video_Screen::open(World& world, std::shared_ptr<Sim_Ad> ad, Playback_Plan plan) {
+void Sim_Video_Screen::open(World& world, std::shared_ptr<Video_Screen_Owner> ad,
+                            Playback_Plan plan) {
     Obj root = world.create_object("Advert_Video");
     root.node().set_position({reference_width / 2, reference_height / 2, 0});
     // Covers the whole screen and takes every touch that misses the video's own buttons.
