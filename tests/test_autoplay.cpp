@@ -170,7 +170,7 @@ TEST_F(Autoplay, ARunWithAWatchedVideoReplaysExactlyFromItsRecording) {
         return ads::Recorded_Sdk::around(std::make_unique<ads::Sim_Network>(w, b));
     };
     auto file = folder.path / "video.rec";
-    auto rounds = play(0.8f, 11, 1, file, quick);
+    auto rounds = play(0.8f, 1, 1, file, quick);
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].advert, "granted");
     std::ifstream in(file);

@@ -250,8 +250,16 @@ void Autoplayer::finish_throw(World& world, std::int64_t frame) {
     }
     // The aim wavers with the skill; now and then a throw slips badly.
     float sigma = 4 + 45 * (1 - skill_);
-    Vector2 aim = *target + Vector2(gauss(sigma), gauss(sigma));
-    if (chance() < 0.12f * (1 - skill_)) aim += Vector2(gauss(120), gauss(120));
+    // One draw after the other: the order in which a call's arguments are worked out is
+    // the compiler's (GCC right to left, clang left to right), so two draws as arguments of
+    // one call would aim differently in the browser's build.
+    Vector2 aim = *target;
+    aim.x += gauss(sigma);
+    aim.y += gauss(sigma);
+    if (chance() < 0.12f * (1 - skill_)) {
+        aim.x += gauss(120);
+        aim.y += gauss(120);
+    }
     Vector2 way = aim - *axe;
     Vector2 drag = way * drag_gain_;
     // The drag runs from where the finger went down; it cannot leave the screen.
