@@ -33,19 +33,55 @@ constexpr double factorial(int n) {
     return f;
 }
 
+// The series' coefficients, worked out once by the compiler (IEEE division, the same in
+// every build): c[i] for the term of power `first + 2 i` (or `first + i`), signs included.
+template <int N>
+struct Coefficients {
+    double c[N];
+};
+constexpr auto sin_c = [] {
+    Coefficients<9> t{};  // r^3 .. r^19
+    for (int i = 0; i < 9; ++i) t.c[i] = (i % 2 ? 1 : -1) / factorial(3 + 2 * i);
+    return t;
+}();
+constexpr auto cos_c = [] {
+    Coefficients<9> t{};  // r^4 .. r^20
+    for (int i = 0; i < 9; ++i) t.c[i] = (i % 2 ? -1 : 1) / factorial(4 + 2 * i);
+    return t;
+}();
+constexpr auto atan_c = [] {
+    Coefficients<9> t{};  // t^3 .. t^19
+    for (int i = 0; i < 9; ++i) t.c[i] = (i % 2 ? 1.0 : -1.0) / (3 + 2 * i);
+    return t;
+}();
+constexpr auto atanh_c = [] {
+    Coefficients<11> t{};  // s^3 .. s^23
+    for (int i = 0; i < 11; ++i) t.c[i] = 1.0 / (3 + 2 * i);
+    return t;
+}();
+constexpr auto exp_c = [] {
+    Coefficients<13> t{};  // r^2 .. r^14
+    for (int i = 0; i < 13; ++i) t.c[i] = 1 / factorial(2 + i);
+    return t;
+}();
+
+// c[0] + z (c[1] + z (c[2] + ...)), by Horner's rule from the last.
+template <int N>
+double horner(const Coefficients<N>& k, double z) {
+    double p = k.c[N - 1];
+    for (int i = N - 2; i >= 0; --i) p = p * z + k.c[i];
+    return p;
+}
+
 // sin and cos of r in -pi/4..pi/4, as Taylor series in r^2 (the first term left out is
 // below 1e-19 of the result).
 double sin_kernel(double r) {
     const double z = r * r;
-    double p = -1 / factorial(19);
-    for (int k = 17; k >= 3; k -= 2) p = p * z + ((k / 2) % 2 ? -1 : 1) / factorial(k);
-    return r + r * z * p;
+    return r + r * z * horner(sin_c, z);
 }
 double cos_kernel(double r) {
     const double z = r * r;
-    double p = 1 / factorial(20);
-    for (int k = 18; k >= 4; k -= 2) p = p * z + ((k / 2) % 2 ? -1 : 1) / factorial(k);
-    return 1 - (0.5 * z - z * z * p);
+    return 1 - (0.5 * z - z * z * horner(cos_c, z));
 }
 
 // x = n * pi/2 + r with r in about -pi/4..pi/4; returns n mod 4.
@@ -62,9 +98,7 @@ int reduce(double x, double& r) {
 double atan_01(double t) {
     for (int k = 0; k < 3; ++k) t = t / (1 + std::sqrt(1 + t * t));
     const double z = t * t;
-    double p = -1.0 / 19;
-    for (int k = 17; k >= 3; k -= 2) p = p * z + ((k / 2) % 2 ? -1.0 : 1.0) / k;
-    return 8 * (t + t * z * p);
+    return 8 * (t + t * z * horner(atan_c, z));
 }
 
 }  // namespace
@@ -142,9 +176,7 @@ double log(double x) {
     // log m = 2 atanh(s), s = (m - 1) / (m + 1), |s| <= 0.172.
     const double f = m - 1;
     const double s = f / (2 + f), z = s * s;
-    double p = 1.0 / 23;
-    for (int k = 21; k >= 3; k -= 2) p = p * z + 1.0 / k;
-    const double log_m = 2 * s + 2 * s * z * p;
+    const double log_m = 2 * s + 2 * s * z * horner(atanh_c, z);
     return e * ln2_hi + (log_m + e * ln2_lo);
 }
 
@@ -155,9 +187,7 @@ double exp(double x) {
     // x = k ln 2 + r, |r| <= 0.347; exp x = 2^k exp r.
     const double k = std::floor(x * inv_ln2 + 0.5);
     const double r = (x - k * ln2_hi) - k * ln2_lo;
-    double p = 1 / factorial(14);
-    for (int n = 13; n >= 2; --n) p = p * r + 1 / factorial(n);
-    const double e = 1 + (r + r * r * p);
+    const double e = 1 + (r + r * r * horner(exp_c, r));
     return std::ldexp(e, static_cast<int>(k));
 }
 
