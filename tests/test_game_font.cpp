@@ -1,14 +1,24 @@
-// The font the game draws its texts with: its own by default, whatever the system has;
-// one the player names must cover Chinese, and a damaged file is refused with the reason.
+// The font the game draws its texts with: its own by default, whatever the system has,
+// covering every text the rounds show; one the player names must cover Chinese, and a
+// damaged file is refused with the reason.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
+#include "Scripts/stored_keys.h"
+#include "engine/component_types.h"
 #include "engine/render/font.h"
 #include "engine/render/text_layout.h"
+#include "engine/render_components.h"
+#include "engine/scene_file.h"
+#include "engine/touch_script.h"
+#include "engine/world.h"
+#include "recorded_round.h"
 #include "scratch_folder.h"
 
 using namespace tumble;
@@ -47,6 +57,72 @@ TEST(Game_Font, TheGameDrawsWithItsOwnFont) {
     const Glyph& space = font->glyph(U' ');
     EXPECT_GT(space.advance, 0);
     EXPECT_EQ(space.width * space.height, 0);
+}
+
+// The texts the code builds as the rounds go (scores, levels, best records, the story's
+// progress and merit) as well as the scenes' own: every character of every text that
+// shows in the kept rounds is in the shipped font. The font's subset comes from the texts
+// written in the assets and the code; this catches a text put together from anything else.
+TEST(Game_Font, EveryTextTheKeptRoundsShowIsInTheShippedFont) {
+    std::string error;
+    auto font = Font::open(shipped, 0, error);
+    ASSERT_NE(font, nullptr) << error;
+    struct Play {
+        const char* scene;
+        const char* touches;  // a kept round, or the notes' round
+        std::int64_t frames;
+        const char* stored_total;
+    };
+    const Play plays[] = {
+        {"front", nullptr, 60, nullptr},
+        {"0", nullptr, 2000, nullptr},  // an escape, its settlement, the story
+        {"0", "half-back-declined.txt", 2000, nullptr},
+        {"0", "story-opened.txt", 2400, "19999900"},  // the story complete, its merit
+    };
+    register_engine_components();
+    std::map<std::string, std::string> shown;  // text: where it first showed
+    for (const Play& play : plays) {
+        World world{7};
+        register_scene_folders(world, TUMBLE_ASSET_DIR);
+        if (play.stored_total) world.store().set_text(stored::total_score, play.stored_total);
+        world.load_scene_now(play.scene);
+        Touch_Script_Player touches(play.scene == std::string("0") ? recorded_round(play.touches)
+                                                                   : Touch_Script{});
+        std::vector<Text_Mesh*> texts;
+        std::vector<Sprite_Renderer*> sprites;
+        for (std::int64_t f = 1; f <= play.frames; ++f) {
+            touches.feed(world.input(), f);
+            world.run_frame(1.0f / 60);
+            auto note = [&](const std::string& text, Obj o) {
+                if (!text.empty())
+                    shown.emplace(text, std::string(play.touches ? play.touches : play.scene) +
+                                            ", frame " + std::to_string(f) + ", " + o.name());
+            };
+            world.find_all(texts);
+            for (Text_Mesh* t : texts)
+                if (t->is_active()) note(t->text, t->object());
+            world.find_all(sprites);
+            for (Sprite_Renderer* s : sprites)
+                if (s->is_active() && s->sprite) note(s->sprite->text, s->object());
+        }
+    }
+    for (const auto& [text, where] : shown)
+        for (char32_t c : decode_utf8(text))
+            if (c != U'\n' && !font->has_glyph(c)) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+                ADD_FAILURE() << "「" << text << "」 (" << where << ") has " << code
+                              << ", which the shipped font lacks: run "
+                                 "tools/font_subset/make_font_subset.py";
+            }
+    // Texts the code built were among them.
+    auto seen = [&](const std::string& part) {
+        for (const auto& [text, where] : shown)
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    };
+    for (const char* built : {"下局总分：x", "最佳纪录", "功德量\n", "此局总分\nx"})
+        EXPECT_TRUE(seen(built)) << built;
 }
 
 TEST(Game_Font, WithoutItsFontTheGameSaysWhichFileIsMissing) {
