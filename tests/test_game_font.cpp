@@ -12,8 +12,8 @@
 
 #include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
-#include "engine/render/font.h"
-#include "engine/render/text_layout.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 #include "engine/render_components.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"

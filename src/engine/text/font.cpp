@@ -1,4 +1,4 @@
-#include "engine/render/font.h"
+#include "engine/text/font.h"
 
 #include <stb_truetype.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/render/system_fonts.h"
+#include "engine/text/system_fonts.h"
 
 namespace tumble {
 

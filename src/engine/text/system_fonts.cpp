@@ -1,4 +1,4 @@
-#include "engine/render/system_fonts.h"
+#include "engine/text/system_fonts.h"
 
 #include <fontconfig/fontconfig.h>
 
