@@ -12,10 +12,10 @@
 
 #include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
-#include "engine/text/font.h"
-#include "engine/text/text_layout.h"
 #include "engine/render_components.h"
 #include "engine/scene_file.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
 #include "recorded_round.h"
