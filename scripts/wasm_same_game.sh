@@ -15,8 +15,8 @@ rm -rf "$out" && mkdir -p "$out"
 # as the browser's, which has no network.
 unset TUMBLE_AD_MEDIA_KEY TUMBLE_AD_CLIENT_ID TUMBLE_AD_SECRETS_FILE
 play=(--headless --autoplay --seed "${SAME_GAME_SEED:-11}" --skill 0.5 --rounds "${SAME_GAME_ROUNDS:-3}")
-build/tumble "${play[@]}" --data "$out/desktop" --csv "$out/desktop.csv" >/dev/null
-"${wasm[@]}" "${play[@]}" --data "$out/wasm" --csv "$out/wasm.csv" >/dev/null
+build/tumble "${play[@]}" --data "$out/desktop" --csv "$out/desktop.csv" >"$out/desktop.log" 2>&1
+"${wasm[@]}" "${play[@]}" --data "$out/wasm" --csv "$out/wasm.csv" >"$out/wasm.log" 2>&1
 if ! diff <(cut -d, -f1-14 "$out/desktop.csv") <(cut -d, -f1-14 "$out/wasm.csv") \
     >"$out/rounds.diff"; then
     echo "wasm_same_game: the autoplayed rounds differ between the builds: $out/rounds.diff" >&2
