@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     // A real network's SDK would be another backend of engine/ads/ad_sdk.h, made here.
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
-    world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
+    if (!ad_settings.advert_off)
+        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
 
     register_game_scenes(world, assets);
     register_demo_scene(world);
