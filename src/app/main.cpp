@@ -201,6 +201,8 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
     }
     if (recorder) recorder->finish(world);
+    // Progress that could not be saved during play gets a last, bounded try.
+    world.store().finish(std::chrono::seconds(2));
     if (autoplay) {
         write_rounds(autoplay->rounds().size());
         double seconds =

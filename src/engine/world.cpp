@@ -615,6 +615,7 @@ void World::run_frame(float frame_time) {
         Component* c = component(owner);
         return c && !c->destroying_ && !being_destroyed(c->object_);
     });
+    if (store_) store_->retry();
     input_.begin_frame();
     route_touches_to_buttons(*this);
     run_starts();
