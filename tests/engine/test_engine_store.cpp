@@ -1,9 +1,11 @@
 // The stored settings on disk.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -140,6 +142,15 @@ int as_another_user(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
+// Runs `body` in a child process (whose limits it may change); its result is the exit code.
+int in_a_child(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
 struct Saved_Folder : Store_Folder {
     std::filesystem::path file() const { return dir / Store::file_name; }
     // A store on disk holding a player's progress.
@@ -209,6 +220,38 @@ TEST_F(Saved_Folder, AChangeDuringAnotherProgramsLockLandsOnceTheLockGoes) {
     EXPECT_EQ(s.get_text("total_score"), "100520");
     EXPECT_EQ(Store(dir).get_text("total_score"), "100520");
     EXPECT_TRUE(capture.contains("saved again"));
+}
+
+// A full disk (a file size limit stands in for it: the journal cannot be written) is
+// answered like a lock: the rounds wait in memory and land once there is room again.
+TEST_F(Saved_Folder, RoundsOnAFullDiskWaitAndLandOnceThereIsRoom) {
+    save_progress();
+    int failed = in_a_child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of killing
+        int bad = 0;
+        log::Capture capture;
+        Store s(dir, 0ms);
+        rlimit room{};
+        ::getrlimit(RLIMIT_FSIZE, &room);
+        rlimit full = room;
+        full.rlim_cur = 512;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        auto add_ten = [](Store::Change& c) {
+            c.set_text("total_score", std::to_string(std::stoll(c.get_text("total_score")) + 10));
+        };
+        s.change(add_ten);
+        s.change(add_ten);
+        s.retry();
+        if (s.unsaved() != 2) bad |= 1;
+        if (s.get_text("total_score") != "100020") bad |= 2;
+        if (capture.errors().size() != 1) bad |= 4;
+        ::setrlimit(RLIMIT_FSIZE, &room);
+        s.retry();
+        if (s.unsaved() != 0) bad |= 8;
+        if (Store(dir).get_text("total_score") != "100020") bad |= 16;
+        return bad;
+    });
+    EXPECT_EQ(failed, 0);
 }
 
 // The game ends with a change still waiting: a bounded last try, then it says how many
