@@ -110,11 +110,12 @@ int main(int argc, char** argv) {
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
     // It runs on threads of its own; where there are none, the half-back offers no video.
-    // A recorded run notes its answers (engine/ads/recorded_sdk.h); a replay answers from
-    // its recording instead of any network.
+    // Settings with a field of the wrong type turn it off too. A recorded run notes its
+    // answers (engine/ads/recorded_sdk.h); a replay answers from its recording instead of
+    // any network.
     if (replay) {
         replay->prepare_adverts(world);
-    } else if (portable::has_threads) {
+    } else if (portable::has_threads && !ad_settings.advert_off) {
         auto network = std::make_unique<ads::Sim_Network>(world, ad_settings.network);
         if (!options.record.empty())
             world.set_ad_sdk(ads::Recorded_Sdk::around(std::move(network)));
@@ -213,6 +214,8 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
     }
     if (recorder) recorder->finish(world);
+    // Progress that could not be saved during play gets a last, bounded try.
+    world.store().finish(std::chrono::seconds(2));
     if (autoplay) {
         write_rounds(autoplay->rounds().size());
         double seconds =
