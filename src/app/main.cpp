@@ -124,9 +124,10 @@ int main(int argc, char** argv) {
     // A real network's SDK would be another backend of engine/ads/ad_sdk.h, made here.
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
-    // It runs on threads of its own; where there are none, the half-back offers no video.
-    if (portable::has_threads)
-        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
+    // It answers from threads of its own; where there are none, from the main thread.
+    world.set_ad_sdk(std::make_unique<ads::Sim_Network>(
+        world, ad_settings.network,
+        portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread));
 
     register_game_scenes(world, assets);
     register_demo_scene(world);
