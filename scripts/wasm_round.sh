@@ -20,8 +20,7 @@ if [[ "$total" != 378 ]]; then
   echo "wasm_round: the WebAssembly build stored a total of '${total}', not 378" >&2
   exit 1
 fi
-# The desktop's recording names its advert network; the page's build has none (no threads).
-if ! diff -u <(grep -v '^adverts ' "$out/desktop.rec") "$out/wasm.rec" >"$out/recordings.diff"; then
+if ! diff -u "$out/desktop.rec" "$out/wasm.rec" >"$out/recordings.diff"; then
   echo "wasm_round: the WebAssembly round differs from the desktop's: $out/recordings.diff" >&2
   exit 1
 fi
