@@ -481,6 +481,7 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
     ++stats_.draw_calls;
+    stats_.triangles += mesh.count / 3;
     glFrontFace(GL_CCW);
 }
 
@@ -505,11 +506,13 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
         flat_.set("u_colour", outline);
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
+        stats_.triangles += text->outline_count / 3;
     }
     if (t.colour.a > 0) {
         flat_.set("u_colour", t.colour);
         glDrawArrays(GL_TRIANGLES, 0, text->count);
         ++stats_.draw_calls;
+        stats_.triangles += text->count / 3;
     }
 }
 
@@ -527,6 +530,7 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     glBindVertexArray(quad_vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++stats_.draw_calls;
+    stats_.triangles += 2;
 }
 
 void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {

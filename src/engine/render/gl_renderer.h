@@ -49,7 +49,8 @@ class Gl_Renderer {
     // What the last render() asked of OpenGL (for the renderer benchmark).
     struct Frame_Stats {
         int draw_calls = 0;
-        int text_layouts = 0;  // texts laid out anew (changed, new, or the atlas emptied)
+        long long triangles = 0;  // of meshes, texts and sprites
+        int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
 
