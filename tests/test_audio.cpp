@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "engine/log.h"
+#include "engine/platform.h"
 #include "engine/render/sdl_audio.h"
 #include "engine/render/voice_mixer.h"
 #include "engine/render_components.h"
@@ -211,6 +212,7 @@ TEST(Sdl_Sound, AClipPlaysToItsEndAndALoopUntilStopped) {
     World world;
     world.set_services(std::make_unique<Sdl_Services>());
     auto& sdl = static_cast<Sdl_Services&>(world.services());
+    sdl.open_device_now();
     ASSERT_TRUE(sdl.has_device()) << "SDL_AUDIODRIVER=dummy gives a device everywhere";
     Obj o = world.create_object("Sound");
     auto& knock = o.add<Audio_Source>();
@@ -242,6 +244,7 @@ TEST(Sdl_Sound, WithoutADeviceTheSilentDriverStandsInAndSaysSoInOneLine) {
     log::Capture logged;
     {
         Sdl_Services sdl;
+        sdl.open_device_now();
         EXPECT_TRUE(sdl.has_device());
         EXPECT_TRUE(sdl.is_silent());
         // The silent driver keeps time: a clip ends.
@@ -256,6 +259,37 @@ TEST(Sdl_Sound, WithoutADeviceTheSilentDriverStandsInAndSaysSoInOneLine) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("tumble info: no sound device (", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("the game plays silently"), std::string::npos) << lines[0];
+}
+
+// Opening the device waits on SDL when there is none, so the window backend opens it only
+// once the first frame is on the screen; what plays before then is kept and heard after.
+TEST(Sdl_Sound, TheDeviceOpensAfterTheFirstFrameAndKeepsWhatPlayedBefore) {
+    auto platform = make_window_platform();
+    ASSERT_TRUE(platform);
+    Window_Options options;
+    options.offscreen_ok = true;
+    ASSERT_EQ(platform->open(options), Open_Result::opened);
+    World world;
+    world.set_services(platform->make_services());
+    auto& sdl = dynamic_cast<Sdl_Services&>(world.services());
+    EXPECT_FALSE(sdl.device_opened());
+    int loop = sdl.play(clip_of(std::vector<float>(441, 0.1f)), true, 1);
+    int knock = sdl.play(synth_clip("knock"), false, 1);
+    EXPECT_TRUE(sdl.is_playing(knock)) << "no device yet: the voice waits";
+
+    ASSERT_TRUE(platform->poll_events(world));
+    EXPECT_FALSE(sdl.device_opened()) << "nothing shown yet";
+    world.on_render = [&](World& w) { platform->render(w); };
+    world.run_frame(1.0f / 60);
+    platform->present(world);
+    EXPECT_FALSE(sdl.device_opened()) << "the first frame's present does not wait on it";
+    ASSERT_TRUE(platform->poll_events(world));
+    ASSERT_TRUE(sdl.device_opened());
+    ASSERT_TRUE(sdl.has_device());
+    EXPECT_TRUE(within_seconds(3, [&] { return !sdl.is_playing(knock); }))
+        << "the knock played before the device opened is heard to its end";
+    EXPECT_TRUE(sdl.is_playing(loop));
+    world.on_render = nullptr;
 }
 
 }  // namespace

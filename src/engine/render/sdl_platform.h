@@ -45,6 +45,7 @@ class Sdl_Platform : public Platform {
     bool focused_ = true;
     bool vsync_ = false;
     bool drew_this_frame_ = false;
+    bool frame_shown_ = false;  // a first frame has been presented
     bool size_known_ = false;
     bool mouse_held_ = false;
     int refresh_rate_ = 60;
