@@ -142,11 +142,20 @@ void flat_vertex_layout() {
                           reinterpret_cast<void*>(3 * sizeof(float)));
 }
 
+// Every level, the smaller ones made on the CPU (halve_rgba says why).
 void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    static thread_local std::vector<unsigned char> levels[2];
+    const unsigned char* above = rgba;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        std::vector<unsigned char>& out = levels[level % 2];
+        halve_rgba(above, w, h, out, w, h);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     out.data());
+        above = out.data();
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
