@@ -213,6 +213,42 @@ TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     EXPECT_NEAR(c.b, 127, 3);
 }
 
+// Meshes wholly outside the view are not drawn; one that reaches into it is, even when its
+// middle lies outside.
+TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    const Camera& camera = *world.find_single<Camera>();
+    const float far = camera.far_plane;
+    struct Case {
+        const char* where;
+        Vector position, scale;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"in front", {0, 0, 0}, {1, 1, 1}, true},
+        {"beyond the far plane", {0, 0, far + 5}, {1, 1, 1}, false},
+        {"behind the camera", {0, 0, -20}, {1, 1, 1}, false},
+        {"far off to the side", {500, 0, 0}, {1, 1, 1}, false},
+        {"its middle beyond the far plane, scaled to reach in",
+         {0, 0, far + 5},
+         {30, 30, 30},
+         true},
+        {"its middle off to the side, reaching in", {0, 40, 0}, {1, 100, 1}, true},
+    };
+    for (const Case& c : cases) {
+        Obj o = world.create_object("Box");
+        o.node().set_position(c.position);
+        o.node().set_local_scale(c.scale);
+        auto& r = o.add<Mesh_Renderer>();
+        r.mesh.shape = "box";
+        r.mesh.size = {1, 1, 1};
+        draw();
+        EXPECT_EQ(renderer->last_frame_stats().draw_calls, c.drawn ? 1 : 0) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().culled, c.drawn ? 0 : 1) << c.where;
+        r.visible = false;  // out of the next case
+    }
+}
+
 TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     Obj label = world.create_object("Label");

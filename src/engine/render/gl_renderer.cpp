@@ -129,6 +129,33 @@ void upload_atlas_levels(const Glyph_Atlas& atlas, const Mip_Chain& mips) {
     }
 }
 
+// The six planes of a view's frustum (inward normals), from its view-projection matrix.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const Matrix& m) {
+        const glm::mat4 t = glm::transpose(m);
+        for (int i = 0; i < 3; ++i) {
+            planes[2 * i] = t[3] + t[i];
+            planes[2 * i + 1] = t[3] - t[i];
+        }
+        for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    // True when the whole sphere lies outside one plane: nothing of it can be seen.
+    bool outside(Vector centre, float radius) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
+        return false;
+    }
+};
+
+// Whether a mesh drawn with this model matrix lies wholly outside the view.
+bool out_of_view(const Frustum& frustum, const Matrix& model, float radius) {
+    const glm::mat3 m(model);
+    const float scale =
+        std::sqrt(std::max({glm::dot(m[0], m[0]), glm::dot(m[1], m[1]), glm::dot(m[2], m[2])}));
+    return frustum.outside(Vector(model[3]), radius * scale);
+}
+
 std::uint64_t key_of(Component_Id id) {
     return (std::uint64_t{id.generation} << 32) | id.index;
 }
@@ -319,6 +346,10 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     glBindVertexArray(0);
     gpu.count = static_cast<GLsizei>(data.indices.size());
     gpu.double_sided = data.double_sided;
+    float radius2 = 0;
+    for (const Mesh_Vertex& v : data.vertices)
+        radius2 = std::max(radius2, glm::dot(v.position, v.position));
+    gpu.radius = std::sqrt(radius2);
 }
 
 const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
@@ -565,10 +596,20 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     auto depth_of = [&](const Component& c) {
         return (view.view * glm::vec4(c.node().position(), 1)).z;
     };
+    // What lies wholly outside the view (the trail beyond the far plane, the stages above
+    // and below) is left out on the CPU: it would cost a draw call and its vertices for
+    // no pixel.
+    const Frustum frustum(view.view_projection);
     world.find_all(mesh_renderers_);
     for (Mesh_Renderer* r : mesh_renderers_) {
         if (!r->visible || !r->is_active()) continue;
-        if (is_transparent(r->material)) {
+        const bool transparent = is_transparent(r->material);
+        if (transparent && alpha_of(r->material) <= 0) continue;
+        if (out_of_view(frustum, r->node().world_matrix(), mesh_for(*r).radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        if (transparent) {
             if (alpha_of(r->material) > 0) later_.push_back({depth_of(*r), later_.size(), r});
         } else {
             opaque_.push_back({depth_of(*r), opaque_.size(), r});

@@ -50,6 +50,7 @@ class Gl_Renderer {
     struct Frame_Stats {
         int draw_calls = 0;
         long long triangles = 0;  // of meshes, texts and sprites
+        int culled = 0;           // meshes wholly outside the view, not drawn
         int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
@@ -59,6 +60,7 @@ class Gl_Renderer {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         bool double_sided = false;
+        float radius = 0;  // of a sphere about the mesh's origin holding every vertex
     };
     struct Gpu_Texture {
         std::weak_ptr<Texture_Data> source;
