@@ -18,7 +18,11 @@ namespace tumble {
 namespace {
 
 Audio_Clip clip_of(std::vector<float> samples, int rate = 44100) {
-    return std::make_shared<Audio_Clip_Data>(Audio_Clip_Data{"test", rate, std::move(samples)});
+    auto clip = std::make_shared<Audio_Clip_Data>();
+    clip->name = "test";
+    clip->sample_rate = rate;
+    clip->samples = std::move(samples);
+    return clip;
 }
 
 TEST(Voice_Mixer, MixesVoicesAtTheirVolumeOnEveryChannel) {
@@ -79,7 +83,7 @@ TEST(Synth, KnockIsShortBrightAndDiesAway) {
     Audio_Clip knock = synth_clip("knock");
     ASSERT_TRUE(knock);
     EXPECT_EQ(knock, synth_clip("knock")) << "made once";
-    const auto& s = knock->samples;
+    const auto& s = knock->pcm();
     float seconds = static_cast<float>(s.size()) / static_cast<float>(knock->sample_rate);
     EXPECT_GT(seconds, 0.1f);
     EXPECT_LT(seconds, 0.5f);
@@ -109,7 +113,7 @@ TEST(Synth, KnockIsShortBrightAndDiesAway) {
 TEST(Synth, KnockIsItsModesAsWrittenSampleForSample) {
     Audio_Clip knock = synth_clip("knock");
     ASSERT_TRUE(knock);
-    const auto& s = knock->samples;
+    const auto& s = knock->pcm();
     const double modes[4][3] = {
         {780, 1.0, 28}, {1470, 0.55, 45}, {2290, 0.3, 70}, {3480, 0.18, 110}};
     std::vector<double> expected(s.size());
@@ -144,7 +148,7 @@ TEST_P(Synth_Strike, IsShortPitchedAndDiesAway) {
     const Strike_Sound& c = GetParam();
     Audio_Clip clip = synth_clip(c.name);
     ASSERT_TRUE(clip) << c.name;
-    const auto& s = clip->samples;
+    const auto& s = clip->pcm();
     float seconds = static_cast<float>(s.size()) / static_cast<float>(clip->sample_rate);
     EXPECT_GE(seconds, c.min_seconds);
     EXPECT_LE(seconds, c.max_seconds);
@@ -177,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Hits, Synth_Strike,
 TEST(Synth, CalmTuneLoopsWithoutASeam) {
     Audio_Clip tune = synth_clip("calm_tune");
     ASSERT_TRUE(tune);
-    const auto& s = tune->samples;
+    const auto& s = tune->pcm();
     float seconds = static_cast<float>(s.size()) / static_cast<float>(tune->sample_rate);
     EXPECT_GT(seconds, 4);
     EXPECT_LT(seconds, 30);
@@ -190,6 +194,31 @@ TEST(Synth, CalmTuneLoopsWithoutASeam) {
     for (float v : s) peak = std::max(peak, std::abs(v));
     EXPECT_LE(peak, 0.6f) << "background music stays below the knock";
     EXPECT_GT(peak, 0.2f);
+}
+
+// A made clip's samples are made once, when first heard: playing it without a device (the
+// headless services) or holding it in a scene makes nothing.
+TEST(Synth, AClipIsMadeOnceWhenFirstHeard) {
+    int made = 0;
+    auto clip = std::make_shared<Audio_Clip_Data>();
+    clip->name = "counted";
+    clip->make = [&] {
+        ++made;
+        return std::vector<float>(100, 0.5f);
+    };
+    Services headless;
+    EXPECT_GT(headless.play(clip, false, 1), 0) << "a clip to be made is not an empty one";
+    EXPECT_EQ(made, 0);
+    Voice_Mixer mixer;
+    ASSERT_GT(mixer.play(clip, false, 1), 0);
+    EXPECT_EQ(made, 0) << "started, not yet heard";
+    std::vector<float> out(2 * 64);
+    mixer.mix(out.data(), 64, 2);
+    EXPECT_EQ(made, 1);
+    EXPECT_FLOAT_EQ(out[10], 0.5f);
+    mixer.mix(out.data(), 64, 2);
+    EXPECT_EQ(clip->pcm().size(), 100u);
+    EXPECT_EQ(made, 1);
 }
 
 TEST(Synth, UnknownNamesGiveNothing) {
