@@ -547,6 +547,7 @@ void World::load_scene_now(const std::string& name) {
         throw;
     }
     end_build();
+    if (on_scene_loaded) on_scene_loaded(*this);
 }
 
 // Sequences --------------------------------------------------------------------------------

@@ -94,6 +94,9 @@ class World {
     void run_frame(float frame_time);
     // Called between phases 7 and 9 (a window backend draws here).
     std::function<void(World&)> on_render;
+    // Called once a scene is built, before its first frame (the window backend prepares
+    // what the scene will draw).
+    std::function<void(World&)> on_scene_loaded;
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }

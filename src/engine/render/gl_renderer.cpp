@@ -319,6 +319,7 @@ void Gl_Renderer::ensure_framebuffers(int w, int h) {
 }
 
 void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
+    ++stats_.meshes_made;
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
@@ -509,8 +510,13 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     auto view_picture = camera_pictures_.find(key_of(r.id()));
     const bool shows_camera = view_picture != camera_pictures_.end();
     lit_.set("u_flip_v", shows_camera ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D,
-                  shows_camera ? view_picture->second : texture_for(r.material.main_texture));
+    // A warm-up leaves text pictures to their first showing: drawing one lays its glyphs
+    // into the atlas, whose order the frames' texts depend on.
+    const Texture& picture = r.material.main_texture;
+    const bool left_for_later = warming_ && picture && !picture->text.empty();
+    glBindTexture(GL_TEXTURE_2D, shows_camera     ? view_picture->second
+                                 : left_for_later ? white_
+                                                  : texture_for(picture));
     if (mesh.double_sided) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -793,6 +799,65 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Gl_Renderer::warm_up(World& world, int w, int h) {
+    stats_ = {};
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    ensure_framebuffers(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msaa_fbo_ : frame_fbo_);
+    Screen_Mapping screen = Screen_Mapping::fit(w, h);
+    const int* vp = screen.viewport;
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Camera* camera = find_main_camera(world);
+    const View view =
+        camera ? camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]))
+               : View{};
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    warming_ = true;
+    // Every mesh, shown or not, in the states a frame draws it with: opaque, then blended.
+    world.find_all(mesh_renderers_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    for (Mesh_Renderer* r : mesh_renderers_)
+        if (!is_transparent(r->material)) draw_mesh(*r, view);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (Mesh_Renderer* r : mesh_renderers_)
+        if (is_transparent(r->material)) draw_mesh(*r, view);
+    glDepthMask(GL_TRUE);
+    // The flat program's states: a picture and the glyph atlas, blended, over everything
+    // and in the world.
+    flat_.use();
+    flat_.set("u_model_view_projection", Matrix(1));
+    flat_.set("u_colour", Colour(1, 1, 1, 1));
+    flat_.set("u_texture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(quad_vao_);
+    for (bool depth : {true, false}) {
+        if (depth)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        for (bool coverage : {false, true}) {
+            flat_.set("u_coverage", coverage ? 1 : 0);
+            glBindTexture(GL_TEXTURE_2D, coverage ? atlas_ : white_);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+    }
+    glBindVertexArray(0);
+    warming_ = false;
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    // Nothing of it is shown: the next frame draws over all of it.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -41,6 +41,10 @@ class Gl_Renderer {
     int samples() const { return samples_; }
     // Draws the frame into the renderer's own framebuffer and copies it to the window's.
     void render(World& world, int drawable_width, int drawable_height);
+    // Draws, unseen, every mesh, text and sprite of the world, shown or not: their meshes,
+    // pictures and glyphs are made and the driver prepares its states for them now (a
+    // scene just loaded) instead of in the first frames it shows.
+    void warm_up(World& world, int drawable_width, int drawable_height);
     // Copies the last drawn frame to the window again (a paused game).
     void show_last_frame();
     // The last drawn frame, RGBA, top row first.
@@ -51,6 +55,7 @@ class Gl_Renderer {
         int draw_calls = 0;
         long long triangles = 0;  // of meshes, texts and sprites
         int culled = 0;           // meshes wholly outside the view, not drawn
+        int meshes_made = 0;      // meshes built and uploaded (new shapes, morphs)
         int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
@@ -141,6 +146,7 @@ class Gl_Renderer {
     // Drawn multisampled, resolved into frame_ (kept for screenshots), then shown.
     int width_ = 0, height_ = 0;
     GLsizei samples_ = 0;
+    bool warming_ = false;  // within warm_up(): everything drawn, nothing shown
     GLuint msaa_fbo_ = 0, msaa_colour_ = 0, msaa_depth_ = 0;
     GLuint frame_fbo_ = 0, frame_colour_ = 0, frame_depth_ = 0;
 };

@@ -240,6 +240,12 @@ void Sdl_Platform::render(World& world) {
     drew_this_frame_ = true;
 }
 
+// Every mesh, picture and text of the new scene drawn once unseen, so that its first
+// frames do not make them (nor the driver its states) while the round's clock runs.
+void Sdl_Platform::prepare_scene(World& world) {
+    renderer_->warm_up(world, drawable_w_, drawable_h_);
+}
+
 void Sdl_Platform::pace(int target_frame_rate) {
     double t = now();
     // Some drivers accept a swap interval and never wait (offscreen, some virtual

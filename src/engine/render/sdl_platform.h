@@ -22,6 +22,7 @@ class Sdl_Platform : public Platform {
     bool poll_events(World& world) override;
     double now() const override;
     void render(World& world) override;
+    void prepare_scene(World& world) override;
     void present(World& world) override;
     bool focused() const override { return focused_; }
     bool save_screenshot(const std::filesystem::path& png) override;
