@@ -443,14 +443,13 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         return &gpu;
     ++stats_.text_layouts;
     // Laying out may add glyphs, and a full atlas is emptied for them: then lay out again.
-    Text_Layout layout;
     for (int attempt = 0; attempt < 2; ++attempt) {
         int generation = font_.atlas().generation();
-        layout = layout_text(font_, t.text);
+        layout_text(font_, t.text, layout_);
         if (generation == font_.atlas().generation()) break;
     }
     text_vertices_.clear();
-    for (const Glyph_Quad& q : layout.quads) {
+    for (const Glyph_Quad& q : layout_.quads) {
         const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
         const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
         const float corners[6][4] = {

@@ -15,6 +15,7 @@
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/mip_chain.h"
+#include "engine/render/text_layout.h"
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
 
@@ -139,6 +140,7 @@ class Gl_Renderer {
     std::vector<Camera*> cameras_;
     std::vector<Component*> components_;
     std::vector<float> text_vertices_;
+    Text_Layout layout_;  // kept: a text laid out again allocates nothing
     std::map<const Texture_Data*, Gpu_Texture> textures_;
     std::map<std::uint64_t, View_Target> view_targets_;  // by camera
     std::map<std::uint64_t, GLuint> camera_pictures_;    // by target renderer, this frame
