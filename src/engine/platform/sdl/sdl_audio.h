@@ -9,7 +9,7 @@
 // are kept in the mixer and start when the device does.
 #include <SDL.h>
 
-#include "engine/render/voice_mixer.h"
+#include "engine/audio/voice_mixer.h"
 #include "engine/services.h"
 
 namespace tumble {
