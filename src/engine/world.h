@@ -176,6 +176,7 @@ class World {
     std::vector<Component_Slot> components_;
     std::vector<std::uint32_t> free_components_;
     std::vector<Component_Id> update_order_;  // creation order; gone ids compacted out
+    std::vector<Component_Id> rigid_bodies_;  // the same, the rigid bodies alone
     std::vector<Component_Id> pending_start_;
 
     struct Delayed_Destroy {
