@@ -297,6 +297,7 @@ TEST(Sdl_Sound, TheDeviceOpensAfterTheFirstFrameAndKeepsWhatPlayedBefore) {
     ASSERT_TRUE(platform);
     Window_Options options;
     options.offscreen_ok = true;
+    options.asset_dir = TUMBLE_ASSET_DIR;  // its font
     ASSERT_EQ(platform->open(options), Open_Result::opened);
     World world;
     world.set_services(platform->make_services());
