@@ -44,7 +44,9 @@ for target in "${targets[@]}"; do
         command_line) seed "$corpus" '' tests/fuzz/seeds/command_line/* ;;
         user_files)
             seed "$corpus" '\000' assets/deploy.json
-            seed "$corpus" '\002' tests/data/recordings/* ;;
+            # The kept bad file, and pinned runs with advert answers, a video and checks.
+            seed "$corpus" '\002' tests/data/recordings/*.rec \
+                tests/data/recordings/pinned/{first-round,window-half-back-video}.rec ;;
         *) echo "fuzz: no target named $target" >&2; exit 2 ;;
     esac
     kept=()

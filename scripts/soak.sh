@@ -68,6 +68,7 @@ done
 checked=0
 python3 scripts/soak_check.py "$out"/rounds-*.csv >"$out/check" || checked=1
 grep '^finding' "$out/check" || true
+grep '^half-back offers' "$out/check" | sed 's/^/soak: /' || true
 
 played=$(cat "$out"/rounds-*.csv | grep -cv '^round,' || true)
 peak=$(sort -n "$out"/peak-* | tail -1)

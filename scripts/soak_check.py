@@ -8,6 +8,8 @@ worked out here from each round's rings and multiplier and nothing of the game's
                escape, 0 after a catch; the best level ("dengji") is the largest bonus of
                an escape
   story      = the story's step never goes down as the total goes up
+  advert     = a round that struck the half-back says what its offer came to (granted,
+               declined or failed), one that did not says none; the answers are counted
 
 and that memory stays flat: the resident size of the last third of the rounds is not far
 above that of the first third. Prints one line per finding; exits 1 if there was any.
@@ -29,7 +31,10 @@ def round_score(n, m):
     return int(p / 2)
 
 
-def check(path):
+ADVERT_ANSWERS = ("granted", "declined", "failed")
+
+
+def check(path, adverts):
     findings = []
     with open(path, newline="") as f:
         rows = list(csv.DictReader(f))
@@ -53,6 +58,12 @@ def check(path):
                 findings.append(f"{where}: stored {key} is {row[key]}, the rules give {want}")
         # Go on from what was stored, so one fault is reported once.
         total, bonus, best = int(row["total"]), int(row["this_time_beishu"]), int(row["dengji"])
+        answer = row["advert"]
+        struck = row["half_back"] == "1"
+        if (answer in ADVERT_ANSWERS) != struck or (not struck and answer != "none"):
+            findings.append(f"{where}: half_back {row['half_back']} with the advert answer "
+                            f"'{answer}'")
+        adverts[answer] = adverts.get(answer, 0) + 1
         if int(row["story_step"]) >= 0:
             steps.append((total, int(row["story_step"]), row["round"]))
     steps.sort()
@@ -71,14 +82,17 @@ def check(path):
 
 
 def main(paths):
-    rounds, findings = 0, []
+    rounds, findings, adverts = 0, [], {}
     for p in paths:
-        n, f = check(p)
+        n, f = check(p, adverts)
         rounds += n
         findings += f
     for f in findings:
         print("finding:", f)
     print(f"checked {rounds} rounds in {len(paths)} files: {len(findings)} findings")
+    offers = sum(adverts.get(a, 0) for a in ADVERT_ANSWERS)
+    print(f"half-back offers: {offers}: " +
+          ", ".join(f"{a} {adverts.get(a, 0)}" for a in ADVERT_ANSWERS))
     return 1 if findings else 0
 
 

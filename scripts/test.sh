@@ -10,10 +10,14 @@ ctest --preset default
 
 # The headless game built to WebAssembly plays the kept round under Node as on the desktop.
 scripts/wasm_round.sh
+# ... and the same game as the desktop: the pinned recordings replay, the autoplay agrees.
+scripts/wasm_same_game.sh
 
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target tumble_engine_tests tumble_tests
+cmake --build --preset asan --target tumble_engine_tests tumble_tests tumble
 ctest --preset asan -R '^engine\.'
+# The pinned recordings play the same game under the sanitizers.
+scripts/replay_pinned.sh asan build-asan/tumble
 # The game's tests too. The system's font and OpenGL libraries keep some allocations for
 # the life of the process, so leaks are checked by the engine's tests above only.
 SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 build-asan/tests/tumble_tests --gtest_brief=1

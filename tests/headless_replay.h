@@ -23,6 +23,7 @@ inline Replay_Result replay_headless(const std::string& text) {
     World world(rec->seed);
     Replayer replay(std::move(*rec));
     replay.prepare_store(world);
+    replay.prepare_adverts(world);
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     world.load_scene_now(replay.recording().scene);
     Loop_Options loop;

@@ -4,11 +4,19 @@
 // exactly (its touches go through the same queue as a finger's).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "Scripts/Player_Ctrl.h"
+#include "Scripts/Treasure_Manager.h"
+#include "Scripts/stored_keys.h"
+#include "advert_world.h"
 #include "app/autoplay.h"
+#include "engine/ads/recorded_sdk.h"
+#include "engine/ads/sim_network.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
 #include "engine/headless.h"
@@ -31,11 +39,15 @@ struct Autoplay : ::testing::Test {
     void TearDown() override { log::set_quiet(false); }
 
     // Plays `rounds` rounds from the front page on fresh settings.
-    std::vector<Autoplay_Round> play(float skill, std::uint32_t seed, std::size_t rounds,
-                                     const std::filesystem::path& record = {}) {
+    // `network`, when given, is wired in and given time to answer between frames.
+    std::vector<Autoplay_Round> play(
+        float skill, std::uint32_t seed, std::size_t rounds,
+        const std::filesystem::path& record = {},
+        std::function<std::unique_ptr<ads::Ad_Sdk>(World&)> network = {}) {
         Headless_Platform platform;
         World world(seed);
         register_scene_folders(world, TUMBLE_ASSET_DIR);
+        if (network) world.set_ad_sdk(network(world));
         std::unique_ptr<Recorder> recorder;
         std::string error;
         if (!record.empty()) recorder = Recorder::open(record, world, "front", error);
@@ -43,7 +55,16 @@ struct Autoplay : ::testing::Test {
         Autoplayer player(skill, seed);
         Loop_Options loop;
         loop.fixed_frame_time = 1.0f / 60;
-        loop.before_frame = [&](World& w, std::int64_t f) { player.before_frame(w, f); };
+        loop.before_frame = [&](World& w, std::int64_t f) {
+            // Time for the network's answers: more while the half-back's offer waits for
+            // its video (the player waits ten seconds of play, 600 frames, for it).
+            if (network) {
+                auto* p = w.find_single<Player_Ctrl>().get();
+                const bool offer = p && p->wait_watch_ads;
+                std::this_thread::sleep_for(std::chrono::microseconds(offer ? 2000 : 100));
+            }
+            player.before_frame(w, f);
+        };
         loop.after_frame = [&](World& w) { player.after_frame(w); };
         loop.keep_running = [&](World&) { return !player.done(rounds) && !player.stuck(); };
         if (recorder) recorder->attach(world, loop);
@@ -52,6 +73,19 @@ struct Autoplay : ::testing::Test {
         EXPECT_FALSE(player.stuck())
             << "the game stopped going after round " << player.rounds().size();
         return player.rounds();
+    }
+
+    // The story's step for a stored total: where the game scene places it on loading.
+    static int story_step_for(std::int64_t total) {
+        Headless_Platform platform;
+        World world(1);
+        world.set_store(std::make_unique<Store>());
+        world.store().set_text(stored::total_score, std::to_string(total));
+        register_scene_folders(world, TUMBLE_ASSET_DIR);
+        world.load_scene_now("0");
+        world.run_frame(1.0f / 60);
+        auto* story = world.find_single<Treasure_Manager>().get();
+        return story ? story->now_index_in_all_clip : -2;
     }
 };
 
@@ -74,6 +108,19 @@ TEST_F(Autoplay, WholeRoundsFromTheFrontPageStoreWhatTheScoreRulesSay) {
     }
     // It really plays: rings go to the trail.
     EXPECT_GT(rounds[0].rings, 0);
+}
+
+// Each round's story step is where its story played to: the step of the round's total.
+// The run ends before the last round's story plays, so that one is unknown (-1), not the
+// step the story stood at before the round; the last round here moves the story.
+TEST_F(Autoplay, EachRoundsStoryStepIsTheStepOfItsTotalAndTheLastIsUnknown) {
+    auto rounds = play(0.5f, 11, 4);
+    ASSERT_EQ(rounds.size(), 4u);
+    ASSERT_NE(story_step_for(rounds[3].total), story_step_for(rounds[2].total));
+    for (const auto& r : rounds) {
+        SCOPED_TRACE("round " + std::to_string(r.round));
+        EXPECT_EQ(r.story_step, r.round < 4 ? story_step_for(r.total) : -1);
+    }
 }
 
 TEST_F(Autoplay, AStrongPlayerKnocksOffMoreRingsThanAWeakOne) {
@@ -106,6 +153,44 @@ TEST(Autoplay_Report, TheCsvHasOneColumnPerHeaderName) {
     auto commas = [](const std::string& s) { return std::count(s.begin(), s.end(), ','); };
     EXPECT_EQ(commas(line), commas(autoplay_csv_header()));
     EXPECT_EQ(line.substr(0, 33), "3,9,0.25,12,2,escape,156,200,0,0,");
+}
+
+}  // namespace
+}  // namespace tumble
+
+namespace tumble {
+namespace {
+
+// The simulated network answers on its threads after delays on the wall clock, so a run
+// with a video is never the same twice; its recording keeps the answers and the video,
+// and the replay (no network at all) is the same run, frame for frame.
+TEST_F(Autoplay, ARunWithAWatchedVideoReplaysExactlyFromItsRecording) {
+    Secret_Environment secrets;
+    log::Capture log_lines;  // the advert controller's lines
+    auto quick = [](World& w) -> std::unique_ptr<ads::Ad_Sdk> {
+        ads::Network_Behaviour b = *ads::network_profile("good");
+        b.seed = 5;
+        b.init_delay = 0.01;
+        b.load_delay_min = b.load_delay_max = 0.01;
+        b.event_gap = 0.001;
+        b.video_seconds = 2;
+        return ads::Recorded_Sdk::around(std::make_unique<ads::Sim_Network>(w, b));
+    };
+    auto file = folder.path / "video.rec";
+    auto rounds = play(0.8f, 1, 1, file, quick);
+    ASSERT_EQ(rounds.size(), 1u);
+    // The player watches the video; now and then an impatient one skips it (how many
+    // draws come before that choice depends on when the network answered).
+    const std::string advert = rounds[0].advert;
+    EXPECT_TRUE(advert == "granted" || advert == "failed") << advert;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\nvideo "), std::string::npos);
+    EXPECT_EQ(text.str().find(" reward yes ") != std::string::npos, advert == "granted");
+    Replay_Result r = replay_headless(text.str());
+    EXPECT_TRUE(r.matches) << r.difference;
+    EXPECT_GT(r.placements, 30);
 }
 
 }  // namespace

@@ -218,5 +218,34 @@ TEST_F(Record_Replay, AChangedRecordingIsCaughtAtTheCheckWhereTheRunDiffers) {
     }
 }
 
+// Stored settings are written seldom (a round's end), so a run that parts from its
+// recording between two writes and comes back would still match them: every second of play
+// the placement of every node is checked too, and the replay says it parted there.
+TEST_F(Record_Replay, EverySecondOfPlayIsCheckedAndARunThatPartsIsCaughtWithinIt) {
+    const std::string text = record_headless(400);
+    Recording_Error e;
+    auto rec = parse_recording(text, e);
+    ASSERT_TRUE(rec) << "line " << e.line << ": " << e.message;
+    std::vector<std::int64_t> frames;
+    for (auto& p : rec->placements) frames.push_back(p.frame);
+    EXPECT_EQ(frames, (std::vector<std::int64_t>{60, 120, 180, 240, 300, 360}));
+    Replay_Result same = replay_headless(text);
+    EXPECT_TRUE(same.matches) << same.difference;
+    EXPECT_EQ(same.placements, 6);
+
+    // The first drag released 4 pixels to the side: caught within the second it happened.
+    auto at = text.find(" 254.602 ");
+    ASSERT_NE(at, std::string::npos);
+    std::string moved = text;
+    moved.replace(at, 9, " 258.602 ");
+    const std::int64_t drag_frame = std::stoll(moved.substr(moved.rfind("\nevent ", at) + 7));
+    Replay_Result r = replay_headless(moved);
+    ASSERT_FALSE(r.matches);
+    EXPECT_NE(r.difference.find("(the check of every second)"), std::string::npos) << r.difference;
+    const std::int64_t caught = std::stoll(r.difference.substr(std::string("at frame ").size()));
+    EXPECT_GT(caught, drag_frame);
+    EXPECT_LE(caught, drag_frame + 60);
+}
+
 }  // namespace
 }  // namespace tumble

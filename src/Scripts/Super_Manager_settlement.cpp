@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Scripts/Super_Manager.h"
+#include "engine/portable_math.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -203,12 +204,12 @@ Sequence Super_Manager::Do_Settle_Action() {
         while (N > 0 && cos_tim < 1) {
             if (now_float_count < 10) {
                 cos_tim += frame_time() * cos_tim_aim_slow_speed;
-                tim = std::acos((0.5f - cos_tim) * 2) * pireciprocal_pi;
+                tim = portable::acos((0.5f - cos_tim) * 2) * pireciprocal_pi;
             } else if (n - now_float_count < 30) {
                 cos_tim += frame_time() * cos_tim_aim_slow_speed;
             } else {
                 tim += frame_time() * tim_aim_speed;
-                cos_tim = 0.5f - std::cos(tim * pi) * 0.5f;
+                cos_tim = 0.5f - portable::cos(tim * pi) * 0.5f;
             }
             now_float_count = cos_tim * n;
             // The last step may pass the end by up to a step's worth; what is shown

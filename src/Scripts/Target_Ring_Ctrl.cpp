@@ -6,6 +6,7 @@
 #include "Scripts/Super_Manager.h"
 #include "engine/component_types.h"
 #include "engine/physics.h"
+#include "engine/portable_math.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
 
@@ -50,7 +51,7 @@ Target_Ring_Ctrl::Landing Target_Ring_Ctrl::landing_of(int score, int rot_mark, 
         l.phi = l.theta + 180;
     }
     float alpha = static_cast<float>(l.theta) * pi * 0.005555f;
-    l.position = {4 * std::cos(alpha), 4 * std::sin(alpha),
+    l.position = {4 * portable::cos(alpha), 4 * portable::sin(alpha),
                   static_cast<float>(10 - index) * 1.5f + 4};
     return l;
 }

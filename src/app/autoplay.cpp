@@ -11,6 +11,7 @@
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Treasure_Manager.h"
 #include "Scripts/stored_keys.h"
+#include "engine/portable_math.h"
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
 #include "engine/ui.h"
@@ -40,9 +41,10 @@ Autoplayer::Autoplayer(float skill, std::uint32_t seed)
     : skill_(std::clamp(skill, 0.0f, 1.0f)), seed_(seed), rng_(seed ^ 0x9e3779b9u) {}
 
 float Autoplayer::gauss(float sigma) {
-    // Box-Muller, written out so every library draws the same numbers.
+    // Box-Muller, written out and with the engine's log and cos: the standard
+    // distributions and the C libraries' logf and cosf differ between builds.
     float u1 = std::max(chance(), 1e-7f), u2 = chance();
-    return sigma * std::sqrt(-2 * std::log(u1)) * std::cos(6.2831853f * u2);
+    return sigma * std::sqrt(-2 * portable::log(u1)) * portable::cos(6.2831853f * u2);
 }
 
 // What the screen shows --------------------------------------------------------------------
@@ -175,6 +177,7 @@ void Autoplayer::play_round(World& world, std::int64_t frame) {
         if (offer_wanted_ < 0) offer_wanted_ = chance() < 0.7f ? 1 : 0;
         if (watch && offer_wanted_ == 1 && ready && !tapped_watch_) {
             tapped_watch_ = true;
+            asked_for_video_ = true;
             tap(frame, *watch, 0);
         } else if (watch && offer_wanted_ == 1 && frame - offer_seen_at_ <= video_patience) {
             // waiting for the video
@@ -247,8 +250,16 @@ void Autoplayer::finish_throw(World& world, std::int64_t frame) {
     }
     // The aim wavers with the skill; now and then a throw slips badly.
     float sigma = 4 + 45 * (1 - skill_);
-    Vector2 aim = *target + Vector2(gauss(sigma), gauss(sigma));
-    if (chance() < 0.12f * (1 - skill_)) aim += Vector2(gauss(120), gauss(120));
+    // One draw after the other: the order in which a call's arguments are worked out is
+    // the compiler's (GCC right to left, clang left to right), so two draws as arguments of
+    // one call would aim differently in the browser's build.
+    Vector2 aim = *target;
+    aim.x += gauss(sigma);
+    aim.y += gauss(sigma);
+    if (chance() < 0.12f * (1 - skill_)) {
+        aim.x += gauss(120);
+        aim.y += gauss(120);
+    }
     Vector2 way = aim - *axe;
     Vector2 drag = way * drag_gain_;
     // The drag runs from where the finger went down; it cannot leave the screen.
@@ -294,7 +305,7 @@ void Autoplayer::watch_axe(World& world, std::int64_t frame) {
     if (clamped_ || wanted < 20 || got < 10) return;
     float learn = 0.3f + 0.5f * skill_;
     float ratio = std::clamp(wanted / got, 0.5f, 2.0f);
-    drag_gain_ *= std::pow(ratio, learn);
+    drag_gain_ *= portable::pow(ratio, learn);
 }
 
 // The observer ----------------------------------------------------------------------------
@@ -302,8 +313,12 @@ void Autoplayer::watch_axe(World& world, std::int64_t frame) {
 void Autoplayer::after_frame(World& world) {
     auto* player = world.find_single<Player_Ctrl>().get();
     if (player && player->wait_watch_ads) half_back_this_round_ = true;
-    if (player && player->fly_up_mark != 0)
-        advert_this_round_ = player->fly_up_mark > 0 ? "watched" : "declined";
+    // The offer's first answer is what happened: a decline tapped after the reward (the
+    // button may still be up while he rises) changes nothing.
+    if (player && player->fly_up_mark != 0 && advert_this_round_ == "none")
+        advert_this_round_ = player->fly_up_mark > 0 ? "granted"
+                             : asked_for_video_      ? "failed"
+                                                     : "declined";
     if (!player) round_started_ = frame_;
     // The story's step once it has played after the round toward the new total; until
     // then (a run may end first) it is unknown.
@@ -339,6 +354,7 @@ void Autoplayer::after_frame(World& world) {
     round_started_ = frame_;
     half_back_this_round_ = false;
     advert_this_round_ = "none";
+    asked_for_video_ = false;
     escape_seen_at_ = -1;
     tried_half_back_ = false;
     going_for_half_back_ = false;

@@ -31,14 +31,17 @@ struct Autoplay_Round {
     int multiplier = 1;
     bool escaped = false;
     std::int64_t score = 0;
-    std::int64_t total = 0;       // the stored total after the round
-    int beishu = 0;               // stored "this_time_beishu" after the round
-    int dengji = 0;               // stored "dengji" after the round
-    int story_step = -1;          // -1: no story in this build
-    bool half_back = false;       // the half-back target was struck
-    std::string advert = "none";  // none, declined, watched, unavailable
-    std::int64_t frames = 0;      // frames the round took
-    long rss_kb = 0;              // the process's resident memory at the round's end
+    std::int64_t total = 0;  // the stored total after the round
+    int beishu = 0;          // stored "this_time_beishu" after the round
+    int dengji = 0;          // stored "dengji" after the round
+    int story_step = -1;     // -1: no story in this build
+    bool half_back = false;  // the half-back target was struck
+    // What the half-back's offer came to: none (no offer), granted (the video paid out),
+    // failed (a video was asked for and did not pay: it failed or was skipped, then the
+    // fall went on), declined (no video asked for).
+    std::string advert = "none";
+    std::int64_t frames = 0;  // frames the round took
+    long rss_kb = 0;          // the process's resident memory at the round's end
 };
 
 // The columns of the CSV, in order.
@@ -82,7 +85,12 @@ class Autoplayer {
     void finish_throw(World& world, std::int64_t frame);
     void watch_axe(World& world, std::int64_t frame);
     float gauss(float sigma);
-    float chance() { return std::uniform_real_distribution<float>(0, 1)(rng_); }
+    // 0..1, 1 excluded: the draw over 2^32 as float, kept below 1 (the value GCC's
+    // uniform_real_distribution gave, written out so that every library gives it).
+    float chance() {
+        const float u = static_cast<float>(rng_()) / 4294967296.0f;
+        return u < 1 ? u : 0.99999994f;
+    }
 
     float skill_;
     std::uint32_t seed_;
@@ -133,6 +141,7 @@ class Autoplayer {
     std::int64_t last_progress_ = 0;
     bool half_back_this_round_ = false;
     std::string advert_this_round_ = "none";
+    bool asked_for_video_ = false;  // this round's offer: the watch button was tapped
     std::int64_t frame_ = 0;
     // The round whose story is playing, by its player (gone once the scene reloads).
     Ref<Player_Ctrl> story_round_;

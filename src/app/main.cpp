@@ -8,6 +8,7 @@
 #include "app/demo_scene.h"
 #include "app/options.h"
 #include "engine/ads/ad_deployment.h"
+#include "engine/ads/recorded_sdk.h"
 #include "engine/ads/sim_network.h"
 #include "engine/assets.h"
 #include "engine/component_types.h"
@@ -125,11 +126,20 @@ int main(int argc, char** argv) {
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
     // It answers from threads of its own; where there are none, from the main thread.
-    // Settings with a field of the wrong type turn it off.
-    if (!ad_settings.advert_off)
-        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(
+    // Settings with a field of the wrong type turn it off. A recorded run notes its
+    // answers (engine/ads/recorded_sdk.h); a replay answers from its recording instead of
+    // any network.
+    if (replay) {
+        replay->prepare_adverts(world);
+    } else if (!ad_settings.advert_off) {
+        auto network = std::make_unique<ads::Sim_Network>(
             world, ad_settings.network,
-            portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread));
+            portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread);
+        if (!options.record.empty())
+            world.set_ad_sdk(ads::Recorded_Sdk::around(std::move(network)));
+        else
+            world.set_ad_sdk(std::move(network));
+    }
 
     register_game_scenes(world, assets);
     register_demo_scene(world);

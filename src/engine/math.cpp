@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/portable_math.h"
+
 namespace tumble {
 
 namespace {
@@ -21,7 +23,10 @@ float clamp01(float t) {
 }
 
 Rotation angle_axis(float degrees, Vector axis) {
-    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+    // glm::angleAxis, with the engine's sine and cosine (the same bits in every build).
+    const float half = glm::radians(degrees) * 0.5f;
+    const Vector v = glm::normalize(axis) * portable::sin(half);
+    return {portable::cos(half), v.x, v.y, v.z};
 }
 
 Rotation euler_to_rotation(Vector d) {
@@ -35,15 +40,16 @@ Vector rotation_to_euler(Rotation r) {
     const double m00 = 1 - 2 * (qy * qy + qz * qz), m02 = 2 * (qx * qz + w * qy);
     const double m10 = 2 * (qx * qy + w * qz), m12 = 2 * (qy * qz - w * qx);
     const double m20 = 2 * (qx * qz - w * qy), m22 = 1 - 2 * (qx * qx + qy * qy);
-    const double cos_x = std::hypot(m02, m22);
-    const double x = std::atan2(-m12, cos_x);
+    const double cos_x = portable::hypot(m02, m22);
+    const double x = portable::atan2(-m12, cos_x);
     // Within 0.0006 degrees of straight up or down, y and z turn about one axis (and a
     // float rotation cannot tell them apart): the turn takes it all, z what is left.
-    const double y = cos_x > 1e-5 ? std::atan2(m02, m22) : std::atan2(-m20, m00);
+    const double y = cos_x > 1e-5 ? portable::atan2(m02, m22) : portable::atan2(-m20, m00);
     // z from what is left once y and x are undone, Rz(z) = Rx(-x) Ry(-y) R: its entries
     // do not shrink with cos x, so z stays exact near the poles and fits the y taken.
-    const double sx = std::sin(x), cx = std::cos(x), sy = std::sin(y), cy = std::cos(y);
-    const double z = std::atan2(cx * m10 + sx * (sy * m00 + cy * m20), cy * m00 - sy * m20);
+    const double sx = portable::sin(x), cx = portable::cos(x), sy = portable::sin(y),
+                 cy = portable::cos(y);
+    const double z = portable::atan2(cx * m10 + sx * (sy * m00 + cy * m20), cy * m00 - sy * m20);
     constexpr double degrees = 57.29577951308232;
     return {wrap_360(static_cast<float>(x * degrees)), wrap_360(static_cast<float>(y * degrees)),
             wrap_360(static_cast<float>(z * degrees))};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/ads/recorded_sdk.h"
 #include "engine/game_loop.h"
 #include "engine/log.h"
 #include "engine/portable.h"
@@ -60,6 +61,51 @@ std::string hex64(std::uint64_t v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
+}
+
+using A = Advert_Event::Kind;
+struct Advert_Name {
+    A kind;
+    std::string_view name;
+};
+constexpr Advert_Name advert_names[] = {
+    {A::loaded, "loaded"},           {A::cached, "cached"},
+    {A::load_error, "load-error"},   {A::shown, "shown"},
+    {A::closed, "closed"},           {A::complete, "complete"},
+    {A::video_error, "video-error"}, {A::skipped, "skipped"},
+    {A::reward, "reward"},
+};
+
+// Seconds of a video, written so that they read back to the same double.
+std::string seconds_text(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+std::string advert_line(std::int64_t frame, const Advert_Event& e) {
+    std::string s = "advert " + std::to_string(frame) + " ";
+    if (e.kind == A::initialised) return s + "initialised";
+    if (e.kind == A::upload_ok) return s + "upload ok";
+    if (e.kind == A::upload_error)
+        return s + "upload error " + std::to_string(e.code) + " " +
+               quote_text(e.message.value_or(""));
+    s += std::to_string(e.ad);
+    for (auto& k : advert_names)
+        if (k.kind == e.kind) s += " " + std::string(k.name);
+    if (e.kind == A::load_error)
+        s += " " + std::to_string(e.code) + " " + (e.message ? quote_text(*e.message) : "none");
+    if (e.kind == A::reward)
+        s += std::string(e.verified ? " yes " : " no ") + std::to_string(e.amount) + " " +
+             quote_text(e.name) + " " + std::to_string(e.code) + " " +
+             quote_text(e.message.value_or(""));
+    return s;
+}
+
+std::string video_line(std::int64_t frame, const Recorded_Video& v) {
+    return "video " + std::to_string(frame) + " " + std::to_string(v.ad) + " " +
+           seconds_text(v.seconds) + " " + seconds_text(v.skip_after) + " " +
+           (v.error_at ? seconds_text(*v.error_at) : "none");
 }
 
 std::string event_line(std::int64_t frame, const Input_Event& e) {
@@ -184,9 +230,11 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
             if (!m || *m != magic) return fail("this is not a tumble recording");
             if (!parse_number(r.word(), version) || !r.at_end())
                 return fail("the first line must be \"tumble-recording VERSION\"");
-            if (version != recording_version)
+            if (version < oldest_recording_version || version > recording_version)
                 return fail("this recording is of version " + std::to_string(version) +
-                            "; this game reads version " + std::to_string(recording_version));
+                            "; this game reads versions " +
+                            std::to_string(oldest_recording_version) + " to " +
+                            std::to_string(recording_version));
             continue;
         }
         if (r.at_end() || line.front() == '#') continue;
@@ -197,7 +245,8 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
         // The frame number of an event, focus, check or stored line.
         auto frame_of = [&](std::int64_t& f) { return parse_number(r.word(), f); };
         bool started = !rec.frames.empty();
-        if (what == "seed" || what == "scene" || what == "screen" || what == "setting") {
+        if (what == "seed" || what == "scene" || what == "screen" || what == "setting" ||
+            what == "adverts") {
             if (started) return fail("\"" + what + "\" must come before the first frame");
             if (what == "seed") {
                 if (!parse_number(r.word(), rec.seed))
@@ -209,6 +258,10 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                 if (s->empty()) return fail("the scene's name is empty");
                 rec.scene = *s;
                 has_scene = true;
+            } else if (what == "adverts") {
+                auto s = r.text(problem);
+                if (!s) return fail(problem);
+                rec.advert_network = *s;
             } else if (what == "screen") {
                 if (!parse_number(r.word(), rec.screen_width) ||
                     !parse_number(r.word(), rec.screen_height) || rec.screen_width < 1 ||
@@ -256,6 +309,89 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                 }
                 pending.events.push_back(e);
             }
+        } else if (what == "advert" || what == "video") {
+            std::int64_t f = 0;
+            if (!frame_of(f) || f != frame_count() + 1)
+                return fail("\"" + what + "\" must name the frame that follows, " +
+                            std::to_string(frame_count() + 1));
+            if (!rec.advert_network)
+                return fail("\"" + what + "\" needs an \"adverts\" line before the first frame");
+            if (what == "video") {
+                Recorded_Video v;
+                auto error_at = [&] {
+                    auto w = r.word();
+                    if (w && *w == "none") return true;
+                    double e = 0;
+                    if (!parse_number(w, e) || e < 0) return false;
+                    v.error_at = e;
+                    return true;
+                };
+                if (!parse_number(r.word(), v.ad) || v.ad < 1 ||
+                    !parse_number(r.word(), v.seconds) || v.seconds < 0 ||
+                    !parse_number(r.word(), v.skip_after) || !error_at())
+                    return fail(
+                        "a video needs its advert, its seconds, when it can be skipped "
+                        "and when it fails (or none)");
+                rec.videos.push_back(v);
+            } else {
+                Advert_Event e;
+                auto first = r.word();
+                bool ok = first.has_value();
+                if (first && *first == "initialised") {
+                    e.kind = A::initialised;
+                } else if (first && *first == "upload") {
+                    auto how = r.word();
+                    ok = how && (*how == "ok" || *how == "error");
+                    e.kind = how && *how == "ok" ? A::upload_ok : A::upload_error;
+                    if (ok && e.kind == A::upload_error) {
+                        ok = parse_number(r.word(), e.code);
+                        if (ok) {
+                            auto m = r.text(problem);
+                            ok = m.has_value();
+                            if (ok) e.message = *m;
+                        }
+                    }
+                } else if (ok && parse_number(first, e.ad) && e.ad >= 1) {
+                    auto name = r.word();
+                    ok = false;
+                    for (auto& k : advert_names)
+                        if (name && *name == k.name) e.kind = k.kind, ok = true;
+                    if (ok && e.kind == A::load_error) {
+                        ok = parse_number(r.word(), e.code);
+                        if (ok && !r.at_end()) {
+                            Line_Reader peek = r;
+                            if (auto w = peek.word(); w && *w == "none") {
+                                r.word();
+                            } else {
+                                auto m = r.text(problem);
+                                ok = m.has_value();
+                                if (ok) e.message = *m;
+                            }
+                        }
+                    } else if (ok && e.kind == A::reward) {
+                        auto v = r.word();
+                        ok = v && (*v == "yes" || *v == "no");
+                        e.verified = v && *v == "yes";
+                        std::optional<std::string> n, m;
+                        ok = ok && parse_number(r.word(), e.amount) && (n = r.text(problem)) &&
+                             parse_number(r.word(), e.code) && (m = r.text(problem));
+                        if (ok) e.name = *n, e.message = *m;
+                    }
+                } else {
+                    ok = false;
+                }
+                if (!ok) return fail("an unknown or incomplete advert answer");
+                pending.adverts.push_back(std::move(e));
+            }
+        } else if (what == "place") {
+            Placement_Check c;
+            if (!frame_of(c.frame) || c.frame != frame_count() || c.frame < 1)
+                return fail("a placement check must name the frame just recorded");
+            auto h = r.word();
+            if (!h || h->size() != 16 ||
+                portable::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
+                return fail("a placement check's hash must be 16 hexadecimal digits");
+            rec.placements.push_back(c);
         } else if (what == "frame") {
             std::int64_t f = 0;
             if (!frame_of(f) || f != frame_count() + 1)
@@ -356,6 +492,8 @@ std::unique_ptr<Recorder> Recorder::open(const std::filesystem::path& file, Worl
     r->line("scene " + quote_text(scene));
     for (auto& [k, v] : world.store().entries())
         r->line("setting " + quote_text(k) + " " + quote_text(v));
+    if (auto* adverts = dynamic_cast<ads::Recorded_Sdk*>(world.ad_sdk()))
+        r->line("adverts " + quote_text(adverts->name()));
     r->out_.flush();
     if (!r->out_) {
         error = "cannot write the recording " + file.string();
@@ -376,6 +514,12 @@ void Recorder::write_check(const Run_Check& c) {
 
 void Recorder::attach(World& world, Loop_Options& loop) {
     checks_.emplace(world);
+    since_placement_ = 0;
+    adverts_ = dynamic_cast<ads::Recorded_Sdk*>(world.ad_sdk());
+    if (adverts_)
+        adverts_->on_video = [this, &world](const Recorded_Video& v) {
+            line(video_line(world.time().frame_count, v));  // shown in this frame
+        };
     world.input().on_push = [this, &world](const Input_Event& e) {
         line(event_line(world.time().frame_count + 1, e));
         return true;
@@ -387,12 +531,21 @@ void Recorder::attach(World& world, Loop_Options& loop) {
             line("screen " + std::to_string(w.input().screen_width()) + " " +
                  std::to_string(w.input().screen_height()));
         if (before) before(w, frame);
+        // The network's answers that have arrived reach the game now, noted with this frame.
+        if (adverts_)
+            adverts_->deliver_arrived(
+                [this, frame](const Advert_Event& e) { line(advert_line(frame, e)); });
     };
     auto after = std::move(loop.after_frame);
     loop.after_frame = [this, after](World& w) {
         if (after) after(w);
         line("frame " + std::to_string(w.time().frame_count) + " " + number(w.time().frame_time));
         if (auto c = checks_->after_frame(w)) write_check(*c);
+        since_placement_ += w.time().frame_time;
+        if (since_placement_ >= placement_check_seconds) {
+            since_placement_ -= placement_check_seconds;
+            line("place " + std::to_string(w.time().frame_count) + " " + hex64(w.transform_hash()));
+        }
         out_.flush();
         if (!out_ && !failed_) {
             failed_ = true;
@@ -408,6 +561,7 @@ void Recorder::attach(World& world, Loop_Options& loop) {
 
 void Recorder::finish(World& world) {
     world.input().on_push = nullptr;
+    if (adverts_) adverts_->on_video = nullptr;
     if (world.time().frame_count > 0) write_check(Check_Taker::take(world));
     line("end " + std::to_string(world.time().frame_count));
     out_.flush();
@@ -420,8 +574,20 @@ void Replayer::prepare_store(World& world) const {
     for (auto& [k, v] : rec_.settings) world.store().set_text(k, v);
 }
 
+void Replayer::prepare_adverts(World& world) {
+    if (!rec_.advert_network) {
+        world.set_ad_sdk(nullptr);
+        adverts_ = nullptr;
+        return;
+    }
+    auto sdk = std::make_unique<ads::Replayed_Sdk>(world, *rec_.advert_network, rec_.videos);
+    adverts_ = sdk.get();
+    world.set_ad_sdk(std::move(sdk));
+}
+
 void Replayer::attach(World& world, Loop_Options& loop) {
     checks_.emplace(world);
+    next_placement_ = 0;
     result_ = {};
     result_.recording_complete = rec_.complete;
     loop.frames = static_cast<std::int64_t>(rec_.frames.size());
@@ -435,10 +601,12 @@ void Replayer::attach(World& world, Loop_Options& loop) {
         const Recorded_Frame& f = rec_.frames[static_cast<std::size_t>(frame - 1)];
         if (f.focus) w.services().set_muted(!*f.focus);
         for (const Input_Event& e : f.events) w.input().push_replayed(e);
+        if (adverts_) adverts_->deliver(f.adverts);
     };
     loop.after_frame = [this](World& w) {
         ++result_.frames;
         if (auto c = checks_->after_frame(w)) compare(*c);
+        compare_placement(w);
     };
     loop.on_focus_change = nullptr;
 }
@@ -480,16 +648,34 @@ void Replayer::compare(const Run_Check& seen, bool last) {
                     hex64(want.hash));
 }
 
+void Replayer::compare_placement(World& world) {
+    if (next_placement_ >= rec_.placements.size()) return;
+    const Placement_Check& want = rec_.placements[next_placement_];
+    if (want.frame != world.time().frame_count) return;
+    ++next_placement_;
+    if (!result_.matches) return;
+    ++result_.placements;
+    if (std::uint64_t seen = world.transform_hash(); seen != want.hash) {
+        result_.matches = false;
+        result_.difference = "at frame " + std::to_string(want.frame) +
+                             ": the nodes' placement hash is " + hex64(seen) + ", recorded " +
+                             hex64(want.hash) + " (the check of every second)";
+    }
+}
+
 Replay_Result Replayer::finish(World& world) {
     world.input().on_push = nullptr;
     if (result_.matches && rec_.complete && result_.frames > 0)
         compare(Check_Taker::take(world), true);
     if (result_.matches && next_check_ < rec_.checks.size())
-        result_ = {false, result_.checks,
+        result_ = {false,
+                   result_.checks,
                    "the recorded run has a check at frame " +
                        std::to_string(rec_.checks[next_check_].frame) +
                        " that the replay never reached",
-                   result_.frames, rec_.complete};
+                   result_.frames,
+                   rec_.complete,
+                   result_.placements};
     return result_;
 }
 
@@ -497,8 +683,9 @@ std::string describe(const Replay_Result& r) {
     std::string s;
     if (r.matches)
         s = "the replay matches its recording: " + std::to_string(r.frames) + " frames, " +
-            std::to_string(r.checks) +
-            " checks of the stored settings and every node's placement, all equal";
+            std::to_string(r.checks) + " checks of the stored settings and every node's placement" +
+            (r.placements > 0 ? " and " + std::to_string(r.placements) + " of the placement" : "") +
+            ", all equal";
     else
         s = "the replay differs from its recording: " + r.difference;
     if (!r.recording_complete)

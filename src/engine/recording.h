@@ -1,9 +1,11 @@
 #pragma once
 // Recording a run and replaying it exactly. A recording holds what the world cannot
 // make up by itself: the seed, the starting scene and stored settings, every input event
-// with the frame it arrived before, each frame's time and the window's focus. Replayed
-// into a fresh world, the same frames happen; the checks taken at each round's end (the
-// stored settings and a hash of every node's placement) show that they did.
+// with the frame it arrived before, each frame's time, the window's focus, and the advert
+// network's answers with the frame they reached the game before (and the videos it
+// played). Replayed into a fresh world, the same frames happen; the checks taken at each
+// round's end (the stored settings and a hash of every node's placement) and every second
+// of play (the hash) show that they did.
 //
 // The file is text, one record a line; docs/recording.md describes it.
 #include <cstdint>
@@ -22,8 +24,14 @@ namespace tumble {
 
 class World;
 struct Loop_Options;
+namespace ads {
+class Recorded_Sdk;
+class Replayed_Sdk;
+}  // namespace ads
 
-inline constexpr int recording_version = 1;
+inline constexpr int recording_version = 2;
+// Version 1 had no advert records and no placement checks; it reads as it did.
+inline constexpr int oldest_recording_version = 1;
 
 using Stored_Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -36,10 +44,53 @@ struct Run_Check {
     friend bool operator==(const Run_Check&, const Run_Check&) = default;
 };
 
+// The hash of every node's placement after a frame, taken every second of play: a run
+// that parts from its recording and comes back (a throw released a few pixels elsewhere)
+// is caught where it parted.
+struct Placement_Check {
+    std::int64_t frame = 0;
+    std::uint64_t hash = 0;
+};
+inline constexpr double placement_check_seconds = 1;
+
+// An answer of the advert network as it reached the game, before a frame.
+struct Advert_Event {
+    enum class Kind {
+        initialised,  // the network became ready
+        loaded,
+        cached,
+        load_error,
+        shown,
+        closed,
+        complete,
+        video_error,
+        skipped,
+        reward,
+        upload_ok,
+        upload_error,
+    };
+    Kind kind = Kind::initialised;
+    int ad = 0;    // the advert, numbered from 1 as the game made them; 0: the network's own
+    int code = 0;  // load_error, reward, upload_error
+    std::optional<std::string> message;  // the same three (a load error's may be missing)
+    bool verified = false;               // reward
+    int amount = 0;
+    std::string name;
+    friend bool operator==(const Advert_Event&, const Advert_Event&) = default;
+};
+
+// A video the network played over the game, as it was drawn when it started.
+struct Recorded_Video {
+    int ad = 0;
+    double seconds = 0, skip_after = 0;  // skip_after < 0: no skipping
+    std::optional<double> error_at;
+};
+
 struct Recorded_Frame {
     float time = 0;
-    std::vector<Input_Event> events;  // pushed before the frame, in order
-    std::optional<bool> focus;        // the window's focus changed before the frame
+    std::vector<Input_Event> events;    // pushed before the frame, in order
+    std::optional<bool> focus;          // the window's focus changed before the frame
+    std::vector<Advert_Event> adverts;  // handed to the game before the frame, in order
 };
 
 struct Recording {
@@ -49,6 +100,9 @@ struct Recording {
     Stored_Entries settings;  // at the start
     std::vector<Recorded_Frame> frames;
     std::vector<Run_Check> checks;
+    std::vector<Placement_Check> placements;
+    std::optional<std::string> advert_network;  // the network's name, when one was wired in
+    std::vector<Recorded_Video> videos;
     bool complete = false;  // the run ended normally (an "end" line)
 };
 
@@ -93,6 +147,8 @@ class Recorder {
 
     std::ofstream out_;
     std::optional<Check_Taker> checks_;
+    ads::Recorded_Sdk* adverts_ = nullptr;
+    double since_placement_ = 0;
     bool failed_ = false;
 };
 
@@ -102,6 +158,7 @@ struct Replay_Result {
     std::string difference;   // the first one, when it does not match
     std::int64_t frames = 0;  // replayed
     bool recording_complete = true;
+    int placements = 0;  // placement checks compared
 };
 
 // Plays a recording back into a world built from it: seed, settings, scene.
@@ -112,6 +169,9 @@ class Replayer {
     // Fills the world's store with the starting settings (a store that keeps nothing
     // on disk: a replay never touches saved progress).
     void prepare_store(World& world) const;
+    // The advert network of the recorded run, answering from the recording (none when
+    // the run had none).
+    void prepare_adverts(World& world);
     // Hooks the run: the recorded frames' times and events replace the clock and the
     // window's own input; every check is compared.
     void attach(World& world, Loop_Options& loop);
@@ -122,9 +182,12 @@ class Replayer {
     // `last`: the check after the last frame, which every complete recording ends with.
     void compare(const Run_Check& seen, bool last = false);
 
+    void compare_placement(World& world);
+
     Recording rec_;
     std::optional<Check_Taker> checks_;
-    std::size_t next_check_ = 0;
+    ads::Replayed_Sdk* adverts_ = nullptr;
+    std::size_t next_check_ = 0, next_placement_ = 0;
     Replay_Result result_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/portable_math.h"
 #include "engine/render_components.h"
 #include "engine/ui.h"
 #include "engine/world.h"
@@ -13,8 +14,16 @@ Camera_View camera_view(const Camera& camera, float aspect) {
     Camera_View v;
     v.eye = eye.position();
     v.view = glm::inverse(glm::translate(Matrix(1), v.eye) * glm::mat4_cast(eye.rotation()));
-    Matrix projection = glm::perspectiveLH_NO(glm::radians(camera.field_of_view), aspect,
-                                              camera.near_plane, camera.far_plane);
+    // glm::perspectiveLH_NO, with the engine's tangent: touches are aimed through this
+    // matrix, so it must be the same in every build.
+    const float tan_half = portable::tan(glm::radians(camera.field_of_view) / 2);
+    const float n = camera.near_plane, f = camera.far_plane;
+    Matrix projection(0.0f);
+    projection[0][0] = 1 / (aspect * tan_half);
+    projection[1][1] = 1 / tan_half;
+    projection[2][2] = (f + n) / (f - n);
+    projection[2][3] = 1;
+    projection[3][2] = -(2 * f * n) / (f - n);
     v.view_projection = projection * v.view;
     return v;
 }

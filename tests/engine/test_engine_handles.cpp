@@ -127,6 +127,38 @@ TEST_F(Handles, ParentingKeepsOrDropsTheWorldPlacement) {
     EXPECT_FALSE(p.node().child(1).valid());
 }
 
+// A node under itself would make every walk up its parents endless: refused, with the
+// hierarchy as it was, whether the world placement is kept or not.
+TEST_F(Handles, ANodeIsNeverPutUnderItselfOrUnderItsOwnDescendant) {
+    struct Case {
+        const char* name;
+        int new_parent;  // 0 the node itself, 1 its child, 2 its grandchild
+        bool keep_world;
+    };
+    const Case cases[] = {
+        {"itself", 0, false},
+        {"its child", 1, false},
+        {"its grandchild", 2, false},
+        {"its grandchild, keeping the world placement", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(1);
+        Obj top = w.create_object("top");
+        Obj mid = w.create_object("mid", top.node());
+        Obj low = w.create_object("low", mid.node());
+        const Obj chain[] = {top, mid, low};
+        log::Capture logged;
+        top.node().set_parent(chain[c.new_parent].node(), c.keep_world);
+        EXPECT_TRUE(logged.contains("cannot become a child of itself or of its own child"));
+        EXPECT_FALSE(top.node().parent().valid());
+        EXPECT_EQ(mid.node().parent(), top.node());
+        EXPECT_EQ(low.node().parent(), mid.node());
+        EXPECT_EQ(top.node().child_count(), 1);
+        EXPECT_EQ(low.node().child_count(), 0);
+    }
+}
+
 TEST_F(Handles, AChildMovedAwayFromAParentBeingDestroyedStaysAndCanStillBeDestroyed) {
     auto parent = world.create_object("parent");
     auto kept = world.create_object("kept", parent.node());

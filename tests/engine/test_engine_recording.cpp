@@ -11,6 +11,8 @@ using namespace tumble;
 namespace {
 
 const std::string head = "tumble-recording 1\nseed 7\nscene \"0\"\n";
+// A run with an advert network wired in.
+const std::string ads = "tumble-recording 2\nseed 7\nscene \"0\"\nadverts \"SimAds\"\n";
 
 TEST(Recording_File, ASoundFileReadsBackEveryRecord) {
     std::string text = head +
@@ -79,7 +81,8 @@ TEST(Recording_File, ABadFileIsRefusedWithItsLineAndReason) {
     const Case cases[] = {
         {"", 0, "empty"},
         {"# a touch script\n30 down 1 2\n", 1, "not a tumble recording"},
-        {"tumble-recording 2\nseed 7\n", 1, "version 2; this game reads version 1"},
+        {"tumble-recording 3\nseed 7\n", 1, "version 3; this game reads versions 1 to 2"},
+        {"tumble-recording 0\nseed 7\n", 1, "version 0; this game reads versions 1 to 2"},
         {"tumble-recording one\n", 1, "the first line"},
         {"tumble-recording 1\nscene \"0\"\nframe 1 0.02\n", 0, "no seed"},
         {head + "frame 2 0.02\n", 4, "expected 1"},
@@ -105,6 +108,17 @@ TEST(Recording_File, ABadFileIsRefusedWithItsLineAndReason) {
         {head + "frame 1 0.02\nend 2\n", 5, "the last frame, 1"},
         {head + "frame 1 0.02\nend 1\nframe 2 0.02\n", 6, "nothing may follow"},
         {head + "jump 1\n", 4, "unknown record \"jump\""},
+        {head + "advert 1 initialised\nframe 1 0.02\n", 4, "needs an \"adverts\" line"},
+        {ads + "advert 2 initialised\nframe 1 0.02\n", 5, "the frame that follows, 1"},
+        {ads + "advert 1 1 dance\nframe 1 0.02\n", 5, "unknown or incomplete advert answer"},
+        {ads + "advert 1 0 loaded\nframe 1 0.02\n", 5, "unknown or incomplete advert answer"},
+        {ads + "advert 1 1 reward maybe 5 \"x\" 0 \"\"\nframe 1 0.02\n", 5, "advert answer"},
+        {ads + "advert 1 1 reward yes 5 \"x\"\nframe 1 0.02\n", 5, "advert answer"},
+        {ads + "advert 1 upload error \"x\"\nframe 1 0.02\n", 5, "advert answer"},
+        {ads + "video 1 1 6\nframe 1 0.02\n", 5, "a video needs its advert"},
+        {ads + "video 1 1 6 3 -1\nframe 1 0.02\n", 5, "a video needs its advert"},
+        {head + "frame 1 0.02\nplace 1 12ab\n", 5, "16 hexadecimal digits"},
+        {head + "frame 1 0.02\nplace 2 0000000000000000\n", 5, "the frame just recorded"},
         {head, 0, "no frames"},
     };
     for (const Case& c : cases) {
@@ -114,6 +128,56 @@ TEST(Recording_File, ABadFileIsRefusedWithItsLineAndReason) {
         EXPECT_EQ(e.line, c.line);
         EXPECT_NE(e.message.find(c.says), std::string::npos) << e.message;
     }
+}
+
+// The advert network's answers with the frame they reached the game before, the videos it
+// played, and the placement checks of every second.
+TEST(Recording_File, AdvertAnswersVideosAndPlacementChecksReadBack) {
+    using A = Advert_Event::Kind;
+    Recording_Error e;
+    auto r = parse_recording(ads +
+                                 "advert 1 initialised\n"
+                                 "advert 1 1 load-error 40000 none\n"
+                                 "advert 1 2 load-error 40029 \"too many\"\n"
+                                 "frame 1 0.02\n"
+                                 "place 1 00000000000000aa\n"
+                                 "advert 2 2 cached\n"
+                                 "video 2 2 6 3.5 none\n"
+                                 "video 2 3 2 -1 1.2500000000000002\n"
+                                 "advert 2 2 reward no 0 \"coins\" 50002 \"refused\"\n"
+                                 "advert 2 upload error 7 \"down\"\n"
+                                 "advert 2 upload ok\n"
+                                 "frame 2 0.02\n",
+                             e);
+    ASSERT_TRUE(r) << e.line << ": " << e.message;
+    EXPECT_EQ(r->advert_network, std::optional<std::string>("SimAds"));
+    ASSERT_EQ(r->frames.size(), 2u);
+    const auto& one = r->frames[0].adverts;
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_EQ(one[0].kind, A::initialised);
+    EXPECT_EQ(one[1].kind, A::load_error);
+    EXPECT_EQ(one[1].code, 40000);
+    EXPECT_FALSE(one[1].message);
+    EXPECT_EQ(one[2].message, std::optional<std::string>("too many"));
+    const auto& two = r->frames[1].adverts;
+    ASSERT_EQ(two.size(), 4u);
+    EXPECT_EQ(two[0].kind, A::cached);
+    EXPECT_EQ(two[0].ad, 2);
+    EXPECT_EQ(two[1].kind, A::reward);
+    EXPECT_FALSE(two[1].verified);
+    EXPECT_EQ(two[1].name, "coins");
+    EXPECT_EQ(two[1].code, 50002);
+    EXPECT_EQ(two[2].kind, A::upload_error);
+    EXPECT_EQ(two[2].message, std::optional<std::string>("down"));
+    EXPECT_EQ(two[3].kind, A::upload_ok);
+    ASSERT_EQ(r->videos.size(), 2u);
+    EXPECT_EQ(r->videos[0].skip_after, 3.5);
+    EXPECT_FALSE(r->videos[0].error_at);
+    EXPECT_EQ(r->videos[1].skip_after, -1);
+    EXPECT_EQ(r->videos[1].error_at, std::optional<double>(1.2500000000000002));
+    ASSERT_EQ(r->placements.size(), 1u);
+    EXPECT_EQ(r->placements[0].frame, 1);
+    EXPECT_EQ(r->placements[0].hash, 0xaau);
 }
 
 TEST(Recording_File, AMissingFileIsAnError) {

@@ -381,6 +381,7 @@ void Sim_Ad::show() {
         std::lock_guard lock(mutex_);
         plan_ = plan;
     }
+    if (network_.on_video_shown) network_.on_video_shown(*this, plan);
     Sim_Video_Screen::open(network_.world(), shared_from_this(), plan);
 }
 

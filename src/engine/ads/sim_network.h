@@ -66,8 +66,21 @@ struct Playback_Plan {
     Reward reward = Reward::after_complete;
 };
 
+// What the video screen tells the advert it plays (on the main thread).
+class Video_Screen_Owner {
+  public:
+    virtual ~Video_Screen_Owner() = default;
+    virtual void screen_started() = 0;
+    virtual void screen_video_error() = 0;
+    virtual void screen_finished() = 0;
+    virtual void screen_skipped() = 0;
+    virtual void screen_closed() = 0;
+};
+
 // One advert of the simulated network.
-class Sim_Ad final : public Reward_Video_Ad, public std::enable_shared_from_this<Sim_Ad> {
+class Sim_Ad final : public Reward_Video_Ad,
+                     public Video_Screen_Owner,
+                     public std::enable_shared_from_this<Sim_Ad> {
   public:
     Sim_Ad(Sim_Network& network, Reward_Video_Request request, std::string request_problem,
            int strand);
@@ -80,11 +93,11 @@ class Sim_Ad final : public Reward_Video_Ad, public std::enable_shared_from_this
     std::string type() const override { return "RewardVideo"; }
 
     // From the video screen, on the main thread.
-    void screen_started();
-    void screen_video_error();
-    void screen_finished();
-    void screen_skipped();
-    void screen_closed();
+    void screen_started() override;
+    void screen_video_error() override;
+    void screen_finished() override;
+    void screen_skipped() override;
+    void screen_closed() override;
     bool disposed() const;
 
   private:
@@ -136,6 +149,9 @@ class Sim_Network final : public Ad_Sdk {
     Ad_Handle create_reward_video(const Reward_Video_Request& request) override;
 
     const Network_Behaviour& behaviour() const { return behaviour_; }
+    // Told on the main thread when a video starts, with what it will do (a recording
+    // keeps it, so that the replay shows the same video).
+    std::function<void(const Reward_Video_Ad&, const Playback_Plan&)> on_video_shown;
     World& world() { return world_; }
     // Runs `work` on one of the network's threads (`strand` picks which) after `delay`;
     // with main-thread delivery, on the main thread's queue once `delay` has passed.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/portable_math.h"
 #include "engine/render_components.h"
 #include "engine/ui.h"
 #include "engine/world.h"
@@ -51,7 +52,8 @@ Obj add_button(World& world, Node parent, const char* name, Vector2 at, Vector2 
 
 }  // namespace
 
-void Sim_Video_Screen::open(World& world, std::shared_ptr<Sim_Ad> ad, Playback_Plan plan) {
+void Sim_Video_Screen::open(World& world, std::shared_ptr<Video_Screen_Owner> ad,
+                            Playback_Plan plan) {
     Obj root = world.create_object("Advert_Video");
     root.node().set_position({reference_width / 2, reference_height / 2, 0});
     // Covers the whole screen and takes every touch that misses the video's own buttons.
@@ -128,7 +130,7 @@ void Sim_Video_Screen::draw() {
     float hue = static_cast<float>(std::fmod(0.55 + 0.12 * t, 1.0));
     if (auto* s = picture_.get<Sprite_Renderer>()) s->colour = hsv_to_rgb(hue, 0.5f, 0.9f);
     ball_.node().set_local_position({static_cast<float>(-200 + 400 * t),
-                                     static_cast<float>(40 + 60 * std::sin(t * 3.14159)), -1});
+                                     static_cast<float>(40 + 60 * portable::sin(t * 3.14159)), -1});
     cloud_.node().set_local_position({static_cast<float>(180 - 360 * t), 100, -1});
     float fill = static_cast<float>(bar_width * std::min(1.0, t));
     if (auto* s = bar_fill_.get<Sprite_Renderer>()) s->size.x = fill;

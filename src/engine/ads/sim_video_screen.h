@@ -22,7 +22,7 @@ class Sim_Video_Screen : public Component {
     static constexpr const char* error_text = "视频播放出错";
 
     // Builds the screen on top of everything the scene shows and starts the video.
-    static void open(World& world, std::shared_ptr<Sim_Ad> ad, Playback_Plan plan);
+    static void open(World& world, std::shared_ptr<Video_Screen_Owner> ad, Playback_Plan plan);
 
     void update() override;
     void on_destroy() override;
@@ -43,7 +43,7 @@ class Sim_Video_Screen : public Component {
     void end_with(const char* status);
     void draw();
 
-    std::shared_ptr<Sim_Ad> ad_;
+    std::shared_ptr<Video_Screen_Owner> ad_;
     Playback_Plan plan_;
     double elapsed_ = 0;
     bool started_ = false, ended_ = false, errored_ = false, closed_ = false;

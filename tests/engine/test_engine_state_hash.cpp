@@ -1,0 +1,84 @@
+// What a replay's check compares: a change to any field of any node, or to a stored
+// setting, must show in it (a field left out of the hash lets a replay that differs pass).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/component_types.h"
+#include "engine/log.h"
+#include "engine/recording.h"
+#include "engine/world.h"
+
+namespace tumble {
+namespace {
+
+// Two nodes under a root, one beside it, and a stored setting.
+struct Small_World {
+    World world{1};
+    Obj root, child, other;
+    Small_World() {
+        register_engine_components();
+        world.set_store(std::make_unique<Store>());
+        world.store().set_text("total_score", "40");
+        root = world.create_object("root");
+        child = world.create_object("child", root.node());
+        other = world.create_object("other");
+        child.node().set_local_position({1, 2, 3});
+        child.node().set_local_euler_angles({10, 20, 30});
+        child.node().set_local_scale({1, 2, 1});
+    }
+};
+
+TEST(State_Hash, EveryFieldOfANodeAndEveryStoredSettingChangesTheCheck) {
+    struct Change {
+        const char* field;
+        std::function<void(Small_World&)> change;
+    };
+    const Change changes[] = {
+        {"name", [](Small_World& t) { t.child.set_name("kid"); }},
+        {"active", [](Small_World& t) { t.child.set_active(false); }},
+        {"parent", [](Small_World& t) { t.child.node().set_parent(t.other.node(), false); }},
+        {"position x",
+         [](Small_World& t) {
+             t.child.node().set_local_position({1.001f, 2, 3});
+         }},
+        {"position z",
+         [](Small_World& t) {
+             t.child.node().set_local_position({1, 2, 3.001f});
+         }},
+        {"rotation",
+         [](Small_World& t) {
+             t.child.node().set_local_euler_angles({10, 20, 30.01f});
+         }},
+        {"rotation's sign only",  // the same turn, another quaternion: kept apart
+         [](Small_World& t) {
+             t.child.node().set_local_rotation(-t.child.node().local_rotation());
+         }},
+        {"scale",
+         [](Small_World& t) {
+             t.child.node().set_local_scale({1, 2, 1.001f});
+         }},
+        {"a root's position",
+         [](Small_World& t) {
+             t.root.node().set_local_position({0, 0, 1});
+         }},
+        {"a new node", [](Small_World& t) { t.world.create_object("new"); }},
+        {"a stored value", [](Small_World& t) { t.world.store().set_text("total_score", "41"); }},
+        {"a new stored key", [](Small_World& t) { t.world.store().set_int("dengji", 0); }},
+    };
+    Small_World untouched;
+    const Run_Check before = Check_Taker::take(untouched.world);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.field);
+        Small_World fresh;
+        ASSERT_EQ(Check_Taker::take(fresh.world), before) << "the same world, the same check";
+        c.change(fresh);
+        EXPECT_NE(Check_Taker::take(fresh.world), before);
+        // Placement goes into the hash itself, settings into the check's stored values.
+        const bool setting = std::string_view(c.field).find("stored") != std::string_view::npos;
+        EXPECT_EQ(fresh.world.transform_hash() != before.hash, !setting);
+    }
+}
+
+}  // namespace
+}  // namespace tumble
