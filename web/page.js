@@ -29,6 +29,7 @@
     values: {},
     pending: 0,
     failed: false,
+    retry: new Map(),
     idle: [],
     open() {
       return new Promise((resolve) => {
@@ -62,6 +63,10 @@
     // entries: [[key, text], ...]; resolves true once the transaction has committed.
     write(entries) {
       if (!this.db) return false;
+      // A change that did not land goes out again with this one (the newer value wins).
+      const retry = this.retry;
+      this.retry = new Map();
+      entries = [...new Map([...retry, ...entries])];
       let tx;
       try {
         tx = this.db.transaction(storeName, 'readwrite', { durability: 'strict' });
@@ -69,6 +74,7 @@
         for (const [k, v] of entries) s.put(v, k);
       } catch (e) {
         console.warn('tumble: could not save the settings (' + e + ')');
+        this.retry = new Map(entries);
         return false;
       }
       for (const [k, v] of entries) this.values[k] = v;
@@ -82,7 +88,10 @@
         if (this.pending === 0) this.idle.splice(0).forEach((f) => f());
       };
       tx.oncomplete = () => done(true);
-      tx.onabort = () => done(false);
+      tx.onabort = () => {
+        for (const [k, v] of entries) if (!this.retry.has(k)) this.retry.set(k, v);
+        done(false);
+      };
       return true;
     },
     // Resolves once every change written so far has landed (or failed).
