@@ -2,7 +2,7 @@
 """Serves the built page (a folder) over HTTP, with the advert network's secrets.
 
 The secrets are the host's, never the page's: /ad-secrets.json is made at each request
-from TUMBLE_AD_MEDIA_KEY and TUMBLE_AD_CLIENT_ID in this server's environment (404 when
+from TUMBLE_AD_MEDIA_KEY and TUMBLE_AD_CLIENT_ID in this server's environment ({} when
 neither is set) and is never cached. The first line printed is the address to open.
 """
 import argparse
@@ -51,9 +51,7 @@ def handler_for(folder):
                 secrets = {k: os.environ[e] for k, e in
                            (("media_key", "TUMBLE_AD_MEDIA_KEY"), ("client_id", "TUMBLE_AD_CLIENT_ID"))
                            if os.environ.get(e)}
-                if not secrets:
-                    self.send_error(404, "no advert secrets on this host")
-                    return
+                # None is an answer too: the page then plays without the video.
                 body = json.dumps(secrets).encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json")
@@ -71,6 +69,15 @@ def handler_for(folder):
     return Handler
 
 
+class Quiet_Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that stops a download it no longer needs is no error of the page's.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("folder")
@@ -81,7 +88,7 @@ def main():
     if not os.path.isfile(os.path.join(a.folder, "index.html")):
         sys.exit(f"web_serve: {a.folder} holds no built page (scripts/web.sh builds it)")
     host = "0.0.0.0" if a.lan else "127.0.0.1"
-    server = http.server.ThreadingHTTPServer((host, a.port), handler_for(a.folder))
+    server = Quiet_Server((host, a.port), handler_for(a.folder))
     port = server.server_address[1]
     print(f"http://{lan_address() if a.lan else '127.0.0.1'}:{port}/", flush=True)
     if a.lan:

@@ -172,9 +172,13 @@
         arguments: new URLSearchParams(location.search).getAll('arg'),
         preRun: [() => Object.assign(ENV, env)],
         print: (t) => console.log(t),
-        printErr: (t) => (/^tumble: .*(error|cannot|could not)/i.test(t) ? console.error(t) : console.log(t)),
+        printErr: (t) => (/^tumble error:/.test(t) ? console.error(t) : console.log(t)),
         onAbort: (why) => fail(String(why)),
-        tumbleReady: () => show('loading', false),
+        tumbleReady: () => {
+          show('loading', false);
+          // ?hold: no frame runs until the caller steps them (tests, frame by frame).
+          if (new URLSearchParams(location.search).has('hold')) Module._tumble_hold(1);
+        },
       };
       const script = document.createElement('script');
       script.src = 'tumble.js';
@@ -190,7 +194,7 @@
   let releaseLock = null;
   async function yieldToOtherTab() {
     if (!releaseLock) return;
-    if (self.Module && self.Module.tumbleStop) self.Module.tumbleStop();
+    if (self.Module && self.Module._tumble_stop) self.Module._tumble_stop();
     await tumbleStore.flushed();
     show('loading', false);
     show('elsewhere', true);

@@ -30,42 +30,22 @@ constexpr const char* web_asset_dir = "/assets";
 struct Web_Game {
     std::unique_ptr<Web_Platform> platform;
     std::unique_ptr<World> world;
-    std::optional<float> fixed_frame_time;
-    double last = 0;
-    bool was_focused = true;
+    std::unique_ptr<Game_Loop> loop;
     bool stopped = false;  // another tab plays now
     bool held = false;     // a test steps the frames itself
 };
 Web_Game* game = nullptr;
 
-// One frame: events, the frame's phases, drawing. A hidden page pauses (the browser
-// then calls rarely, if at all) and its sound is muted.
+// One frame (Game_Loop::step: events, focus, the frame's phases, drawing). A broken scene
+// loaded during play stops the page's loop with the reason.
 void frame() {
-    Web_Game& g = *game;
-    World& world = *g.world;
-    g.platform->poll_events(world);
-    bool focused = g.platform->focused();
-    if (focused != g.was_focused) {
-        world.services().set_muted(!focused);
-        g.was_focused = focused;
-    }
-    double now = g.platform->now();
-    if (!focused) {
-        g.platform->present(world);
-        g.last = now;  // the clock restarts on return, so no frame time piles up
-        return;
-    }
-    float dt = g.fixed_frame_time ? *g.fixed_frame_time
-                                  : std::min(static_cast<float>(now - g.last), max_frame_time);
-    g.last = now;
     try {
-        world.run_frame(std::max(dt, 0.0f));
+        if (!game->loop->step()) emscripten_cancel_main_loop();
     } catch (const Scene_Error& e) {
         log::error(std::string("a scene is broken: ") + e.what());
+        game->stopped = true;
         emscripten_cancel_main_loop();
-        return;
     }
-    g.platform->present(world);
 }
 
 void browser_frame() {
@@ -127,7 +107,6 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: the page could not start drawing\n";
         return 3;
     }
-    game->fixed_frame_time = options.frame_time;
 
     std::uint32_t seed = options.seed;
     if (seed == 0) seed = static_cast<std::uint32_t>(emscripten_get_now() * 1000.0);
@@ -151,8 +130,9 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: the scene \"" << scene << "\" is broken: " << e.what() << "\n";
         return 1;
     }
-    world.on_render = [](World& w) { game->platform->render(w); };
-    game->last = game->platform->now();
+    Loop_Options loop;
+    loop.fixed_frame_time = options.frame_time;
+    game->loop = std::make_unique<Game_Loop>(world, *game->platform, loop);
     tumble_page_ready();
     // The browser's frame callback from now on; main returns and the page lives on.
     emscripten_set_main_loop(browser_frame, 0, false);

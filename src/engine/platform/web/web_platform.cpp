@@ -8,8 +8,8 @@
 
 #include "engine/log.h"
 #include "engine/platform/web/web_services.h"
-#include "engine/render/font.h"
-#include "engine/render/gl_renderer.h"
+#include "engine/text/font.h"
+#include "engine/render/gles3/gl_renderer.h"
 #include "engine/world.h"
 
 namespace tumble {

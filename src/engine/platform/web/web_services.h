@@ -3,7 +3,7 @@
 // the samples; the page pulls them on the main thread (a script processor node), so no
 // threads and no shared memory are needed. Browsers start sound only after a touch: the
 // audio context is resumed on the first one.
-#include "engine/render/voice_mixer.h"
+#include "engine/audio/voice_mixer.h"
 #include "engine/services.h"
 
 namespace tumble {
