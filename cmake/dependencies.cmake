@@ -55,9 +55,23 @@ if(NOT TARGET SQLite::SQLite3)
   endif()
 endif()
 
-# Found through pkg-config on the desktop; only the SDL backend and its tests need them.
+# The desktop's window, OpenGL ES 3, font and picture libraries, found through pkg-config
+# (only the SDL platform builds the backends that use them), each as one target:
+#   tumble::sdl2, tumble::gles3, tumble::fonts (FreeType, fontconfig), tumble::stb
 if(TUMBLE_PLATFORM STREQUAL "sdl")
   find_package(PkgConfig REQUIRED)
+  pkg_check_modules(TUMBLE_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+  pkg_check_modules(TUMBLE_GLES3 REQUIRED IMPORTED_TARGET GLOBAL glesv2 egl)
+  pkg_check_modules(TUMBLE_FONTS REQUIRED IMPORTED_TARGET GLOBAL freetype2 fontconfig)
+  find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+  find_library(STB_LIBRARY stb REQUIRED)
+  add_library(tumble::sdl2 ALIAS PkgConfig::TUMBLE_SDL2)
+  add_library(tumble::gles3 ALIAS PkgConfig::TUMBLE_GLES3)
+  add_library(tumble::fonts ALIAS PkgConfig::TUMBLE_FONTS)
+  add_library(tumble_stb INTERFACE)
+  target_include_directories(tumble_stb INTERFACE ${STB_INCLUDE_DIR})
+  target_link_libraries(tumble_stb INTERFACE ${STB_LIBRARY})
+  add_library(tumble::stb ALIAS tumble_stb)
 endif()
 if(TUMBLE_BUILD_TESTS)
   find_package(GTest REQUIRED)
