@@ -56,9 +56,12 @@ export async function launch() {
   return browser;
 }
 
-// A page whose console errors and uncaught exceptions are kept in page.problems.
-export async function openPage(browser, url, { context } = {}) {
-  const page = await (context || browser).newPage();
+// A page whose console errors and uncaught exceptions are kept in page.problems. Given a
+// test's context, the page is closed when the test ends, passed or not (a page left open
+// in front would hide the next test's page).
+export async function openPage(browser, url, { t } = {}) {
+  const page = await browser.newPage();
+  if (t) t.after(() => page.close().catch(() => {}));
   await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
   page.problems = [];
   page.lines = [];
@@ -67,6 +70,7 @@ export async function openPage(browser, url, { context } = {}) {
     if (m.type() === 'error') page.problems.push(m.text());
   });
   page.on('pageerror', (e) => page.problems.push(String(e)));
+  await page.bringToFront();
   await page.goto(url, { waitUntil: 'load' });
   return page;
 }

@@ -19,13 +19,13 @@ after(async () => {
 const seeded = (scene) => ['--seed', 7, '--frame-time', b.frameTime, ...(scene ? ['--scene', scene] : [])];
 const roundTouches = b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt'));
 
-test('the front page and a round frame look as on the desktop', async () => {
+test('the front page and a round frame look as on the desktop', async (t) => {
   const cases = [
     { name: 'front', scene: '', frames: 120, touches: [] },
     { name: 'round_aim', scene: '0', frames: 180, touches: roundTouches },
   ];
   for (const c of cases) {
-    const page = await b.openPage(browser, b.gameUrl(server.url, seeded(c.scene), { held: true }));
+    const page = await b.openPage(browser, b.gameUrl(server.url, seeded(c.scene), { held: true }), { t });
     await b.gameRunning(page, { held: true });
     await b.playTouchScript(page, c.touches, c.frames);
     const web = await b.shot(page, 'web_' + c.name);
@@ -35,6 +35,6 @@ test('the front page and a round frame look as on the desktop', async () => {
     const d = await b.pictureDifference(browser, web, desktop);
     assert.ok(d.changed < 0.03 && d.mean < 6, `${c.name}: ${(100 * d.changed).toFixed(2)} % of pixels differ, mean ${d.mean.toFixed(2)}`);
     assert.deepEqual(page.problems, [], c.name);
-    await page.close();
+    await page.close();  // one page at a time: the next would find the game open here
   }
 });

@@ -64,6 +64,8 @@ bool Web_Platform::make_context(std::string& error) {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    while (glGetError() != GL_NO_ERROR) {
+    }
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options_.asset_dir);
     int samples = options_.msaa_samples;
     if (samples == Gl_Renderer::choose_samples) {
@@ -175,7 +177,8 @@ EM_BOOL Web_Platform::on_touch(int type, const EmscriptenTouchEvent* e, void* se
         self->queue(f);
         if (kind == K::finger_up || kind == K::finger_cancel) self->fingers_.erase(t.identifier);
     }
-    return EM_TRUE;  // no scrolling, zooming, or mouse copies of the touch
+    // No scrolling, zooming, or mouse copies of the touch; a cancel cannot be refused.
+    return type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
 }
 
 EM_BOOL Web_Platform::on_mouse(int type, const EmscriptenMouseEvent* e, void* self_) {
@@ -223,6 +226,9 @@ EM_BOOL Web_Platform::on_context_lost(int, const void*, void* self_) {
     auto* self = static_cast<Web_Platform*>(self_);
     log::info("the WebGL context was lost; drawing resumes when the browser restores it");
     self->lost_ = true;
+    // Its GL objects went with the context: the renderer goes now, while deleting them is
+    // still a silent no-op (after the restore it would be an error in the new context).
+    self->renderer_.reset();
     return EM_TRUE;  // asks the browser for a restore
 }
 
@@ -241,7 +247,6 @@ bool Web_Platform::poll_events(World& world) {
         // Every GL object went with the old context; the world kept its state, so a new
         // renderer draws the same round again.
         restore_wanted_ = false;
-        renderer_.reset();
         if (context_) emscripten_webgl_destroy_context(context_);
         context_ = 0;
         std::string error;
