@@ -202,7 +202,25 @@
     releaseLock = null;
     release();
   }
-  if (channel) channel.onmessage = (e) => { if (e.data === 'take-over') yieldToOtherTab(); };
+  if (channel) {
+    channel.onmessage = (e) => {
+      if (e.data === 'take-over') yieldToOtherTab();
+      else if (e.data === 'who-plays' && releaseLock) channel.postMessage('playing');
+    };
+  }
+
+  // Whether another tab answers that it plays. The lock alone cannot tell: a tab being
+  // reloaded or closed holds it until its old page is gone.
+  function anotherTabPlays() {
+    if (!channel) return Promise.resolve(true);
+    return new Promise((resolve) => {
+      const listen = new BroadcastChannel('tumble');
+      const done = (answer) => { listen.close(); resolve(answer); };
+      listen.onmessage = (e) => { if (e.data === 'playing') done(true); };
+      setTimeout(() => done(false), 400);
+      channel.postMessage('who-plays');
+    });
+  }
 
   function holdLock(mode) {
     return new Promise((resolve) => {
@@ -217,6 +235,7 @@
   async function begin() {
     if (!('locks' in navigator)) { start(); return; }
     if (await holdLock({ ifAvailable: true })) { start(); return; }
+    if (!(await anotherTabPlays())) { await holdLock({}); start(); return; }
     show('loading', false);
     show('elsewhere', true);
   }

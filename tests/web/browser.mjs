@@ -59,10 +59,10 @@ export async function launch() {
 // A page whose console errors and uncaught exceptions are kept in page.problems. Given a
 // test's context, the page is closed when the test ends, passed or not (a page left open
 // in front would hide the next test's page).
-export async function openPage(browser, url, { t } = {}) {
+export async function openPage(browser, url, { t, viewport = phone } = {}) {
   const page = await browser.newPage();
   if (t) t.after(() => page.close().catch(() => {}));
-  await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+  await page.emulate({ viewport, userAgent: await browser.userAgent() });
   page.problems = [];
   page.lines = [];
   page.on('console', (m) => {
@@ -116,16 +116,17 @@ export async function sceneName(page) {
 }
 
 // Touch events as a phone's screen sends them. Positions are game pixels (bottom-left
-// origin, y up) on the 540 x 960 screen.
+// origin, y up) of a 540 x 960 screen, scaled to the page's viewport.
 const cdpType = { down: 'touchStart', move: 'touchMove', up: 'touchEnd', cancel: 'touchCancel' };
 export class Touch_Screen {
   constructor(page) {
     this.page = page;
     this.fingers = new Map();  // finger -> {x, y}
+    this.scale = page.viewport().width / phone.width;
   }
   async send(phase, x, y, finger = 0) {
     if (!this.session) this.session = await this.page.createCDPSession();
-    const point = { x, y: phone.height - y, id: finger, radiusX: 1, radiusY: 1, force: 1 };
+    const point = { x: x * this.scale, y: (phone.height - y) * this.scale, id: finger, radiusX: 1, radiusY: 1, force: 1 };
     if (phase === 'down' || phase === 'move') this.fingers.set(finger, point);
     else this.fingers.delete(finger);
     // Every event lists the fingers still on the screen (an end or a cancel: the others).

@@ -29,7 +29,7 @@ test('the recorded round played by touch stores 378, read back after a reload', 
   assert.equal((await b.savedSettings(page)).total_score, '378');
 
   await page.reload({ waitUntil: 'load' });
-  await b.gameRunning(page);
+  await b.gameRunning(page, { held: true });
   const read = await page.evaluate(() => ({ ...tumbleStore.values }));
   assert.equal(read.total_score, '378', 'what the program reads before its first frame');
   assert.equal(read.has_tutorial_info_finished_2, '1');

@@ -31,11 +31,14 @@ test('a second tab waits, takes over after the first saved its round, and loses 
 
   // The first tab plays its round; its last change may still be landing when the second
   // tab asks to play.
+  await first.bringToFront();
   await b.playTouchScript(first, b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt')), 1200);
+  const total = await first.evaluate(() => tumbleStore.values.total_score);
+  assert.equal(total, '378', 'the first tab finished its round');
   await second.bringToFront();
   await second.click('#play-here');
   await b.gameRunning(second, { held: true });
-  assert.equal(await second.evaluate(() => tumbleStore.values.total_score), '378',
+  assert.equal(await second.evaluate(() => tumbleStore.values.total_score), total,
     'the second tab starts from the first one\'s round');
   assert.ok(await elsewhereShown(first), 'the first tab now says the game is open elsewhere');
   const frozen = await b.frameCount(first);
@@ -46,7 +49,7 @@ test('a second tab waits, takes over after the first saved its round, and loses 
   await first.bringToFront();
   await Promise.all([first.waitForNavigation({ waitUntil: 'load' }), first.click('#play-here')]);
   await b.gameRunning(first, { held: true });
-  assert.equal(await first.evaluate(() => tumbleStore.values.total_score), '378');
+  assert.equal(await first.evaluate(() => tumbleStore.values.total_score), total);
   assert.ok(await elsewhereShown(second));
   assert.deepEqual(first.problems, []);
   assert.deepEqual(second.problems, []);
