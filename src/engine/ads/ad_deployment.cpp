@@ -4,6 +4,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets.h"
+
 namespace tumble::ads {
 
 namespace {
@@ -107,8 +109,8 @@ std::optional<std::string> process_environment(const std::string& name) {
 
 Ad_Deployment read_ad_deployment(const std::filesystem::path& folder, const Environment& env) {
     Ad_Deployment d;
-    if (std::ifstream in(folder / "deploy.json"); in) {
-        auto settings = json::parse(in, nullptr, false, true);
+    if (auto text = read_asset(folder, "deploy.json")) {
+        auto settings = json::parse(*text, nullptr, false, true);
         if (settings.is_discarded() || !settings.is_object()) {
             d.problems.push_back("deploy.json is not a JSON object");
         } else if (auto it = settings.find("advert"); it != settings.end() && it->is_object()) {
