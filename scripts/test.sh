@@ -10,6 +10,9 @@ ctest --preset default
 
 # The headless game built to WebAssembly plays the kept round under Node as on the desktop.
 scripts/wasm_round.sh
+# The page in headless Chromium: touch, IndexedDB, two tabs, a hidden page, a lost context,
+# offline; frames compared with the desktop's.
+scripts/web_test.sh
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target tumble_engine_tests tumble_tests

@@ -26,7 +26,12 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
   if (event.request.method !== 'GET' || url.origin !== self.location.origin) return;
-  if (neverKept.some((f) => url.pathname.endsWith('/' + f))) return;
+  if (neverKept.some((f) => url.pathname.endsWith('/' + f))) {
+    // Offline there are none: the page plays as a host without secrets would let it.
+    const none = () => new Response('{}', { headers: { 'Content-Type': 'application/json' } });
+    event.respondWith(fetch(event.request).catch(none));
+    return;
+  }
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
     const kept = await cache.match(event.request, { ignoreSearch: true });

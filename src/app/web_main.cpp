@@ -11,6 +11,7 @@
 
 #include "app/options.h"
 #include "engine/ads/ad_deployment.h"
+#include "engine/ads/sim_network.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
 #include "engine/log.h"
@@ -113,10 +114,14 @@ int main(int argc, char** argv) {
     game->world = std::make_unique<World>(seed);
     World& world = *game->world;
     world.set_services(game->platform->make_services());
-    world.set_store(std::make_unique<Store>(default_data_folder()));
+    world.set_store(std::make_unique<Store>(game->platform->data_folder()));
 
+    // The simulated advert network answers on the page's event loop: a page has no threads.
+    // Its secrets come from the host at run time (page.js puts them into the environment).
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(web_asset_dir);
     for (const auto& problem : ad_settings.problems) log::error(problem);
+    world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network,
+                                                        ads::Delivery::main_thread));
 
     register_game_scenes(world, web_asset_dir);
     std::string scene = options.scene.empty() ? first_scene : options.scene;

@@ -11,14 +11,15 @@ import puppeteer from 'puppeteer-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, '../..');
 export const pageDir = process.env.TUMBLE_WEB_PAGE || path.join(repo, 'build-web/page');
+// The page's server (scripts/web_serve.py) on a free port, serving `folder`; env adds to
+// its environment.
 export const shotDir = process.env.TUMBLE_WEB_SHOTS || path.join(repo, 'build-web/browser-shots');
 
 // A phone in portrait: 540 x 960 CSS pixels at ratio 1, so one page pixel is one game pixel.
 export const phone = { width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
 
-// The page's server (scripts/web_serve.py) on a free port; env adds to its environment.
-export async function serve(env = {}) {
-  const child = spawn('python3', [path.join(repo, 'scripts/web_serve.py'), pageDir, '--port', '0'], {
+export async function serve(env = {}, folder = pageDir) {
+  const child = spawn('python3', [path.join(repo, 'scripts/web_serve.py'), folder, '--port', '0'], {
     env: { ...process.env, TUMBLE_AD_MEDIA_KEY: '', TUMBLE_AD_CLIENT_ID: '', ...env },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
@@ -212,9 +213,17 @@ export async function pictureDifference(browser, pngA, pngB, tolerance = 48) {
 
 // The same frames drawn by the desktop program (offscreen), for comparison.
 export const nativeProgram = process.env.TUMBLE_NATIVE || path.join(repo, 'build/tumble');
+// Its text in the font the page packs, whatever else the system has.
+function pageFontConfig() {
+  const file = path.join(shotDir, 'fonts.conf');
+  fs.mkdirSync(shotDir, { recursive: true });
+  fs.writeFileSync(file, `<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>
+  <dir>/usr/share/fonts/truetype/wqy</dir>\n  <cachedir>${path.join(shotDir, 'fontcache')}</cachedir>\n</fontconfig>\n`);
+  return file;
+}
 export function nativeScreenshot(file, args) {
   const r = spawnSync(nativeProgram, ['--screenshot', file, ...args], {
-    env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' },
+    env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', FONTCONFIG_FILE: pageFontConfig() },
     encoding: 'utf8',
   });
   if (r.status !== 0) throw new Error('the desktop program failed: ' + r.stderr);

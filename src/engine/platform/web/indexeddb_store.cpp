@@ -47,7 +47,7 @@ std::int32_t parse_int(const Store::Values& values, std::string_view key) {
 }  // namespace
 
 std::filesystem::path default_data_folder() {
-    return "indexeddb:tumble";
+    return "indexeddb:tumble";  // where a page keeps its settings; no folder is involved
 }
 
 std::int32_t Store::Change::get_int(std::string_view key) const {

@@ -36,6 +36,8 @@ class Web_Platform : public Platform {
     bool focused() const override { return visible_; }
     bool save_screenshot(const std::filesystem::path&) override { return false; }
     std::unique_ptr<Services> make_services() override;
+    // The page's IndexedDB (the store's web backend knows no folders).
+    std::filesystem::path data_folder() const override { return "indexeddb:tumble"; }
 
     bool context_lost() const { return lost_; }
 
