@@ -176,6 +176,12 @@
         onAbort: (why) => fail(String(why)),
         tumbleReady: () => {
           show('loading', false);
+          // When the first frame is on the screen (the load figure in docs/performance.md).
+          const firstFrame = () => {
+            if (Module._tumble_frame_count() >= 1) self.tumbleFirstFrame = performance.now();
+            else requestAnimationFrame(firstFrame);
+          };
+          requestAnimationFrame(firstFrame);
           // ?hold: no frame runs until the caller steps them (tests, frame by frame).
           if (new URLSearchParams(location.search).has('hold')) Module._tumble_hold(1);
         },

@@ -53,9 +53,11 @@ void browser_frame() {
     if (game && !game->stopped && !game->held) frame();
 }
 
+// clang-format off
 EM_JS(void, tumble_page_ready, (), {
     if (Module.tumbleReady) Module.tumbleReady();
 });
+// clang-format on
 
 }  // namespace
 
@@ -120,8 +122,8 @@ int main(int argc, char** argv) {
     // Its secrets come from the host at run time (page.js puts them into the environment).
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(web_asset_dir);
     for (const auto& problem : ad_settings.problems) log::error(problem);
-    world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network,
-                                                        ads::Delivery::main_thread));
+    world.set_ad_sdk(
+        std::make_unique<ads::Sim_Network>(world, ad_settings.network, ads::Delivery::main_thread));
 
     register_game_scenes(world, web_asset_dir);
     std::string scene = options.scene.empty() ? first_scene : options.scene;

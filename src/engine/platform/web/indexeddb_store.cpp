@@ -18,6 +18,7 @@ namespace tumble {
 
 namespace {
 // The saved values as JSON text ({} without any), and whether they came from IndexedDB.
+// clang-format off
 EM_JS(char*, tumble_saved_values, (int* persistent), {
     var s = self.tumbleStore;
     HEAP32[persistent >> 2] = s && s.db ? 1 : 0;
@@ -27,12 +28,15 @@ EM_JS(char*, tumble_saved_values, (int* persistent), {
     stringToUTF8(text, out, size);
     return out;
 });
+// clang-format on
 
 // One transaction with every entry ([[key, text], ...]); 0 when it could not begin.
+// clang-format off
 EM_JS(int, tumble_save_entries, (const char* entries), {
     var s = self.tumbleStore;
     return s && s.write(JSON.parse(UTF8ToString(entries))) ? 1 : 0;
 });
+// clang-format on
 
 std::int32_t parse_int(const Store::Values& values, std::string_view key) {
     auto it = values.find(key);
@@ -71,8 +75,7 @@ void Store::Change::set_text(std::string_view key, std::string_view value) {
 
 Store::Store() = default;
 
-Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds)
-    : path_(folder) {
+Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds) : path_(folder) {
     int persistent = 0;
     char* text = tumble_saved_values(&persistent);
     auto saved = nlohmann::json::parse(text ? text : "{}", nullptr, false);
@@ -82,8 +85,9 @@ Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds)
             if (value.is_string()) values_[key] = value.get<std::string>();
     mode_ = persistent ? Mode::disk : Mode::memory;
     if (!persistent)
-        log::error("this browser keeps no saved progress here (no IndexedDB); "
-                   "this session's progress will not be kept");
+        log::error(
+            "this browser keeps no saved progress here (no IndexedDB); "
+            "this session's progress will not be kept");
 }
 
 Store::~Store() = default;

@@ -8,8 +8,8 @@
 
 #include "engine/log.h"
 #include "engine/platform/web/web_services.h"
-#include "engine/text/font.h"
 #include "engine/render/gles3/gl_renderer.h"
+#include "engine/text/font.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -17,6 +17,7 @@ namespace tumble {
 namespace {
 // The real renderer's name: a browser masks GL_RENDERER ("WebKit WebGL"), and only the
 // debug extension tells a software renderer from a graphics chip.
+// clang-format off
 EM_JS(char*, tumble_unmasked_renderer, (), {
     var gl = GLctx;
     var ext = gl && gl.getExtension("WEBGL_debug_renderer_info");
@@ -26,6 +27,7 @@ EM_JS(char*, tumble_unmasked_renderer, (), {
     stringToUTF8(name, out, size);
     return out;
 });
+// clang-format on
 
 std::string unmasked_renderer() {
     char* name = tumble_unmasked_renderer();
@@ -283,7 +285,8 @@ void Web_Platform::present(World&) {
     // An error is looked for now and then (each look waits for the GPU).
     if (!lost_ && ++frames_ % 120 == 1) {
         if (GLenum e = glGetError(); e != GL_NO_ERROR)
-            log::error("OpenGL error " + std::to_string(e) + " in frame " + std::to_string(frames_));
+            log::error("OpenGL error " + std::to_string(e) + " in frame " +
+                       std::to_string(frames_));
     }
 }
 

@@ -55,7 +55,7 @@ class Web_Platform : public Platform {
     int finger_for(long id, bool create);
     void queue(const Input_Event& e);
 
-    World* world_ = nullptr;  // the world whose queue events go to (set by poll_events)
+    World* world_ = nullptr;         // the world whose queue events go to (set by poll_events)
     std::deque<Input_Event> early_;  // events that came before the first poll
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<Font> font_;

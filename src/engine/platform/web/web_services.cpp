@@ -18,6 +18,7 @@ namespace {
 // The output: an audio context whose node asks the mixer for each block. Returns its
 // sample rate, 0 without Web Audio. Touches and keys resume it (browsers start it
 // suspended); a hidden page suspends it.
+// clang-format off
 EM_JS(int, tumble_audio_open, (), {
     var AC = self.AudioContext || self.webkitAudioContext;
     if (!AC) return 0;
@@ -49,19 +50,24 @@ EM_JS(int, tumble_audio_open, (), {
     });
     return ctx.sampleRate | 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tumble_audio_close, (), {
     if (Module.tumbleAudio) Module.tumbleAudio.close();
     Module.tumbleAudio = null;
 });
+// clang-format on
 
 // Opens an address in a new tab; false when the browser blocked it.
+// clang-format off
 EM_JS(int, tumble_open_tab, (const char* url), {
     var w = window.open(UTF8ToString(url), "_blank", "noopener");
     // With noopener the browser returns null even when the tab opened, so a blocked one
     // is told apart only where the browser says so.
     return (w || !navigator.userActivation || navigator.userActivation.isActive) ? 1 : 0;
 });
+// clang-format on
 }  // namespace
 
 Web_Services::Web_Services() {
