@@ -38,3 +38,20 @@ test('the front page and a round frame look as on the desktop', async (t) => {
     await page.close();  // one page at a time: the next would find the game open here
   }
 });
+
+test('the front page\'s video button opens the video in a new tab', async (t) => {
+  const page = await b.openPage(browser, b.gameUrl(server.url, seeded(''), { held: true }), { t });
+  await b.gameRunning(page, { held: true });
+  await b.step(page, 30);
+  const screen = new b.Touch_Screen(page);
+  const opened = browser.waitForTarget((target) => target.url().startsWith('https://example.com/tumble/video'),
+    { timeout: 10000 });
+  await screen.send('down', 150, 170);  // 「看看视频」
+  await screen.send('up', 150, 170);
+  await b.step(page, 5);
+  const tab = await opened;
+  assert.equal(tab.type(), 'page');
+  (await tab.page())?.close().catch(() => {});
+  assert.equal(await b.sceneName(page), 'front', 'the game stays where it was');
+  assert.deepEqual(page.problems, []);
+});

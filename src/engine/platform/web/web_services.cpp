@@ -62,10 +62,11 @@ EM_JS(void, tumble_audio_close, (), {
 // Opens an address in a new tab; false when the browser blocked it.
 // clang-format off
 EM_JS(int, tumble_open_tab, (const char* url), {
+    // With noopener the browser returns null even when the tab opened: a tab opens when
+    // the player has just touched the page (opening uses that touch up), else it is blocked.
+    var touched = !navigator.userActivation || navigator.userActivation.isActive;
     var w = window.open(UTF8ToString(url), "_blank", "noopener");
-    // With noopener the browser returns null even when the tab opened, so a blocked one
-    // is told apart only where the browser says so.
-    return (w || !navigator.userActivation || navigator.userActivation.isActive) ? 1 : 0;
+    return (w || touched) ? 1 : 0;
 });
 // clang-format on
 }  // namespace
