@@ -86,7 +86,8 @@ export async function gameRunning(page, { held = false, timeout = 30000 } = {}) 
 export async function shot(page, name) {
   fs.mkdirSync(shotDir, { recursive: true });
   const file = path.join(shotDir, name + '.png');
-  await page.screenshot({ path: file });
+  // As the screen shows it: a capture beyond the viewport would resize the page meanwhile.
+  await page.screenshot({ path: file, captureBeyondViewport: false });
   return file;
 }
 
@@ -146,12 +147,16 @@ export function readTouchScript(file) {
     });
 }
 
-// Plays a touch script through the page's touch screen, frame by frame, up to `frames`.
+// Plays a touch script through the page's touch screen, frame by frame, up to `frames`;
+// events of frames already run (an earlier call's) are not sent again.
 export async function playTouchScript(page, events, frames) {
-  const screen = new Touch_Screen(page);
+  // One screen per page: a finger that went down in one call lifts in the next.
+  page.tumbleTouchScreen ??= new Touch_Screen(page);
+  const screen = page.tumbleTouchScreen;
   for (const e of events) {
     if (e.frame > frames) break;
     const done = await frameCount(page);
+    if (e.frame <= done) continue;
     if (e.frame - 1 > done) await step(page, e.frame - 1 - done);
     await screen.send(e.phase, e.x, e.y, e.finger);
   }
