@@ -267,6 +267,10 @@
         .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('portrait'))
         .catch(() => {});
   }, { passive: true });
+  // The game refuses every touch's default (scrolling, zooming); one the browser has made
+  // uncancelable (a touch that began while it was scrolling) is let be, without a warning.
+  const preventDefault = Event.prototype.preventDefault;
+  Event.prototype.preventDefault = function () { if (this.cancelable) preventDefault.call(this); };
   for (const type of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart'])
     document.addEventListener(type, (e) => e.preventDefault());
 

@@ -27,6 +27,24 @@ try {
     await b.playTouchScript(page, touches, frame);
     await b.shot(page, name);
   }
+  // The story: 「幻 境」 opens it; held, 「收获成果」 plays it toward the new total; then
+  // 「继 续」 and the next round.
+  const screen = page.tumbleTouchScreen;
+  const tap = async (x, y) => { await screen.send('down', x, y); await screen.send('up', x, y); };
+  await tap(270, 195);
+  await b.step(page, 90);
+  await b.shot(page, '13_story_open');
+  await screen.send('down', 270, 110);
+  for (const [frames, name] of [[120, '14_story_playing'], [600, '15_story_played']]) {
+    await b.step(page, frames);
+    await b.shot(page, name);
+  }
+  await screen.send('up', 270, 110);
+  await b.step(page, 60);
+  await b.shot(page, '16_story_done');
+  await tap(270, 110);
+  await b.step(page, 180);
+  await b.shot(page, '17_next_round');
   console.log(await b.frameCount(page), await b.sceneName(page), await page.evaluate(() => JSON.stringify(tumbleStore.values)));
   console.log('pictures in ' + b.shotDir, page.problems);
 } finally {
