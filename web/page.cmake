@@ -3,11 +3,6 @@
 # tumble.wasm (the program), tumble.data (the assets), the manifest, the icons and the
 # service worker, whose cache is named after a hash of all of them.
 set(TUMBLE_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
-# The Chinese font: the game's own under assets/fonts when it ships one (packed with the
-# assets), else the system's WenQuanYi Micro Hei, packed as fonts/game.ttc.
-set(TUMBLE_WEB_FONT "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" CACHE FILEPATH
-    "The Chinese font packed into the page when the assets have none")
-file(GLOB TUMBLE_SHIPPED_FONTS ${TUMBLE_ASSET_DIR}/fonts/*.ttf ${TUMBLE_ASSET_DIR}/fonts/*.ttc)
 
 add_executable(tumble app/web_main.cpp)
 target_link_libraries(tumble PRIVATE tumble_game tumble_options tumble_platform_web)
@@ -20,11 +15,8 @@ target_link_options(tumble PRIVATE
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString
   "SHELL:--preload-file ${TUMBLE_ASSET_DIR}@/assets"
   "SHELL:--exclude-file ${TUMBLE_ASSET_DIR}/poses/clip_*.txt")
-if(NOT TUMBLE_SHIPPED_FONTS)
-  target_link_options(tumble PRIVATE "SHELL:--preload-file ${TUMBLE_WEB_FONT}@/assets/fonts/game.ttc")
-endif()
 file(GLOB_RECURSE TUMBLE_ASSET_FILES CONFIGURE_DEPENDS ${TUMBLE_ASSET_DIR}/*)
-set_property(TARGET tumble APPEND PROPERTY LINK_DEPENDS ${TUMBLE_ASSET_FILES} ${TUMBLE_WEB_FONT})
+set_property(TARGET tumble APPEND PROPERTY LINK_DEPENDS ${TUMBLE_ASSET_FILES})
 
 set(TUMBLE_PAGE_FILES index.html page.js manifest.webmanifest sw.js icons/icon-192.png
                       icons/icon-512.png)

@@ -125,9 +125,11 @@ int main(int argc, char** argv) {
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
     // It answers from threads of its own; where there are none, from the main thread.
-    world.set_ad_sdk(std::make_unique<ads::Sim_Network>(
-        world, ad_settings.network,
-        portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread));
+    // Settings with a field of the wrong type turn it off.
+    if (!ad_settings.advert_off)
+        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(
+            world, ad_settings.network,
+            portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread));
 
     register_game_scenes(world, assets);
     register_demo_scene(world);
@@ -220,6 +222,8 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
     }
     if (recorder) recorder->finish(world);
+    // Progress that could not be saved during play gets a last, bounded try.
+    world.store().finish(std::chrono::seconds(2));
     if (autoplay) {
         write_rounds(autoplay->rounds().size());
         double seconds =

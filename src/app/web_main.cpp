@@ -122,8 +122,10 @@ int main(int argc, char** argv) {
     // Its secrets come from the host at run time (page.js puts them into the environment).
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(web_asset_dir);
     for (const auto& problem : ad_settings.problems) log::error(problem);
-    world.set_ad_sdk(
-        std::make_unique<ads::Sim_Network>(world, ad_settings.network, ads::Delivery::main_thread));
+    // Settings with a field of the wrong type turn it off.
+    if (!ad_settings.advert_off)
+        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network,
+                                                            ads::Delivery::main_thread));
 
     register_game_scenes(world, web_asset_dir);
     std::string scene = options.scene.empty() ? first_scene : options.scene;

@@ -218,17 +218,9 @@ export async function pictureDifference(browser, pngA, pngB, tolerance = 48) {
 
 // The same frames drawn by the desktop program (offscreen), for comparison.
 export const nativeProgram = process.env.TUMBLE_NATIVE || path.join(repo, 'build/tumble');
-// Its text in the font the page packs, whatever else the system has.
-function pageFontConfig() {
-  const file = path.join(shotDir, 'fonts.conf');
-  fs.mkdirSync(shotDir, { recursive: true });
-  fs.writeFileSync(file, `<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>
-  <dir>/usr/share/fonts/truetype/wqy</dir>\n  <cachedir>${path.join(shotDir, 'fontcache')}</cachedir>\n</fontconfig>\n`);
-  return file;
-}
 export function nativeScreenshot(file, args) {
   const r = spawnSync(nativeProgram, ['--screenshot', file, ...args], {
-    env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', FONTCONFIG_FILE: pageFontConfig() },
+    env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' },
     encoding: 'utf8',
   });
   if (r.status !== 0) throw new Error('the desktop program failed: ' + r.stderr);

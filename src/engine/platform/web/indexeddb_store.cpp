@@ -75,7 +75,8 @@ void Store::Change::set_text(std::string_view key, std::string_view value) {
 
 Store::Store() = default;
 
-Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds) : path_(folder) {
+Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds retry_every)
+    : retry_every_(retry_every), path_(folder) {
     int persistent = 0;
     char* text = tumble_saved_values(&persistent);
     auto saved = nlohmann::json::parse(text ? text : "{}", nullptr, false);
@@ -83,6 +84,7 @@ Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds) : p
     if (saved.is_object())
         for (auto& [key, value] : saved.items())
             if (value.is_string()) values_[key] = value.get<std::string>();
+    disk_ = values_;
     mode_ = persistent ? Mode::disk : Mode::memory;
     if (!persistent)
         log::error(
@@ -106,21 +108,16 @@ std::vector<std::pair<std::string, std::string>> Store::entries() const {
     return {values_.begin(), values_.end()};
 }
 void Store::set_int(std::string_view key, std::int32_t value) {
-    change([&](Change& c) { c.set_int(key, value); });
+    change([key = std::string(key), value](Change& c) { c.set_int(key, value); });
 }
 void Store::set_text(std::string_view key, std::string_view value) {
-    change([&](Change& c) { c.set_text(key, value); });
+    change([key = std::string(key), value = std::string(value)](Change& c) {
+        c.set_text(key, value);
+    });
 }
 
-void Store::change(const std::function<void(Change&)>& body) {
-    if (active_) {
-        body(*active_);
-        return;
-    }
-    ++writes_;
-    // The change runs on a copy: one that throws leaves nothing behind.
-    Values next = values_;
-    Change c(next);
+std::vector<std::pair<std::string, bool>> Store::run_body(const Change_Body& body, Values& values) {
+    Change c(values);
     active_ = &c;
     try {
         body(c);
@@ -129,18 +126,68 @@ void Store::change(const std::function<void(Change&)>& body) {
         throw;
     }
     active_ = nullptr;
-    values_ = std::move(next);
-    if (mode_ != Mode::disk || c.written_.empty()) return;
-    nlohmann::json entries = nlohmann::json::array();
-    for (const auto& [key, is_int] : c.written_) entries.push_back({key, values_[key]});
-    if (!tumble_save_entries(entries.dump().c_str()))
-        report_failed_write("IndexedDB refused the transaction");
+    return std::move(c.written_);
 }
 
-void Store::report_failed_write(const std::string& why) {
-    if (write_failure_reported_) return;
-    write_failure_reported_ = true;
-    log::error("could not save the settings (" + why + "); the game keeps them for this session");
+namespace {
+// The keys a change wrote, with what the game now reads for them, as one transaction.
+bool save(const std::vector<std::pair<std::string, bool>>& written, const Store::Values& values) {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& [key, is_int] : written)
+        if (auto it = values.find(key); it != values.end()) entries.push_back({key, it->second});
+    return entries.empty() || tumble_save_entries(entries.dump().c_str());
+}
+}  // namespace
+
+void Store::change(Change_Body body) {
+    if (active_) {
+        body(*active_);
+        return;
+    }
+    ++writes_;
+    // The body runs on a copy: one that throws leaves nothing behind.
+    Values next = values_;
+    auto written = run_body(body, next);
+    values_ = std::move(next);
+    if (mode_ != Mode::disk) return;
+    // One tab plays at a time (the page sees to it), so what this tab holds is what the
+    // database holds: the change's keys go out as they now read. A transaction that could
+    // not even begin waits here and is tried again from the frame.
+    if (!pending_.empty() || !save(written, values_)) {
+        pending_.push_back(std::move(body));
+        report_unsaved(0);
+    }
+}
+
+void Store::retry() {
+    if (pending_.empty() || mode_ != Mode::disk) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_try_) return;
+    next_try_ = now + retry_every_;
+    flush();
+}
+
+void Store::flush() {
+    while (!pending_.empty()) {
+        Values scratch = values_;  // the body runs again only to learn the keys it writes
+        if (!save(run_body(pending_.front(), scratch), values_)) return;
+        pending_.pop_front();
+    }
+}
+
+std::size_t Store::finish(std::chrono::milliseconds) {
+    // A page's session ends when its tab closes; what waits is tried once more now.
+    flush();
+    if (!pending_.empty())
+        log::error(std::to_string(pending_.size()) +
+                   " change(s) of the settings could not be saved in this browser");
+    return pending_.size();
+}
+
+void Store::report_unsaved(int) {
+    if (unsaved_reported_) return;
+    unsaved_reported_ = true;
+    log::error("IndexedDB refused a change of the settings; the game keeps it and tries again");
 }
 
 }  // namespace tumble

@@ -86,7 +86,7 @@ bool Web_Platform::make_context(std::string& error) {
 Open_Result Web_Platform::open(const Window_Options& options) {
     options_ = options;
     std::string error;
-    font_ = Font::open_game_font(options.font_file, error);
+    font_ = Font::open_game_font(options.font_file, options.asset_dir, error);
     if (!font_) {
         log::error(error);
         return Open_Result::failed;
