@@ -1,7 +1,7 @@
 #include "engine/assets.h"
 
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <system_error>
 
 namespace tumble {
@@ -23,10 +23,11 @@ std::optional<std::string> read_whole_file(const fs::path& file, Asset_Error* er
     if (!fs::is_regular_file(status))
         return failed(error, Asset_Error_Kind::not_a_file, file.string() + " is not a file");
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf()) || in.bad())
+    std::string bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad())
         return failed(error, Asset_Error_Kind::unreadable, "cannot read " + file.string());
-    return std::move(text).str();
+    return bytes;
 }
 
 std::optional<std::string> read_asset(const fs::path& asset_folder, std::string_view asset_path,

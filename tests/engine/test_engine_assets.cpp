@@ -42,6 +42,8 @@ TEST(Assets, AFileIsReadWholeByItsAssetPathAndNothingOutsideTheFolder) {
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, bytes);
     EXPECT_EQ(read_asset(assets, "./scenes/0/../../deploy.json"), "{}");
+    root.write("assets/empty.json", "");  // read as nothing, not as unreadable
+    EXPECT_EQ(read_asset(assets, "empty.json"), "");
 
     struct Case {
         const char* path;
