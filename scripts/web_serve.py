@@ -42,8 +42,9 @@ def handler_for(folder):
 
         def end_headers(self):
             # Each version's files are checked for at every load; the service worker keeps
-            # the offline copy.
-            self.send_header("Cache-Control", "no-cache")
+            # the offline copy. The secrets say no-store themselves.
+            if not self.path.split("?")[0].endswith("/ad-secrets.json"):
+                self.send_header("Cache-Control", "no-cache")
             super().end_headers()
 
         def do_GET(self):

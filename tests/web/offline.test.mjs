@@ -1,5 +1,6 @@
 // Installable and offline: the manifest and its icons, the game from the service
-// worker's copy without a network, and a new version replacing the old one whole.
+// worker's copy without a network, a new version replacing the old one whole; the advert
+// secrets from the host.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -77,4 +78,24 @@ test('a new version replaces the old one whole once no tab runs the old one', as
   await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0] === 'tumble-feedfacefeedface'), { polling: 100 });
   assert.equal(await page.evaluate(() => self.tumblePageVersion), 2, 'a new tab runs the new version');
   assert.deepEqual(page.problems, []);
+});
+
+test('the advert secrets come from the host at run time, never from the page', async (t) => {
+  const secrets = { TUMBLE_AD_MEDIA_KEY: 'host-media-key-7f3a', TUMBLE_AD_CLIENT_ID: 'host-client-9c21' };
+  for (const [name, env, expected] of [['with secrets', secrets, secrets], ['without', {}, {}]]) {
+    const server = await b.serve(env);
+    t.after(() => server.close());
+    const page = await b.openPage(browser, server.url, { t });
+    await b.gameRunning(page);
+    const seen = await page.evaluate(() => ({
+      env: Object.fromEntries(['TUMBLE_AD_MEDIA_KEY', 'TUMBLE_AD_CLIENT_ID'].filter((k) => k in ENV).map((k) => [k, ENV[k]])),
+    }));
+    const cache = await page.evaluate(() => fetch('ad-secrets.json').then((r) => r.headers.get('cache-control')));
+    assert.equal(cache, 'no-store', name);
+    assert.deepEqual(seen.env, expected, name);
+    assert.deepEqual(page.problems, [], name);
+    await page.close();
+  }
+  for (const f of ['index.html', 'page.js', 'tumble.js', 'tumble.wasm', 'tumble.data', 'sw.js'])
+    assert.ok(!fs.readFileSync(path.join(b.pageDir, f)).includes(secrets.TUMBLE_AD_MEDIA_KEY), f);
 });
