@@ -18,7 +18,7 @@ try {
   await front.close();
 
   // The recorded round from its first frame (docs/round-touches.txt).
-  const page = await b.openPage(browser, b.gameUrl(server.url, ['--scene', 0, '--seed', 7, '--frame-time', b.frameTime], { held: true }));
+  let page = await b.openPage(browser, b.gameUrl(server.url, ['--scene', 0, '--seed', 7, '--frame-time', b.frameTime], { held: true }));
   await b.gameRunning(page, { held: true });
   const touches = b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt'));
   const marks = [[60, '02_hover'], [124, '03_aim'], [300, '04_fall'], [700, '05_fall_trail'], [1000, '06_low'],
@@ -45,6 +45,30 @@ try {
   await tap(270, 110);
   await b.step(page, 180);
   await b.shot(page, '17_next_round');
+  console.log(await b.frameCount(page), await b.sceneName(page), await page.evaluate(() => JSON.stringify(tumbleStore.values)));
+  await page.close();
+
+  // The half-back: a round that strikes 「回」 (tests/data/rounds/half-back-declined.txt up
+  // to its decline), from a host that has the advert network's secrets (of the lengths the
+  // network wants); the offer, then the simulated video.
+  const adServer = await b.serve({ TUMBLE_AD_MEDIA_KEY: 'k'.repeat(64), TUMBLE_AD_CLIENT_ID: 'c'.repeat(18) });
+  const ad = await b.openPage(browser, b.gameUrl(adServer.url, ['--scene', 0, '--seed', 7, '--frame-time', b.frameTime], { held: true }));
+  await b.gameRunning(ad, { held: true });
+  await b.playTouchScript(ad, b.readTouchScript(path.join(b.repo, 'tests/data/rounds/half-back-declined.txt')), 827);
+  await new Promise((r) => setTimeout(r, 1500));  // the network answers on the page's clock
+  await b.step(ad, 30);
+  await b.shot(ad, '18_half_back_offer');
+  const adScreen = ad.tumbleTouchScreen;
+  await adScreen.send('down', 270, 620);  // 「点击观看视频」
+  await adScreen.send('up', 270, 620);
+  for (const name of ['19_video', '20_video_later']) {
+    await new Promise((r) => setTimeout(r, 1500));
+    await b.step(ad, 90);
+    await b.shot(ad, name);
+  }
+  console.log('half-back:', ad.problems);
+  adServer.close();
+  page = ad;
   console.log(await b.frameCount(page), await b.sceneName(page), await page.evaluate(() => JSON.stringify(tumbleStore.values)));
   console.log('pictures in ' + b.shotDir, page.problems);
 } finally {
