@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
         world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network,
                                                             ads::Delivery::main_thread));
 
+    // A scene just built is drawn once unseen, so its first frame does not stall.
+    world.on_scene_loaded = [](World& w) { game->platform->prepare_scene(w); };
     register_game_scenes(world, web_asset_dir);
     std::string scene = options.scene.empty() ? first_scene : options.scene;
     if (!world.has_scene(scene)) {

@@ -277,6 +277,11 @@ void Web_Platform::render(World& world) {
     drew_this_frame_ = true;
 }
 
+void Web_Platform::prepare_scene(World& world) {
+    // The new scene's pictures and glyphs are made now, not in its first frame.
+    if (!lost_ && renderer_) renderer_->warm_up(world, drawable_w_, drawable_h_);
+}
+
 void Web_Platform::present(World&) {
     // The browser shows the canvas after the frame callback; a paused loop draws nothing
     // new, so the last frame is copied again.

@@ -32,6 +32,7 @@ class Web_Platform : public Platform {
     bool poll_events(World& world) override;
     double now() const override;
     void render(World& world) override;
+    void prepare_scene(World& world) override;
     void present(World& world) override;
     bool focused() const override { return visible_; }
     bool save_screenshot(const std::filesystem::path&) override { return false; }
