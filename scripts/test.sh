@@ -12,6 +12,9 @@ ctest --preset default
 scripts/wasm_round.sh
 # ... and the same game as the desktop: the pinned recordings replay, the autoplay agrees.
 scripts/wasm_same_game.sh
+# The page in headless Chromium: touch, IndexedDB, two tabs, a hidden page, a lost context,
+# offline; frames compared with the desktop's.
+scripts/web_test.sh
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target tumble_engine_tests tumble_tests tumble
