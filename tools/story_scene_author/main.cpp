@@ -790,15 +790,16 @@ json build(const std::vector<tumble::Clip>& clips) {
     nodes.push_back(treasure_box());
 
     json ui = json::array({
-        // Above the story picture, beside the sound button.
+        // Above the story picture (whose top is 110 pixels under the view's), beside the
+        // sound button.
         {{"name", "Band"},
-         {"transform", {{"position", vec({212, 872, 0})}}},
+         {"transform", {{"position", vec({208, 894, 0})}}},
          {"components", json::array({{{"type", "Sprite_Renderer"},
-                                      {"size", json::array({390, 84})},
+                                      {"size", json::array({386, 72})},
                                       {"colour", "#2a1a0cb0"},
                                       {"on_screen", true}}})}},
-        screen_text("Title", {212, 888, 0}, 32, "#fff4d6", ""),
-        screen_text("Progress", {212, 850, 0}, 22, "#f2d9a6", ""),
+        screen_text("Title", {208, 907, 0}, 28, "#fff4d6", ""),
+        screen_text("Progress", {208, 875, 0}, 20, "#f2d9a6", ""),
         // The points still to play, under the round's score (which stands below the story
         // picture while the story plays), clear of the stack's keeper on the ground.
         with_badge(screen_text("Score", {270, 440, 0}, 34, "#fff4d6", ""), {170, 50}),
