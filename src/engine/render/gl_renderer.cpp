@@ -688,6 +688,27 @@ Gl_Renderer::Picture_Size Gl_Renderer::picture_size(const Camera& camera) const 
     return {it->second.width, it->second.height};
 }
 
+std::vector<unsigned char> Gl_Renderer::read_picture(const Camera& camera, int& width,
+                                                     int& height) {
+    width = height = 0;
+    const auto it = view_targets_.find(key_of(camera.id()));
+    if (it == view_targets_.end() || !it->second.seen) return {};
+    const View_Target& t = it->second;
+    width = t.width;
+    height = t.height;
+    std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<unsigned char> out(rows.size());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                    out.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+    return out;
+}
+
 void Gl_Renderer::drop_view_target(View_Target& t) {
     glDeleteFramebuffers(1, &t.fbo);
     glDeleteTextures(1, &t.colour);

@@ -58,6 +58,8 @@ class Gl_Renderer {
         int width = 0, height = 0;
     };
     Picture_Size picture_size(const Camera& camera) const;
+    // That picture's pixels, RGBA, top row first (empty when it drew none).
+    std::vector<unsigned char> read_picture(const Camera& camera, int& width, int& height);
 
   private:
     struct Gpu_Mesh {
