@@ -197,8 +197,7 @@ TEST_F(Story_Frames, EveryStepChangesThePictureAndNoTextCoversTheMonk) {
     const Matrix vp = camera_view(*camera, aspect).view_projection;
     Rect text;
     for (Vector2 corner : {Vector2(-1, -1), Vector2(1, -1), Vector2(-1, 1), Vector2(1, 1)}) {
-        const glm::vec4 clip =
-            vp * merit.node().world_matrix() * glm::vec4(corner * half, 0, 1);
+        const glm::vec4 clip = vp * merit.node().world_matrix() * glm::vec4(corner * half, 0, 1);
         text.add({(clip.x / clip.w + 1) / 2, (clip.y / clip.w + 1) / 2});
     }
     EXPECT_FALSE(text.overlaps(monk)) << "the merit text covers the finished monk";
@@ -208,10 +207,10 @@ TEST_F(Story_Frames, EveryStepChangesThePictureAndNoTextCoversTheMonk) {
         // Eight to a row, each a quarter of the picture's width and height.
         const int w = ends[0].width / 4, h = ends[0].height / 4, columns = 8;
         const int rows = (static_cast<int>(ends.size()) + columns - 1) / columns;
-        std::vector<unsigned char> sheet(static_cast<std::size_t>(w * columns) * h * rows * 4,
-                                         255);
+        std::vector<unsigned char> sheet(static_cast<std::size_t>(w * columns) * h * rows * 4, 255);
         for (std::size_t k = 0; k < ends.size(); ++k) {
-            const int ox = static_cast<int>(k) % columns * w, oy = static_cast<int>(k) / columns * h;
+            const int ox = static_cast<int>(k) % columns * w,
+                      oy = static_cast<int>(k) / columns * h;
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     for (int c = 0; c < 4; ++c) {
@@ -223,8 +222,8 @@ TEST_F(Story_Frames, EveryStepChangesThePictureAndNoTextCoversTheMonk) {
                                                       x * 4 + dx) *
                                                      4) +
                                                     c];
-                        sheet[((static_cast<std::size_t>(oy + y) * w * columns) + ox + x) * 4 +
-                              c] = static_cast<unsigned char>(sum / 16);
+                        sheet[((static_cast<std::size_t>(oy + y) * w * columns) + ox + x) * 4 + c] =
+                            static_cast<unsigned char>(sum / 16);
                     }
                 }
             }

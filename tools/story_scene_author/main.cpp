@@ -118,10 +118,10 @@ std::vector<Part> bamboo() {
 
 std::vector<Part> lantern_pole() {
     return {
-        standing_cylinder(0.015, 1.4, {0, 0.7, 0}, "#b89b5e", 8),
-        {"box", {0.22, 0.015, 0.015}, {0.08, 1.36, 0}, {}, "#b89b5e"},
-        {"sphere", {0.12, 0.16, 0.12}, {0.17, 1.26, 0}, {}, "#e0402a", true, 12},
-        {"box", {0.05, 0.02, 0.05}, {0.17, 1.17, 0}, {}, "#f2c14e", true},
+        standing_cylinder(0.04, 1.4, {0, 0.7, 0}, "#b89b5e", 8),
+        {"box", {0.3, 0.04, 0.04}, {0.12, 1.36, 0}, {}, "#b89b5e"},
+        {"sphere", {0.3, 0.4, 0.3}, {0.25, 1.12, 0}, {}, "#e0402a", true, 12},
+        {"box", {0.12, 0.05, 0.12}, {0.25, 0.9, 0}, {}, "#f2c14e", true},
     };
 }
 
@@ -781,7 +781,7 @@ bool is_scenery(int node) {
 }
 
 constexpr float story_fov_degrees = 40;
-constexpr float nearest = 2.7f, farthest = 4.2f;  // the monk about 50 pixels tall at most
+constexpr float nearest = 2.2f, farthest = 2.8f;  // the monk about 70 pixels tall at least
 
 Framing frame_points(const std::vector<glm::vec3>& points, float azimuth_degrees) {
     glm::vec3 low = points.front(), high = points.front();
