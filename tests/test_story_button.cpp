@@ -43,7 +43,9 @@ TEST_F(Story_Button, WithoutAStoryTheButtonLeadsToContinueAndReplay) {
     EXPECT_EQ(index(), -99);
     EXPECT_EQ(cam->cam_action_mark, Cam_Ctrl::story_view);
     EXPECT_TRUE(story_root.active_self());
-    EXPECT_EQ(btn_txt->text, "");
+    // The caption says what holding the button will do from the click on: a blank button
+    // for the second of the opening looked broken.
+    EXPECT_EQ(btn_txt->text, "收获成果");
 
     ASSERT_TRUE(run_until([&] { return index() != -99; }, 90));
     EXPECT_EQ(index(), 1);

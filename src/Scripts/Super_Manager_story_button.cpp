@@ -61,8 +61,10 @@ void Super_Manager::Replay() {
 }
 
 Sequence Super_Manager::Do_Anim_Action() {
-    // 1. The story comes in: the camera turns to it.
-    set_text(do_anim_btn_txt, "");
+    // 1. The story comes in: the camera turns to it. The button says at once what holding
+    // it will do (a blank button for the second of the opening looked broken); it answers
+    // only once the story plays.
+    set_text(do_anim_btn_txt, is_success_escape ? "收获成果" : "进退舍得");
     float tim = 0;
     if (auto* player = m_Player_Ctrl.get())
         if (auto* cam = player->m_Cam_Ctrl.get()) cam->cam_action_mark = Cam_Ctrl::story_view;
