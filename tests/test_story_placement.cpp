@@ -115,6 +115,11 @@ TEST(Story_Placement, TheTitleAndProgressShowTheStepBeforeThePlaybackStarts) {
         EXPECT_EQ(f.title->text, f.story->stroy_title_names[13]);
         EXPECT_EQ(f.progress->text, "(30/100)");
         EXPECT_TRUE(f.progress->object().active_self());
+        // The points still to play are not known yet: their badge waits for the playback.
+        EXPECT_FALSE(f.score->object().active_self());
+        f.story->Anim_Ctrl(true, Story_Tables{}.T(12) + 80);
+        EXPECT_TRUE(f.score->object().active_self());
+        EXPECT_EQ(f.score->text, "50");
     }
     {
         Story_Fixture f;

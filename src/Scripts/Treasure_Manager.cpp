@@ -27,6 +27,10 @@ void hide_object_of(const Ref<Text_Mesh>& text) {
     if (auto* t = text.get()) t->object().set_active(false);
 }
 
+void show_object_of(const Ref<Text_Mesh>& text) {
+    if (auto* t = text.get()) t->object().set_active(true);
+}
+
 void set_knock(const Ref<Animator>& fish, bool knock) {
     if (auto* a = fish.get()) a->set_bool("settle_knock", knock);
 }
@@ -84,6 +88,9 @@ void Treasure_Manager::on_create() {
     // comes in (the playback writes the same when it starts a second later), so that the
     // title band never shows empty.
     if (has_tables_) show_step_texts();
+    // The points still to play are known only when the story opens: until then their
+    // badge is not shown (it came in empty).
+    hide_object_of(score_text);
     if (treasure_cam_trans && cam_trans_ref)
         treasure_cam_trans.set_position_and_rotation(cam_trans_ref.position(),
                                                      cam_trans_ref.rotation());
@@ -278,6 +285,7 @@ void Treasure_Manager::show_step_texts() {
 
 Sequence Treasure_Manager::Do_Anim_Ctrl() {
     set_text(score_text, std::to_string(now_total_score - now_score));
+    show_object_of(score_text);
     is_treasure_box_action = true;
     if (!has_tables_) {
         // The story cannot move (its tables are broken): the round still goes on.
