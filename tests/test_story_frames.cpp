@@ -5,7 +5,7 @@
 // complete story the merit text stands clear of him too.
 //
 // With TUMBLE_STORY_SHEET_OUT naming a PNG file, the end pictures of the 56 steps are also
-// written there as one contact sheet, eight to a row (docs/story.md shows it).
+// written there as one contact sheet, four to a row at half size (docs/story.md shows it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,8 +204,9 @@ TEST_F(Story_Frames, EveryStepChangesThePictureAndNoTextCoversTheMonk) {
     EXPECT_TRUE(text.inside(Rect{0, 0, 1, 1})) << "the merit text leaves the picture";
 
     if (sheet_out) {
-        // Eight to a row, each a quarter of the picture's width and height.
-        const int w = ends[0].width / 4, h = ends[0].height / 4, columns = 8;
+        // Four to a row, each half the picture's width and height.
+        constexpr int shrink = 2;
+        const int w = ends[0].width / shrink, h = ends[0].height / shrink, columns = 4;
         const int rows = (static_cast<int>(ends.size()) + columns - 1) / columns;
         std::vector<unsigned char> sheet(static_cast<std::size_t>(w * columns) * h * rows * 4, 255);
         for (std::size_t k = 0; k < ends.size(); ++k) {
@@ -214,16 +215,16 @@ TEST_F(Story_Frames, EveryStepChangesThePictureAndNoTextCoversTheMonk) {
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     for (int c = 0; c < 4; ++c) {
-                        int sum = 0;  // the mean of the 4 x 4 pixels it stands for
-                        for (int dy = 0; dy < 4; ++dy)
-                            for (int dx = 0; dx < 4; ++dx)
-                                sum += ends[k].rgba[((static_cast<std::size_t>(y * 4 + dy) *
+                        int sum = 0;  // the mean of the pixels it stands for
+                        for (int dy = 0; dy < shrink; ++dy)
+                            for (int dx = 0; dx < shrink; ++dx)
+                                sum += ends[k].rgba[((static_cast<std::size_t>(y * shrink + dy) *
                                                           ends[k].width +
-                                                      x * 4 + dx) *
+                                                      x * shrink + dx) *
                                                      4) +
                                                     c];
                         sheet[((static_cast<std::size_t>(oy + y) * w * columns) + ox + x) * 4 + c] =
-                            static_cast<unsigned char>(sum / 16);
+                            static_cast<unsigned char>(sum / (shrink * shrink));
                     }
                 }
             }
