@@ -40,13 +40,13 @@
 #include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
-#include "engine/render/font.h"
-#include "engine/render/gl_renderer.h"
-#include "engine/render/png_io.h"
+#include "engine/picture/png_io.h"
+#include "engine/render/gles3/gl_renderer.h"
 #include "engine/render_components.h"
 #include "engine/scene_file.h"
 #include "engine/services.h"
 #include "engine/store.h"
+#include "engine/text/font.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
 #include "long_trail.h"
@@ -294,7 +294,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    auto font = Font::open_game_font({}, error);
+    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
     if (!font) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/font.h"
-#include "engine/render/gl_renderer.h"
+#include "engine/render/gles3/gl_renderer.h"
+#include "engine/text/font.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -38,7 +38,7 @@ struct Offscreen_Gl {
             error = SDL_GetError();
             return;
         }
-        font = Font::open_game_font({}, error);
+        font = Font::open_game_font({}, asset_dir, error);
         if (!font) return;
         renderer = std::make_unique<Gl_Renderer>(*font, asset_dir);
         if (!renderer->init(error)) renderer.reset();

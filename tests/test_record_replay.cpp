@@ -121,6 +121,7 @@ TEST_F(Record_Replay, AWindowRunOnTheRealClockReplaysHeadlessExactly) {
     auto platform = std::make_unique<Leaving_Window>(std::move(window), 60);
     Window_Options w;
     w.offscreen_ok = true;
+    w.asset_dir = TUMBLE_ASSET_DIR;  // its font
     ASSERT_EQ(platform->open(w), Open_Result::opened);
     Loop_Options loop;
     loop.frames = 200;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/portable.h"
+
 namespace tumble {
 
 std::string usage() {
@@ -15,7 +17,8 @@ std::string usage() {
            "  --scene NAME         open this scene instead of the front page\n"
            "  --touches FILE       replay a touch script (see docs/touch-script.md)\n"
            "  --screenshot FILE    after the frames, write the last frame as PNG and exit\n"
-           "  --font FILE          a font file covering Chinese (default: found by fontconfig)\n"
+           "  --font FILE|FAMILY   draw texts with a font file, or a family fontconfig finds;\n"
+           "                       it must cover Chinese (default: the game's own font)\n"
            "  --fullscreen         start fullscreen (F11 toggles)\n"
            "  --window WxH         window size in pixels (default 540x960); a wider window shows\n"
            "                       the portrait view between bars\n"
@@ -34,7 +37,7 @@ std::string usage() {
 namespace {
 template <class T>
 bool parse_number(const std::string& s, T& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto [p, ec] = portable::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The contract every platform backend fulfils. The headless backend (headless.cpp)
-// and the window backend (render/) each implement it; only the program's main picks
-// one and wires it to the world and the game loop.
+// The contract every platform backend fulfils (docs/platforms.md). The headless backend
+// (headless.h) and the window backend (platform/sdl/) each implement it; only the
+// program's main picks one and wires it to the world and the game loop, whose step() it
+// then drives one frame at a time.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ struct Window_Options {
     int height = 960;
     bool fullscreen = false;
     std::string title = "tumble";
-    std::filesystem::path font_file;  // empty: found through fontconfig
+    std::filesystem::path font_file;  // a file or family; empty: the game's own
     std::filesystem::path asset_dir;  // where pictures named by scenes are read
     bool offscreen_ok = false;        // no display needed (a screenshot run)
     int msaa_samples = -1;            // multisampling; -1: what suits the GL renderer
