@@ -17,7 +17,7 @@
 #include "Scripts/stored_keys.h"
 #include "Treasure_Box/Story_Framing_Ctrl.h"
 #include "engine/component_types.h"
-#include "engine/render/png_io.h"
+#include "engine/picture/png_io.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
 #include "offscreen_gl.h"
