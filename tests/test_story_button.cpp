@@ -89,6 +89,18 @@ TEST_F(Story_Button, TheStoryGetsTheResultAndTheHoldsWhileItPlays) {
 }
 
 // A press held from the story does not count: replay only after it is let go.
+// The caption invites a press while the story comes in: one still held when the story
+// starts plays it (the opening used to drop it, and the story stood still under the finger).
+TEST_F(Story_Button, APressMadeWhileTheStoryOpensPlaysItOnceItStarts) {
+    settled(/*with_story=*/true);
+    click();
+    world.run_frame(sixtieth);
+    manager->Anim_Action_Btn(true);
+    EXPECT_FALSE(story->is_hold_on_btn) << "the story is not playing yet";
+    ASSERT_TRUE(run_until([&] { return index() == 888; }, 90));
+    EXPECT_TRUE(story->is_hold_on_btn);
+}
+
 TEST_F(Story_Button, APressHeldAcrossTheStorysEndWaitsForTheRelease) {
     settled(/*with_story=*/true);
     click();

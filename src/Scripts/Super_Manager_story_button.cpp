@@ -90,7 +90,9 @@ Sequence Super_Manager::Do_Anim_Action() {
     do_anim_action_index = story_playing;
     if (auto* story = m_Treasure_Manager.get()) {
         story->Anim_Ctrl(is_success_escape, now_total_score);
-        story->is_hold_on_btn = false;
+        // A stale hold does not count, but a press made while the story came in (its
+        // caption already invites it) and still held does: the story plays at once.
+        story->is_hold_on_btn = is_hold_on_btnn;
     } else {
         // The story's place: a scene without one has nothing to play, so it is over at once.
         Final_Continue_Btn();
