@@ -232,9 +232,9 @@ std::vector<Node_Def> build_nodes() {
     add("shrine roof", "hip roof 0.62 x 0.16 x 0.52, origin at the bottom centre", [=](int p) {
         return Pose{shrine_part({0, 0.43, 0}), shrine_yaw, staged(p, {{5, 1.0}})};
     });
-    add("incense burner", "tripod bowl 0.6 wide, 0.5 tall, origin at the bottom", [=](int p) {
+    add("incense burner", "tripod bowl 0.36 wide, 0.3 tall, origin at the bottom", [=](int p) {
         const Vec3 front = shrine_part({0, 0, -0.34});
-        return Pose{on_ground(front.x, front.z), shrine_yaw * yaw(60.0), staged(p, {{1, 0.25}})};
+        return Pose{on_ground(front.x, front.z), shrine_yaw * yaw(60.0), staged(p, {{1, 1.0}})};
     });
 
     // 22, 23: the bell and its frame; the monk rings it on his way down.
@@ -254,11 +254,12 @@ std::vector<Node_Def> build_nodes() {
         double r, degrees;
         int sapling, young, grown;
     };
-    // The first stands on the summit; the others are planted as saplings on the way down
-    // and grow up as the monk passes them (r: how far beside the walk, by his side).
-    const Pine pines[8] = {{0.45, -120, 1, 12, 26}, {0.5, 0, 6, 10, 12},   {-0.5, 0, 6, 13, 15},
-                           {0.55, 0, 6, 16, 18},    {-0.55, 0, 6, 37, 40}, {0.5, 0, 9, 41, 43},
-                           {-0.5, 0, 9, 45, 47},    {0.6, 0, 9, 49, 51}};
+    // The first is planted on the summit beside the monk as he rises; the others are planted as
+    // saplings on the way down and grow up as the monk passes them (r: how far beside the walk, by
+    // his side).
+    const Pine pines[8] = {{0.6, 100, 1, 1, 26}, {0.5, 0, 6, 10, 12},   {-0.5, 0, 6, 13, 15},
+                           {0.55, 0, 6, 16, 18}, {-0.55, 0, 6, 37, 40}, {0.5, 0, 9, 41, 43},
+                           {-0.5, 0, 9, 45, 47}, {0.6, 0, 9, 49, 51}};
     for (int k = 0; k < 8; ++k) {
         add("pine " + std::to_string(k + 1), "pine tree 0.8 tall, origin at the foot of the trunk",
             [pine = pines[k], k](int p) {
