@@ -15,7 +15,7 @@ void Hit_Feedback::on_create() {
 
 void Hit_Feedback::Axe_Struck(Struck what, Vector at) {
     bool ring = what == Struck::ring;
-    if (store().get_int(stored::bgm) == 0)
+    if (stored::read_int(store(), stored::bgm) == 0)
         if (auto* sound = (ring ? ring_sound : sign_sound).get()) sound->play();
     auto* flash = flash_rend.get();
     if (!flash) return;
