@@ -88,7 +88,9 @@ db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES('total_score', ?)
 db.commit()
 PY
 }
-for shot in "story_open 2060 0" "story_first 2100 0" "story_middle 2160 42000" \
+# The story's first second: the button clicked at frame 1991, then 0.1, 0.5 and 0.9 s on.
+for shot in "story_second_1 1997 0" "story_second_2 2021 0" "story_second_3 2045 0" \
+    "story_open 2060 0" "story_first 2100 0" "story_middle 2160 42000" \
     "story_complete 2330 19999900"; do
     set -- $shot
     rm -rf "$scratch/data-$1"
@@ -97,6 +99,12 @@ for shot in "story_open 2060 0" "story_first 2100 0" "story_middle 2160 42000" \
         --frames "$2" --touches "$story" --screenshot "$out/$1.png" >/dev/null 2>&1
     echo "$out/$1.png"
 done
+
+# The 56 steps of the story, each as it ends, four to a row (docs/story.md): drawn by the
+# test that checks each step's change.
+TUMBLE_STORY_SHEET_OUT=$out/story_sheet.png build/tests/tumble_tests \
+    --gtest_filter='Story_Frames.*' >/dev/null
+echo "$out/story_sheet.png"
 
 # Settlements after a catch, on the settings the notes' round left behind, from scripted
 # hits (docs/targets.md): 4 rings, and a long trail of 23 hits at the stack's outermost ring.

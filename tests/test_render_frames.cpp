@@ -443,5 +443,43 @@ TEST_F(Render_Test, ACameraDrawsIntoItsTargetsPicture) {
     EXPECT_LT(hidden.at(270, 700).b, 20);
 }
 
+// The picture is drawn at the pixels it covers on the screen, in its renderer's shape: a
+// small board far away gets a small picture, one drawn at twice the screen's size a sharp
+// one, and the wide window's view between bars the same picture as the phone.
+TEST_F(Render_Test, ATargetsPictureHasThePixelsItShowsAt) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj far_eye = world.create_object("Far_Camera");
+    far_eye.node().set_position({0, -300, 0});
+    auto& far = far_eye.add<Camera>();
+    Obj board = world.create_object("Board");
+    auto& picture = board.add<Mesh_Renderer>();
+    picture.mesh.shape = "quad";
+    picture.mesh.size = {2, 1, 1};
+    picture.material.unlit = true;
+    picture.material.set_float("_alpha_strength", 1);
+    far.target_rend = Ref<Mesh_Renderer>(&picture);
+    // The main camera's vertical field of 60 degrees spans 2 tan(30) x 10 = 11.55 units at
+    // the board: 1 unit shows 960 / 11.55 = 83 pixels tall.
+    struct Case {
+        const char* what;
+        float scale;
+        int screen_w, screen_h;
+        int height;  // expected, to the next 8 pixels
+    } cases[] = {
+        {"phone", 1, 540, 960, 88},
+        {"scaled up", 3, 540, 960, 256},
+        {"wide window", 1, 1280, 720, 64},
+        {"larger than the view", 30, 540, 960, 960},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.node().set_local_scale(Vector(c.scale));
+        draw(c.screen_w, c.screen_h);
+        const Gl_Renderer::Picture_Size size = renderer->picture_size(far);
+        EXPECT_EQ(size.height, c.height);
+        EXPECT_NEAR(size.width, 2 * size.height, 1);
+    }
+}
+
 }  // namespace
 }  // namespace tumble

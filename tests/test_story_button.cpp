@@ -43,7 +43,9 @@ TEST_F(Story_Button, WithoutAStoryTheButtonLeadsToContinueAndReplay) {
     EXPECT_EQ(index(), -99);
     EXPECT_EQ(cam->cam_action_mark, Cam_Ctrl::story_view);
     EXPECT_TRUE(story_root.active_self());
-    EXPECT_EQ(btn_txt->text, "");
+    // The caption says what holding the button will do from the click on: a blank button
+    // for the second of the opening looked broken.
+    EXPECT_EQ(btn_txt->text, "收获成果");
 
     ASSERT_TRUE(run_until([&] { return index() != -99; }, 90));
     EXPECT_EQ(index(), 1);
@@ -87,6 +89,18 @@ TEST_F(Story_Button, TheStoryGetsTheResultAndTheHoldsWhileItPlays) {
 }
 
 // A press held from the story does not count: replay only after it is let go.
+// The caption invites a press while the story comes in: one still held when the story
+// starts plays it (the opening used to drop it, and the story stood still under the finger).
+TEST_F(Story_Button, APressMadeWhileTheStoryOpensPlaysItOnceItStarts) {
+    settled(/*with_story=*/true);
+    click();
+    world.run_frame(sixtieth);
+    manager->Anim_Action_Btn(true);
+    EXPECT_FALSE(story->is_hold_on_btn) << "the story is not playing yet";
+    ASSERT_TRUE(run_until([&] { return index() == 888; }, 90));
+    EXPECT_TRUE(story->is_hold_on_btn);
+}
+
 TEST_F(Story_Button, APressHeldAcrossTheStorysEndWaitsForTheRelease) {
     settled(/*with_story=*/true);
     click();

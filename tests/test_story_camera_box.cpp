@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Treasure_Box/Story_Framing_Ctrl.h"
 #include "story_world.h"
 
 namespace tumble {
@@ -98,6 +99,54 @@ TEST_F(Story_Camera, TheMouseTurnsLikeAFinger) {
     frames(1);
     story->Cam_Ctrl_For_Editor();
     EXPECT_EQ(reference.node().local_rotation(), identity_rotation);
+}
+
+// The pivot above the orbit reference takes the current step's framing (entry g at x = g
+// here, the last for the complete story). Before the playback the camera waits on the
+// reference, so the story opens on its step; once playing, a new step's framing is glided
+// to, and the orbit still turns the reference under the pivot.
+struct Story_Framing : Story_World {
+    Story_Framing_Ctrl* framing = nullptr;
+    void build_framed(std::int64_t total) {
+        build(std::to_string(total).c_str(), {}, [&] {
+            framing = &reference.node().parent().object().add<Story_Framing_Ctrl>();
+            for (int g = 0; g <= 56; ++g) {
+                framing->step_pos_list.push_back(Vector(g, 1, 0));
+                framing->step_rot_list.push_back(euler_to_rotation(Vector(0, g, 0)));
+            }
+        });
+        frames(1);
+    }
+};
+
+TEST_F(Story_Framing, TheCameraWaitsOnTheStepsFramingThenGlidesToTheNext) {
+    build_framed(Story_Tables{}.T(12) + 99);
+    EXPECT_EQ(reference.node().position(), Vector(12, 1, 0));
+    EXPECT_EQ(camera.node().position(), reference.node().position());
+    EXPECT_TRUE(near(camera.node().rotation(), euler_to_rotation(Vector(0, 12, 0))));
+
+    story->Anim_Ctrl(true, T(13) + 50);
+    play_through();
+    EXPECT_EQ(story->now_index_in_all_clip, 13);
+    EXPECT_EQ(reference.node().position(), Vector(13, 1, 0));
+    const float gap = glm::length(camera.node().position() - reference.node().position());
+    EXPECT_GT(gap, 0) << "the camera jumped instead of gliding";
+    EXPECT_LT(gap, 1);
+    frames(240);
+    EXPECT_TRUE(near(camera.node().position(), reference.node().position(), 1e-3f));
+
+    // A drag still turns the reference, under the pivot.
+    world.input().push({Input_Event::Kind::finger_down, 1, {500, 500}});
+    frames(1);
+    world.input().push({Input_Event::Kind::finger_move, 1, {540, 500}});
+    frames(1);
+    EXPECT_NE(reference.node().local_rotation(), identity_rotation);
+    EXPECT_EQ(reference.node().position(), Vector(13, 1, 0));
+}
+
+TEST_F(Story_Framing, ACompleteStoryTakesTheLastFraming) {
+    build_framed(Story_Tables{}.T(56) + 5);
+    EXPECT_EQ(reference.node().position(), Vector(56, 1, 0));
 }
 
 TEST_F(Story_World, ACompleteStoryOpensTheBoxAtOnce) {

@@ -106,6 +106,29 @@ TEST(Story_Placement, ATotalAtOrBeyondTheLastStepIsTheCompleteStory) {
     }
 }
 
+// The story's title band comes in with the story, a second before the playback starts:
+// it already names the step the total stands at (it was empty for that second).
+TEST(Story_Placement, TheTitleAndProgressShowTheStepBeforeThePlaybackStarts) {
+    {
+        Story_Fixture f;
+        f.build(std::to_string(Story_Tables{}.T(12) + 30).c_str());
+        EXPECT_EQ(f.title->text, f.story->stroy_title_names[13]);
+        EXPECT_EQ(f.progress->text, "(30/100)");
+        EXPECT_TRUE(f.progress->object().active_self());
+        // The points still to play are not known yet: their badge waits for the playback.
+        EXPECT_FALSE(f.score->object().active_self());
+        f.story->Anim_Ctrl(true, Story_Tables{}.T(12) + 80);
+        EXPECT_TRUE(f.score->object().active_self());
+        EXPECT_EQ(f.score->text, "50");
+    }
+    {
+        Story_Fixture f;
+        f.build("5600");
+        EXPECT_EQ(f.title->text, "功成名就");
+        EXPECT_FALSE(f.progress->object().active_self());
+    }
+}
+
 TEST(Story_Placement, PropsFollowTheStep) {
     struct Case {
         int g;

@@ -61,8 +61,10 @@ void Super_Manager::Replay() {
 }
 
 Sequence Super_Manager::Do_Anim_Action() {
-    // 1. The story comes in: the camera turns to it.
-    set_text(do_anim_btn_txt, "");
+    // 1. The story comes in: the camera turns to it. The button says at once what holding
+    // it will do (a blank button for the second of the opening looked broken); it answers
+    // only once the story plays.
+    set_text(do_anim_btn_txt, is_success_escape ? "收获成果" : "进退舍得");
     float tim = 0;
     if (auto* player = m_Player_Ctrl.get())
         if (auto* cam = player->m_Cam_Ctrl.get()) cam->cam_action_mark = Cam_Ctrl::story_view;
@@ -88,7 +90,9 @@ Sequence Super_Manager::Do_Anim_Action() {
     do_anim_action_index = story_playing;
     if (auto* story = m_Treasure_Manager.get()) {
         story->Anim_Ctrl(is_success_escape, now_total_score);
-        story->is_hold_on_btn = false;
+        // A stale hold does not count, but a press made while the story came in (its
+        // caption already invites it) and still held does: the story plays at once.
+        story->is_hold_on_btn = is_hold_on_btnn;
     } else {
         // The story's place: a scene without one has nothing to play, so it is over at once.
         Final_Continue_Btn();

@@ -27,6 +27,10 @@ void hide_object_of(const Ref<Text_Mesh>& text) {
     if (auto* t = text.get()) t->object().set_active(false);
 }
 
+void show_object_of(const Ref<Text_Mesh>& text) {
+    if (auto* t = text.get()) t->object().set_active(true);
+}
+
 void set_knock(const Ref<Animator>& fish, bool knock) {
     if (auto* a = fish.get()) a->set_bool("settle_knock", knock);
 }
@@ -80,6 +84,13 @@ std::string Treasure_Manager::field_problem() const {
 void Treasure_Manager::on_create() {
     Load_Data();
     Init_Data();
+    // The title and progress of the step the total stands at, already there when the story
+    // comes in (the playback writes the same when it starts a second later), so that the
+    // title band never shows empty.
+    if (has_tables_) show_step_texts();
+    // The points still to play are known only when the story opens: until then their
+    // badge is not shown (it came in empty).
+    hide_object_of(score_text);
     if (treasure_cam_trans && cam_trans_ref)
         treasure_cam_trans.set_position_and_rotation(cam_trans_ref.position(),
                                                      cam_trans_ref.rotation());
@@ -262,21 +273,30 @@ std::int32_t Treasure_Manager::speed_limit(std::int64_t aim) const {
     return speed < 3 ? 2 : speed;
 }
 
+void Treasure_Manager::show_step_texts() {
+    if (is_finish_all_anim) {
+        hide_object_of(progress_text);
+        set_text(story_title_text, complete_title);
+    } else {
+        set_text(progress_text, progress_label());
+        set_text(story_title_text, step_title());
+    }
+}
+
 Sequence Treasure_Manager::Do_Anim_Ctrl() {
     set_text(score_text, std::to_string(now_total_score - now_score));
+    show_object_of(score_text);
     is_treasure_box_action = true;
     if (!has_tables_) {
         // The story cannot move (its tables are broken): the round still goes on.
         now_score = now_total_score;
     } else if (is_finish_all_anim) {
-        hide_object_of(progress_text);
-        set_text(story_title_text, complete_title);
+        show_step_texts();
         max_story_score = all_clip_step_tatal_score_list[static_cast<std::size_t>(std::min<int>(
             now_index_in_all_clip, static_cast<int>(all_clip_step_tatal_score_list.size()) - 1))];
         start(Open_Box());
     } else {
-        set_text(progress_text, progress_label());
-        set_text(story_title_text, step_title());
+        show_step_texts();
     }
     std::int64_t speed = 0;
     std::int64_t max_speed = speed_limit(now_total_score);

@@ -141,6 +141,8 @@ class Treasure_Manager : public Component {
     bool build_tables();
     void place_at_stored_total();
     void place_complete_story();
+    // The title of the current step and its progress; "功成名就" and no progress once complete.
+    void show_step_texts();
     void apply_pose();
     void turn_reference(float yaw_degrees, float pitch_degrees);
 

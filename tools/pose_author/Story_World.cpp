@@ -103,6 +103,18 @@ Vec3 monk_position(double pose) {
     return on_ground(last.x, last.z, last.lift);
 }
 
+// A spot beside the walk at `pose`: `side` to the monk's left (negative: his right) and
+// `ahead` along his way, on the ground. Things that appear or change at a pose stand there,
+// so that the story camera, which frames the monk, sees them.
+Vec3 beside_walk(double pose, double side, double ahead = 0.0) {
+    const Vec3 a = monk_position(pose);
+    const Vec3 b = monk_position(pose + 0.5);
+    Vec3 d{b.x - a.x, 0, b.z - a.z};
+    if (std::sqrt(d.x * d.x + d.z * d.z) < 1e-6) d = {0, 0, 1};
+    d = normalize(d);
+    return on_ground(a.x + d.z * side + d.x * ahead, a.z - d.x * side + d.z * ahead);
+}
+
 // Where the monk sits at the end, facing down into the valley.
 constexpr double throne_x = 2.98, throne_z = 3.86;
 constexpr double throne_height = 0.25;
@@ -187,8 +199,11 @@ std::vector<Node_Def> build_nodes() {
     for (int k = 0; k < 12; ++k) {
         add("path stone " + std::to_string(k + 1), "slab 1.0 x 0.12 x 0.7, centred",
             [k, appears = stone_appears[k]](int p) {
-                const double along = 1.0 + k * (7.6 / 11.0);
-                const Vec3 c = monk_position(along);
+                // The last two wait by the gate and are laid on the lower path late on.
+                const int laid = k == 10 ? 48 : k == 11 ? 50 : 0;
+                const double along = laid ? laid + 0.6 : 1.0 + k * (7.6 / 11.0);
+                Vec3 c = monk_position(along);
+                if (p < laid) c = beside_walk(8.2, 0.35 + 0.1 * (k - 10));
                 const double side = (k % 2 == 0) ? 0.04 : -0.04;
                 const double x = c.x + side, z = c.z;
                 return Pose{on_ground(x, z, 0.012), lie_on_slope(x, z) * yaw(23.0 + 41.0 * k),
@@ -217,9 +232,9 @@ std::vector<Node_Def> build_nodes() {
     add("shrine roof", "hip roof 0.62 x 0.16 x 0.52, origin at the bottom centre", [=](int p) {
         return Pose{shrine_part({0, 0.43, 0}), shrine_yaw, staged(p, {{5, 1.0}})};
     });
-    add("incense burner", "tripod bowl 0.6 wide, 0.5 tall, origin at the bottom", [=](int p) {
+    add("incense burner", "tripod bowl 0.36 wide, 0.3 tall, origin at the bottom", [=](int p) {
         const Vec3 front = shrine_part({0, 0, -0.34});
-        return Pose{on_ground(front.x, front.z), shrine_yaw * yaw(60.0), staged(p, {{1, 0.25}})};
+        return Pose{on_ground(front.x, front.z), shrine_yaw * yaw(60.0), staged(p, {{1, 1.0}})};
     });
 
     // 22, 23: the bell and its frame; the monk rings it on his way down.
@@ -239,14 +254,19 @@ std::vector<Node_Def> build_nodes() {
         double r, degrees;
         int sapling, young, grown;
     };
-    const Pine pines[8] = {{0.45, -120, 1, 12, 26}, {1.6, 70, 6, 15, 29},  {1.9, -25, 6, 18, 32},
-                           {2.4, 35, 6, 21, 35},    {1.2, -70, 6, 24, 38}, {2.8, 75, 9, 27, 41},
-                           {3.2, -5, 9, 30, 44},    {3.6, 55, 9, 33, 47}};
+    // The first is planted on the summit beside the monk as he rises; the others are planted as
+    // saplings on the way down and grow up as the monk passes them (r: how far beside the walk, by
+    // his side).
+    const Pine pines[8] = {{0.6, 100, 1, 1, 26}, {0.5, 0, 6, 10, 12},   {-0.5, 0, 6, 13, 15},
+                           {0.55, 0, 6, 16, 18}, {-0.55, 0, 6, 37, 40}, {0.5, 0, 9, 41, 43},
+                           {-0.5, 0, 9, 45, 47}, {0.6, 0, 9, 49, 51}};
     for (int k = 0; k < 8; ++k) {
         add("pine " + std::to_string(k + 1), "pine tree 0.8 tall, origin at the foot of the trunk",
             [pine = pines[k], k](int p) {
+                const Vec3 at = k == 0 ? polar_on_ground(pine.r, pine.degrees)
+                                       : beside_walk(pine.grown, pine.r, 0.15);
                 return Pose{
-                    polar_on_ground(pine.r, pine.degrees), yaw(17.0 + 53.0 * k),
+                    at, yaw(17.0 + 53.0 * k),
                     staged(p, {{pine.sapling, 0.1}, {pine.young, 0.25}, {pine.grown, 1.0}})};
             });
     }
@@ -256,14 +276,25 @@ std::vector<Node_Def> build_nodes() {
         double r, degrees, tilt_x, tilt_z, scale;
         int appears;
     };
-    const Rock rocks[6] = {{1.05, 40, 12, -8, 0.25, 6}, {1.5, -45, -10, 14, 0.25, 6},
-                           {2.2, 95, 7, 11, 0.25, 6},   {2.6, -60, -15, -6, 0.25, 7},
-                           {3.0, 20, 9, -13, 1.0, 7},   {3.4, 110, -12, 10, 1.0, 7}};
+    // Quarried on the summit, then carried down one at a time and set beside the walk
+    // (`carried`: the pose at which it stands in its new place; `side` beside the walk).
+    struct Carried_Rock {
+        double r, degrees, tilt_x, tilt_z, scale;
+        int appears, carried;
+        double side;
+    };
+    const Carried_Rock rocks[6] = {
+        {0.75, 40, 12, -8, 0.25, 6, 19, -0.42}, {0.8, -45, -10, 14, 0.25, 6, 22, 0.42},
+        {0.85, 95, 7, 11, 0.25, 6, 25, -0.45},  {0.7, -60, -15, -6, 0.25, 7, 28, 0.45},
+        {0.9, 20, 9, -13, 0.25, 7, 29, -0.45},  {0.8, 110, -12, 10, 0.25, 7, 31, 0.45}};
     for (int k = 0; k < 6; ++k) {
-        add("rock " + std::to_string(k + 1), "boulder about 0.6 across, centred",
+        add("rock " + std::to_string(k + 1), "boulder about 1.2 across, centred",
             [rock = rocks[k], k](int p) {
-                return Pose{polar_on_ground(rock.r, rock.degrees, 0.05 * rock.scale),
-                            yaw(31.0 + 67.0 * k) * pitch(rock.tilt_x) * roll(rock.tilt_z),
+                const Vec3 at =
+                    p < rock.carried
+                        ? polar_on_ground(rock.r, rock.degrees, 0.1 * rock.scale)
+                        : beside_walk(rock.carried, rock.side, 0.1) + Vec3{0, 0.1 * rock.scale, 0};
+                return Pose{at, yaw(31.0 + 67.0 * k) * pitch(rock.tilt_x) * roll(rock.tilt_z),
                             staged(p, {{rock.appears, rock.scale}})};
             });
     }
@@ -298,32 +329,34 @@ std::vector<Node_Def> build_nodes() {
     });
 
     // 46-52: the lotus pond at the foot of the mountain; leaves and flowers open one by one.
-    const Vec3 pond{3.0, valley_y + 0.01, 4.9};
-    add("lotus pond", "water disc, radius 0.9, 0.02 thick, centred", [=](int p) {
-        return Pose{pond, yaw(12.0), staged(p, {{11, 1.0}})};
+    // A lotus pond dug beside the walk half way down; leaves and flowers open one by one
+    // while the monk passes it.
+    const Vec3 pond = beside_walk(19.0, -0.75) + Vec3{0, 0.01, 0};
+    add("lotus pond", "water disc, radius 0.5, 0.02 thick, centred", [=](int p) {
+        return Pose{pond, lie_on_slope(pond.x, pond.z) * yaw(12.0), staged(p, {{11, 1.0}})};
     });
     struct Lotus {
         double dx, dz;
         int opens;
     };
-    const Lotus leaves[3] = {{0.3, -0.2, 14}, {-0.35, 0.15, 17}, {0.1, 0.45, 20}};
+    const Lotus leaves[3] = {{0.15, -0.12, 14}, {-0.18, 0.08, 17}, {0.05, 0.2, 20}};
     for (int k = 0; k < 3; ++k) {
-        add("lotus leaf " + std::to_string(k + 1), "flat leaf disc, radius 0.5, centred",
+        add("lotus leaf " + std::to_string(k + 1), "flat leaf disc, radius 1, centred",
             [=, leaf = leaves[k]](int p) {
                 const double bob = 0.004 * sin_deg(30.0 * p + 90.0 * k);
-                return Pose{pond + Vec3{leaf.dx, 0.012 + bob, leaf.dz},
+                return Pose{pond + Vec3{leaf.dx, 0.012 + bob - slope * 0.3 * leaf.dz, leaf.dz},
                             yaw(37.0 * k + 3.0 * sin_deg(30.0 * p)) * pitch(2.0),
                             staged(p, {{leaf.opens, 0.1}, {leaf.opens + 6, 0.25}})};
             });
     }
-    const Lotus flowers[3] = {{0.28, -0.12, 42}, {-0.3, 0.22, 45}, {0.16, 0.5, 48}};
+    const Lotus flowers[3] = {{0.2, 0.05, 21}, {-0.05, -0.2, 23}, {-0.2, 0.2, 26}};
     for (int k = 0; k < 3; ++k) {
         add("lotus flower " + std::to_string(k + 1),
-            "pink lotus flower 0.4 across, origin at its base", [=, flower = flowers[k]](int p) {
+            "pink lotus flower 1 across, origin at its base", [=, flower = flowers[k]](int p) {
                 const double bob = 0.004 * sin_deg(30.0 * p + 90.0 * k + 45.0);
-                return Pose{pond + Vec3{flower.dx, 0.03 + bob, flower.dz},
+                return Pose{pond + Vec3{flower.dx, 0.03 + bob - slope * 0.3 * flower.dz, flower.dz},
                             yaw(71.0 * k - 4.0 * sin_deg(25.0 * p)) * roll(-3.0),
-                            staged(p, {{flower.opens, 0.1}, {flower.opens + 3, 0.25}})};
+                            staged(p, {{flower.opens, 0.1}, {flower.opens + 9, 0.25}})};
             });
     }
 
@@ -337,7 +370,8 @@ std::vector<Node_Def> build_nodes() {
         });
 
     // 54-58: lantern poles along the path, swaying.
-    const double lantern_along[5] = {9.6, 14.0, 20.0, 27.0, 34.0};
+    // Made at the mountain gate, then carried down and planted beside the walk one by one.
+    const int lantern_planted[5] = {34, 38, 42, 44, 46};
     const int lantern_appears[5] = {8, 8, 8, 9, 9};
     for (int k = 0; k < 5; ++k) {
         const int node = 54 + k;
@@ -345,11 +379,10 @@ std::vector<Node_Def> build_nodes() {
             "lantern pole " + std::to_string(k + 1),
             "bamboo pole 1.4 tall with a red lantern at its top, origin at the foot",
             [=](int p) {
-                const Vec3 a = monk_position(lantern_along[k]);
-                const Vec3 b = monk_position(lantern_along[k] + 0.5);
-                const Vec3 d = normalize(Vec3{b.x - a.x, 0, b.z - a.z});
-                const double x = a.x - d.z * 0.14, z = a.z + d.x * 0.14;  // to the left of the walk
-                return Pose{on_ground(x, z), roll(sway_degrees(p, node, 5.0)),
+                const Vec3 at = p < lantern_planted[k]
+                                    ? beside_walk(8.2, -0.3 - 0.06 * k)
+                                    : beside_walk(lantern_planted[k], k % 2 ? -0.32 : 0.32);
+                return Pose{at, roll(sway_degrees(p, node, 5.0)),
                             staged(p, {{lantern_appears[k], 0.25}})};
             },
             true);
@@ -430,7 +463,7 @@ std::vector<Node_Def> build_nodes() {
     });
 
     // 78-83: the pagoda, built storey by storey.
-    const Vec3 pagoda = on_ground(-0.35, 2.8);
+    const Vec3 pagoda = beside_walk(31.0, 0.7);
     for (int k = 0; k < 6; ++k) {
         const bool spire = k == 5;
         const double widths[5] = {0.60, 0.52, 0.45, 0.38, 0.32};

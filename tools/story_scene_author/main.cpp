@@ -7,6 +7,7 @@
 // the story drives it with, read from the clip texts in POSE_DIR; the story manager with
 // its score tables and step titles; the story camera, its orbit reference and the wooden
 // fish in front of it; the treasure box; the props; the story's screen texts.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -117,10 +118,10 @@ std::vector<Part> bamboo() {
 
 std::vector<Part> lantern_pole() {
     return {
-        standing_cylinder(0.015, 1.4, {0, 0.7, 0}, "#b89b5e", 8),
-        {"box", {0.22, 0.015, 0.015}, {0.08, 1.36, 0}, {}, "#b89b5e"},
-        {"sphere", {0.12, 0.16, 0.12}, {0.17, 1.26, 0}, {}, "#e0402a", true, 12},
-        {"box", {0.05, 0.02, 0.05}, {0.17, 1.17, 0}, {}, "#f2c14e", true},
+        standing_cylinder(0.04, 1.4, {0, 0.7, 0}, "#b89b5e", 8),
+        {"box", {0.3, 0.04, 0.04}, {0.12, 1.36, 0}, {}, "#b89b5e"},
+        {"sphere", {0.3, 0.4, 0.3}, {0.25, 1.12, 0}, {}, "#e0402a", true, 12},
+        {"box", {0.12, 0.05, 0.12}, {0.25, 0.9, 0}, {}, "#f2c14e", true},
     };
 }
 
@@ -172,12 +173,12 @@ std::vector<Part> lotus_flower() {
     for (int k = 0; k < 6; ++k) {
         const double a = k * 60.0 * 3.14159265358979 / 180;
         p.push_back({"sphere",
-                     {0.1, 0.16, 0.05},
-                     {0.09 * std::sin(a), 0.08, 0.09 * std::cos(a)},
+                     {0.25, 0.4, 0.125},
+                     {0.225 * std::sin(a), 0.2, 0.225 * std::cos(a)},
                      {-25, k * 60.0, 0},
                      "#f28cb4"});
     }
-    p.push_back({"sphere", {0.12, 0.1, 0.12}, {0, 0.07, 0}, {}, "#f2c14e"});
+    p.push_back({"sphere", {0.3, 0.25, 0.3}, {0, 0.175, 0}, {}, "#f2c14e"});
     return p;
 }
 
@@ -213,11 +214,11 @@ std::vector<Part> look_of(int node) {
             return {{"box", {0.5, 0.04, 0.4}, {0, 0.02, 0}, {}, "#5a3a22"},
                     {"cone", {0.88, 0.12, 0.74}, {0, 0.1, 0}, {0, 45, 0}, "#3d3f47", false, 4}};
         case 21:
-            return {{"sphere", {0.6, 0.3, 0.6}, {0, 0.3, 0}, {}, "#8c6d3f"},
-                    standing_cylinder(0.03, 0.2, {0.2, 0.1, 0}, "#6b522e"),
-                    standing_cylinder(0.03, 0.2, {-0.1, 0.1, 0.17}, "#6b522e"),
-                    standing_cylinder(0.03, 0.2, {-0.1, 0.1, -0.17}, "#6b522e"),
-                    standing_cylinder(0.015, 0.2, {0, 0.5, 0}, "#e0402a", 6)};
+            return {{"sphere", {0.36, 0.18, 0.36}, {0, 0.18, 0}, {}, "#8c6d3f"},
+                    standing_cylinder(0.018, 0.12, {0.12, 0.06, 0}, "#6b522e"),
+                    standing_cylinder(0.018, 0.12, {-0.06, 0.06, 0.1}, "#6b522e"),
+                    standing_cylinder(0.018, 0.12, {-0.06, 0.06, -0.1}, "#6b522e"),
+                    standing_cylinder(0.009, 0.12, {0, 0.3, 0}, "#e0402a", 6)};
         case 22:
             return {{"box", {0.04, 0.42, 0.04}, {-0.18, 0.21, 0}, {}, "#6b4423"},
                     {"box", {0.04, 0.42, 0.04}, {0.18, 0.21, 0}, {}, "#6b4423"},
@@ -240,7 +241,7 @@ std::vector<Part> look_of(int node) {
         case 35:
         case 36:
         case 37:
-            return {{"sphere", {0.6, 0.38, 0.5}, {0, 0, 0}, {}, "#8a857c", false, 7}};
+            return {{"sphere", {1.2, 0.76, 1.0}, {0, 0, 0}, {}, "#8a857c", false, 7}};
         case 38:
         case 39:
         case 40:
@@ -253,11 +254,11 @@ std::vector<Part> look_of(int node) {
         case 45:
             return {{"box", {0.3, 0.5, 0.02}, {0, -0.25, 0}, {}, "#cfe8f5", true}};
         case 46:
-            return {flat_disc(0.9, 0.02, {0, 0, 0}, "#3f8fc0")};
+            return {flat_disc(0.5, 0.02, {0, 0, 0}, "#3f8fc0")};
         case 47:
         case 48:
         case 49:
-            return {flat_disc(0.5, 0.02, {0, 0, 0}, "#4c9a3a")};
+            return {flat_disc(1.0, 0.04, {0, 0, 0}, "#4c9a3a")};
         case 50:
         case 51:
         case 52:
@@ -412,47 +413,47 @@ const char* const step_titles[56] = {
     "乱石之间，竹林青青",
     "飞瀑成溪，小桥横架",
     "穿过山门，白鹤来朝",
-    "云海翻涌",
-    "山脚现出莲池",
-    "古松抽出新枝",
-    "沿溪而下",
+    "云海翻涌，新松抽枝",
+    "路旁挖出一方莲池",
+    "路旁松树长高",
+    "又一棵小松长高",
     "第一片莲叶浮出水面",
-    "松林渐密",
-    "石阶转过山弯",
+    "松树亭亭",
+    "坡上小松渐高",
     "第二片莲叶",
     "山风过松",
-    "午后山径",
+    "搬来第一块石头",
     "莲叶田田",
-    "松涛阵阵",
-    "竹影摇曳",
-    "来到塔基旁",
+    "第一朵莲花含苞",
+    "搬石垒路",
+    "又一朵莲花含苞",
     "宝塔第一层",
     "搬砖运木",
-    "古松参天",
+    "莲叶满池，三朵花苞",
     "宝塔第二层",
     "汗滴石阶",
-    "松林成荫",
+    "搬石不停",
     "宝塔第三层",
-    "绕塔而行",
-    "松下小憩",
+    "石头堆满路旁",
+    "莲花初放",
     "宝塔第四层",
-    "日影西斜",
-    "青松满坡",
+    "挂起第一盏灯笼",
+    "莲开三朵",
     "宝塔第五层",
-    "登高远望",
-    "又一棵青松长成",
+    "松苗又高一截",
+    "又挂一盏灯笼",
     "塔刹高悬，宝塔落成",
     "戴笠佩剑，再下山去",
     "松间小路",
-    "第一朵莲花含苞",
-    "石桥在望",
-    "走过小桥",
-    "莲花初放",
-    "溪水潺潺",
+    "灯笼照路",
+    "青松长成",
+    "第四盏灯笼",
+    "小松抽枝",
+    "五盏灯笼连成一路",
     "松林郁郁",
-    "莲开两朵",
+    "铺下新的石阶",
     "暮色渐浓",
-    "山脚在即",
+    "石阶铺到山脚",
     "来到山脚",
     "月上东山",
     "莲池边礼拜，莲台现出",
@@ -655,6 +656,10 @@ json story_fish() {
         {"children", json::array({fish, mallet})}};
 }
 
+// Where the treasure box stands: beside the lotus throne at the foot, so that the ending
+// shows the seated monk and the open box with its merit side by side.
+const glm::vec3 box_at{3.85f, -2.25f, 3.55f};
+
 // The treasure box at the foot of the mountain, facing the camera; its lid on a hinge at
 // the back, closed at -90 degrees about x; the seal on its front is hidden when it opens;
 // the merit text rises out of it.
@@ -671,10 +676,10 @@ json treasure_box() {
                    {"ring", {0.08, 0.08, 0.02}, {0, 0.3, -0.28}, {}, "#c99a2e", false, 16, 0.5}})}};
     json merit = {
         {"name", "Merit"},
-        {"transform", {{"position", vec({0, 1.5, 0})}, {"euler", vec({30, 0, 0})}, {"scale", 0}}},
+        {"transform", {{"position", vec({0, 1.0, 0})}, {"euler", vec({15, 0, 0})}, {"scale", 0}}},
         {"components", json::array({{{"type", "Text_Mesh"},
                                      {"text", "功德量\n0"},
-                                     {"size", 3.6},
+                                     {"size", 1.1},
                                      {"colour", "#ffd54a"},
                                      {"outline_contrast", true}}})}};
     json body = parts_of({{"box", {0.7, 0.45, 0.5}, {0, 0.225, 0}, {}, "#a8322a"},
@@ -687,7 +692,9 @@ json treasure_box() {
     children.push_back(merit);
     return {{"name", "Treasure_Box"},
             {"transform",
-             {{"position", vec({3.7, -2.25, 5.9})}, {"euler", vec({0, -150, 0})}, {"scale", 0.9}}},
+             {{"position", vec({box_at.x, box_at.y, box_at.z})},
+              {"euler", vec({0, -130, 0})},
+              {"scale", 0.9}}},
             {"children", children}};
 }
 
@@ -749,12 +756,97 @@ json story_manager(const std::vector<int>& need) {
     return m;
 }
 
-// The camera spot of the README: (7, 2.5, 11) looking at (1.2, -1.2, 2.2).
-glm::quat camera_facing() {
-    const glm::vec3 f = glm::normalize(glm::vec3(1.2f - 7, -1.2f - 2.5f, 2.2f - 11));
+// A camera's rotation looking from `eye` at `at` (a camera looks along its +z, +y up).
+glm::quat looking(glm::vec3 eye, glm::vec3 at) {
+    const glm::vec3 f = glm::normalize(at - eye);
     const glm::vec3 x = glm::normalize(glm::cross(glm::vec3(0, 1, 0), f));
     const glm::vec3 y = glm::cross(f, x);
     return glm::quat_cast(glm::mat3(x, y, f));
+}
+
+// --------------------------------------------------------------------------------------------
+// The story camera's framing of each step: the monk at the step's start and end and what
+// the step builds, grows or carries near him, seen from down the slope and a little above,
+// as close as shows it all and never so far that the monk is small.
+
+struct Framing {
+    glm::vec3 eye;
+    glm::quat rotation;
+};
+
+// Nodes that always move (sky, clouds, sun and moon, birds, the far valley) or sway in
+// place; a step's work is what else changes.
+bool is_scenery(int node) {
+    return node == 1 || (node >= 59 && node <= 69) || node == 77 || (node >= 92 && node <= 98);
+}
+
+constexpr float story_fov_degrees = 40;
+constexpr float nearest = 2.2f, farthest = 2.8f;  // the monk about 70 pixels tall at least
+
+Framing frame_points(const std::vector<glm::vec3>& points, float azimuth_degrees) {
+    glm::vec3 low = points.front(), high = points.front();
+    for (const glm::vec3& p : points) {
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+    }
+    const glm::vec3 centre = (low + high) * 0.5f;
+    const float radius = glm::length(high - low) * 0.5f + 0.25f;
+    const float distance = std::clamp(
+        radius / std::tan(glm::radians(story_fov_degrees * 0.5f)) * 0.9f, nearest, farthest);
+    const float a = glm::radians(azimuth_degrees), e = glm::radians(26.0f);
+    const glm::vec3 back{std::sin(a) * std::cos(e), std::sin(e), std::cos(a) * std::cos(e)};
+    const glm::vec3 eye = centre + back * distance;
+    return {eye, looking(eye, centre)};
+}
+
+// From down the slope: the camera stands out from the summit beyond the action, turned a
+// little to see the monk's face as he walks down.
+float azimuth_for(glm::vec3 centre) {
+    const float r = std::sqrt(centre.x * centre.x + centre.z * centre.z);
+    const float outward = r < 0.3f ? 32.0f : glm::degrees(std::atan2(centre.x, centre.z));
+    return outward + 20.0f;
+}
+
+std::vector<Framing> step_framings(const std::vector<const tumble::Pose_Step*>& timeline) {
+    std::vector<Framing> out;
+    for (std::size_t g = 0; g + 1 < timeline.size(); ++g) {
+        const tumble::Pose_Step& a = *timeline[g];
+        const tumble::Pose_Step& b = *timeline[g + 1];
+        const glm::vec3 monk = b.positions[0];
+        std::vector<glm::vec3> points = {a.positions[0], a.positions[0] + glm::vec3(0, 0.55f, 0),
+                                         monk, monk + glm::vec3(0, 0.55f, 0)};
+        for (std::size_t i = 1; i < b.positions.size() && i < a.positions.size(); ++i) {
+            if (is_scenery(static_cast<int>(i))) continue;
+            const bool grew = a.scales[i] != b.scales[i];
+            const bool moved =
+                b.scales[i].x > 0 && glm::length(b.positions[i] - a.positions[i]) > 0.05f;
+            if (!grew && !moved) continue;
+            const glm::vec3 p = b.positions[i];
+            if (glm::length(p - monk) > 1.6f) continue;  // out of his reach: not his work
+            points.push_back(p);
+            points.push_back(p + glm::vec3(0, 0.5f * std::min(b.scales[i].x, 1.0f), 0));
+        }
+        out.push_back(frame_points(points, azimuth_for(monk)));
+    }
+    // The ending: the monk on his throne under the halo, the box open beside him and the
+    // merit rising out of it.
+    const tumble::Pose_Step& last = *timeline.back();
+    const glm::vec3 monk = last.positions[0];
+    out.push_back(frame_points({monk, monk + glm::vec3(0, 0.9f, 0), box_at,
+                                box_at + glm::vec3(0, 1.3f, 0), box_at + glm::vec3(0.6f, 0, 0.6f)},
+                               azimuth_for(monk) - 10.0f));
+    return out;
+}
+
+json framing_component(const std::vector<Framing>& framings) {
+    json positions = json::array(), rotations = json::array();
+    for (const Framing& f : framings) {
+        positions.push_back(vec({f.eye.x, f.eye.y, f.eye.z}));
+        const glm::quat& q = f.rotation;
+        rotations.push_back(json::array({round5(q.x), round5(q.y), round5(q.z), round5(q.w)}));
+    }
+    return {
+        {"type", "Story_Framing_Ctrl"}, {"step_pos_list", positions}, {"step_rot_list", rotations}};
 }
 
 json build(const std::vector<tumble::Clip>& clips) {
@@ -769,14 +861,24 @@ json build(const std::vector<tumble::Clip>& clips) {
         if (!children.empty()) node["children"] = children;
         nodes.push_back(node);
     }
-    const glm::quat q = camera_facing();
+    // The timeline of 57 poses: clip 0's steps, then clip 1's and clip 2's after the pose
+    // each shares with the clip before.
+    std::vector<const tumble::Pose_Step*> timeline;
+    for (std::size_t c = 0; c < clips.size(); ++c)
+        for (std::size_t k = c == 0 ? 0 : 1; k < clips[c].steps.size(); ++k)
+            timeline.push_back(&clips[c].steps[k]);
+    const std::vector<Framing> framings = step_framings(timeline);
+    const Framing& first = framings.front();
+    const glm::quat q = first.rotation;
     json rotation = json::array({round5(q.x), round5(q.y), round5(q.z), round5(q.w)});
+    json at = vec({first.eye.x, first.eye.y, first.eye.z});
     nodes.push_back({{"name", "Cam_Pivot"},
-                     {"transform", {{"position", vec({7, 2.5, 11})}, {"rotation", rotation}}},
+                     {"transform", {{"position", at}, {"rotation", rotation}}},
+                     {"components", json::array({framing_component(framings)})},
                      {"children", json::array({{{"name", "Cam_Ref"}}})}});
     nodes.push_back(
         {{"name", "Story_Camera"},
-         {"transform", {{"position", vec({7, 2.5, 11})}, {"rotation", rotation}}},
+         {"transform", {{"position", at}, {"rotation", rotation}}},
          {"components",
           json::array({{{"type", "Camera"},
                         {"field_of_view", 40},
@@ -790,15 +892,16 @@ json build(const std::vector<tumble::Clip>& clips) {
     nodes.push_back(treasure_box());
 
     json ui = json::array({
-        // Above the story picture, beside the sound button.
+        // Above the story picture (whose top is 110 pixels under the view's), beside the
+        // sound button.
         {{"name", "Band"},
-         {"transform", {{"position", vec({212, 872, 0})}}},
+         {"transform", {{"position", vec({208, 894, 0})}}},
          {"components", json::array({{{"type", "Sprite_Renderer"},
-                                      {"size", json::array({390, 84})},
+                                      {"size", json::array({386, 72})},
                                       {"colour", "#2a1a0cb0"},
                                       {"on_screen", true}}})}},
-        screen_text("Title", {212, 888, 0}, 32, "#fff4d6", ""),
-        screen_text("Progress", {212, 850, 0}, 22, "#f2d9a6", ""),
+        screen_text("Title", {208, 907, 0}, 28, "#fff4d6", ""),
+        screen_text("Progress", {208, 875, 0}, 20, "#f2d9a6", ""),
         // The points still to play, under the round's score (which stands below the story
         // picture while the story plays), clear of the stack's keeper on the ground.
         with_badge(screen_text("Score", {270, 440, 0}, 34, "#fff4d6", ""), {170, 50}),

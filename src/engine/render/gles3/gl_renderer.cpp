@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 #include <tuple>
 
 #include "engine/assets.h"
@@ -658,7 +659,27 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     glDepthMask(GL_TRUE);
 }
 
-void Gl_Renderer::draw_camera_pictures(World& world, int height) {
+// How many pixels tall a renderer's flat mesh shows through the main view, in a viewport
+// `viewport_height` pixels tall; 0 when no corner of it is in front of the camera.
+static int shown_height(const Mesh_Renderer& target, const Camera_View* main_view,
+                        int viewport_height) {
+    if (!main_view) return 0;
+    const Matrix m = main_view->view_projection * target.node().world_matrix();
+    const Vector half = target.mesh.size * 0.5f;
+    float low = 1e9f, high = -1e9f;
+    for (const float sx : {-1.0f, 1.0f}) {
+        for (const float sy : {-1.0f, 1.0f}) {
+            const glm::vec4 clip = m * glm::vec4(half.x * sx, half.y * sy, 0, 1);
+            if (clip.w <= 0) return 0;
+            low = std::min(low, clip.y / clip.w);
+            high = std::max(high, clip.y / clip.w);
+        }
+    }
+    return static_cast<int>(std::lround((high - low) / 2 * static_cast<float>(viewport_height)));
+}
+
+void Gl_Renderer::draw_camera_pictures(World& world, const Camera_View* main_view,
+                                       int view_height) {
     camera_pictures_.clear();
     for (auto& [_, target] : view_targets_) target.seen = false;
     world.find_all(cameras_);
@@ -669,9 +690,14 @@ void Gl_Renderer::draw_camera_pictures(World& world, int height) {
             !target->visible || alpha_of(target->material) <= 0)
             continue;
         // The picture takes the shape of the renderer's mesh (a square board shows a square
-        // view), as tall as the screen's 3D view.
+        // view), at the pixels it covers on the screen, so that it is drawn one pixel for one
+        // (sharp, and no dearer than it needs to be); the screen's 3D view tall when it cannot
+        // be measured. Sizes go in steps of 8 pixels, so that a picture scaling in makes
+        // few new targets.
         const Vector extent = target->mesh.size * target->node().lossy_scale();
         const float aspect = extent.x > 0 && extent.y > 0 ? extent.x / extent.y : 1;
+        int height = shown_height(*target, main_view, view_height);
+        height = height <= 0 ? view_height : std::clamp((height + 7) / 8 * 8, 8, view_height);
         const int width = std::clamp(static_cast<int>(std::lround(height * aspect)), 1, 4096);
         View_Target& t = view_targets_[key_of(camera->id())];
         t.seen = true;
@@ -720,6 +746,33 @@ void Gl_Renderer::draw_camera_pictures(World& world, int height) {
     }
 }
 
+Gl_Renderer::Picture_Size Gl_Renderer::picture_size(const Camera& camera) const {
+    const auto it = view_targets_.find(key_of(camera.id()));
+    if (it == view_targets_.end() || !it->second.seen) return {};
+    return {it->second.width, it->second.height};
+}
+
+std::vector<unsigned char> Gl_Renderer::read_picture(const Camera& camera, int& width,
+                                                     int& height) {
+    width = height = 0;
+    const auto it = view_targets_.find(key_of(camera.id()));
+    if (it == view_targets_.end() || !it->second.seen) return {};
+    const View_Target& t = it->second;
+    width = t.width;
+    height = t.height;
+    std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<unsigned char> out(rows.size());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                    out.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+    return out;
+}
+
 void Gl_Renderer::drop_view_target(View_Target& t) {
     glDeleteFramebuffers(1, &t.fbo);
     glDeleteTextures(1, &t.colour);
@@ -737,7 +790,11 @@ void Gl_Renderer::render(World& world, int w, int h) {
     Screen_Mapping screen = Screen_Mapping::fit(w, h);
     const int* vp = screen.viewport;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    draw_camera_pictures(world, vp[3]);
+    Camera* camera = find_main_camera(world);
+    const float view_aspect = static_cast<float>(vp[2]) / static_cast<float>(vp[3]);
+    std::optional<Camera_View> main_view;
+    if (camera) main_view = camera_view(*camera, view_aspect);
+    draw_camera_pictures(world, main_view ? &*main_view : nullptr, vp[3]);
 
     glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msaa_fbo_ : frame_fbo_);
     glDisable(GL_SCISSOR_TEST);
@@ -750,13 +807,12 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glScissor(vp[0], vp[1], vp[2], vp[3]);
     glEnable(GL_SCISSOR_TEST);
 
-    Camera* camera = find_main_camera(world);
     Colour clear = camera ? camera->clear_colour : no_camera_colour;
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    if (camera) draw_view(world, *camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]));
+    if (camera) draw_view(world, *camera, view_aspect);
 
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);

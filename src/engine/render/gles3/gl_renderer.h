@@ -60,6 +60,14 @@ class Gl_Renderer {
         int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
+    // The picture a camera with a target renderer drew in the last render(), in pixels
+    // (0 x 0 when it drew none).
+    struct Picture_Size {
+        int width = 0, height = 0;
+    };
+    Picture_Size picture_size(const Camera& camera) const;
+    // That picture's pixels, RGBA, top row first (empty when it drew none).
+    std::vector<unsigned char> read_picture(const Camera& camera, int& width, int& height);
 
   private:
     struct Gpu_Mesh {
@@ -116,9 +124,10 @@ class Gl_Renderer {
     void draw_screen(World& world, const Matrix& projection);
     // The 3D view of one camera into the bound framebuffer (cleared by the caller).
     void draw_view(World& world, const Camera& camera, float aspect);
-    // Views of cameras that draw into a renderer's picture, before the main view; the
-    // pictures are `height` pixels tall.
-    void draw_camera_pictures(World& world, int height);
+    // Views of cameras that draw into a renderer's picture, before the main view; each
+    // picture as many pixels tall as its renderer shows through `main_view` (none: as tall
+    // as the 3D view, `view_height`).
+    void draw_camera_pictures(World& world, const Camera_View* main_view, int view_height);
     static void drop_view_target(View_Target& t);
 
     Font& font_;
