@@ -108,6 +108,40 @@ TEST_P(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
     for (const auto& [fault, first] : faults) ADD_FAILURE() << fault << ", first at " << first;
 }
 
+// The round's first second: the upper hole opens in an empty sky, and the monk is first
+// seen coming out of it, the top of his figure still behind the hole.
+TEST(Round_Entrance, TheMonkIsFirstSeenComingOutOfTheOpenHole) {
+    register_engine_components();
+    World world{7};
+    register_scene_folders(world, TUMBLE_ASSET_DIR);
+    world.load_scene_now("0");
+    auto* player = world.find_single<Player_Ctrl>().get();
+    ASSERT_TRUE(player);
+    Node hole = world.find_object("Hole_Up").node();
+    Node monk = world.find_object("Monk").node();
+    bool seen = false;
+    for (int frame = 0; frame <= 150 && !player->is_start_fighting; ++frame) {
+        if (frame > 0) world.run_frame(1.0f / 60);
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        Rect monk_box = screen_box(world, monk);
+        if (monk_box.empty()) {
+            ASSERT_FALSE(seen) << "the monk vanished during his entrance";
+            continue;
+        }
+        Rect hole_box = screen_box(world, hole);
+        if (!seen) {
+            // The first sight: the hole is open and his top is still inside its disc.
+            EXPECT_GE(hole.local_scale().x, 8 - 1e-3f) << "seen before the hole is open";
+            EXPECT_GE(monk_box.y1, hole_box.y0) << "first seen below the hole";
+        }
+        seen = true;
+        // Never in the sky above the hole.
+        ASSERT_LE(monk_box.y1, hole_box.y1);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(player->is_start_fighting);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rounds, Round_Framing,
                          ::testing::Values(Play{"escape", nullptr, false, Play::Shows::escape},
                                            Play{"catch", nullptr, true, Play::Shows::catch_},

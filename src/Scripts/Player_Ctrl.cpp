@@ -58,8 +58,11 @@ void Player_Ctrl::set_hulu_colour(int index) {
         hulu_rend->material.colour = hulu_clrs[static_cast<std::size_t>(index)];
 }
 
-// The entrance: the upper hole opens, then the monk closes in on (0, 32) for a second.
+// The entrance: the upper hole opens in an empty sky, then the monk comes out of it,
+// closing in on (0, 32) for a second. He waits hidden behind the hole (the scene starts
+// him there) until it is open, so he is never seen in the sky before it.
 Sequence Player_Ctrl::Come_Out_Action() {
+    player_trans.object().set_active(false);
     float tim = 0;
     do {
         tim += time().frame_time;
@@ -67,6 +70,7 @@ Sequence Player_Ctrl::Come_Out_Action() {
         hole_trans.set_local_scale(scale + (Vector(8) - scale) * clamp01(tim));
         co_await end_of_frame();
     } while (tim < 1);
+    player_trans.object().set_active(true);
 
     tim = 0;
     Vector player_aim_pos(0, entrance_y, player_trans.position().z);
