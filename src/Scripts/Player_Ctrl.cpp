@@ -16,6 +16,7 @@
 #include "engine/input.h"
 #include "engine/render_components.h"
 #include "engine/store.h"
+#include "engine/ui.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -31,18 +32,21 @@ Active_And_Des* effect_at(const std::vector<Ref<Active_And_Des>>& list, std::siz
 }  // namespace
 
 void Player_Ctrl::on_create() {
-    // The drag length is measured against half the screen's diagonal.
-    long long w = input().screen_width();
-    long long h = input().screen_height();
-    long long diagonal_squared = w * w + h * h;
-    touch_scal_fix =
-        diagonal_squared > 0 ? 2.0f / std::sqrt(static_cast<float>(diagonal_squared)) : 0.0f;
-
+    measure_drags_against_the_view();
     m_Shot_Target = find_single<Shot_Target>();
     m_Cam_Ctrl = find_single<Cam_Ctrl>();
     m_Arm_Ctrl = find_single<Arm_Ctrl>();
 
     Come_Out();
+}
+
+// The drag length is measured against half the diagonal of the view the player sees,
+// not of the whole window: a wide window shows the same portrait view between bars, and
+// the same gesture throws the same there. On a phone the view is the whole screen.
+void Player_Ctrl::measure_drags_against_the_view() {
+    float diagonal =
+        Screen_Mapping::fit(input().screen_width(), input().screen_height()).view_diagonal();
+    touch_scal_fix = diagonal > 0 ? 2.0f / diagonal : 0.0f;
 }
 
 void Player_Ctrl::update() {
@@ -322,6 +326,7 @@ void Player_Ctrl::Shot_Ctrl() {
     Vector touch_pos(touch.position.x, touch.position.y, 0);
 
     if (touch.phase == Touch_Phase::began) {
+        measure_drags_against_the_view();  // the window may have been resized since
         has_began_touch = true;
         began_touch_pos = touch_pos;
         return;
