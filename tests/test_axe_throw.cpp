@@ -155,6 +155,25 @@ TEST_F(Axe_World, OnlyTheFirstFingerAims) {
     EXPECT_NEAR(axe()->node().forward().x, -1, 1e-5f);
 }
 
+// A touch the system takes away (the window losing focus, a call) is no release.
+TEST_F(Axe_World, ACancelledTouchThrowsNothingAndDropsTheAim) {
+    start_round();
+    down(centre);
+    move(centre + Vector2(0, -20) * px);
+    ASSERT_NE(axe(), nullptr);
+    touch(Input_Event::Kind::finger_cancel, centre + Vector2(0, -20) * px);
+    frames(1);
+    EXPECT_FALSE(player->axe_trans.valid()) << "the aimed axe is left hanging or thrown";
+    EXPECT_FALSE(player->cannot_throw_axe);
+    EXPECT_EQ(hulu_colour(), hulu_ready_colour);
+
+    // The next touch aims from where it begins.
+    down(centre + Vector2(0, 30) * px);
+    move(centre + Vector2(0, 10) * px);
+    ASSERT_NE(axe(), nullptr);
+    EXPECT_NEAR(axe()->fly_out_dis, 0.2f, 1e-5f);
+}
+
 // A target behind the stop point, by what it is.
 enum class Felt { nothing, ring, sign };  // what the hit feedback played
 

@@ -356,6 +356,14 @@ void Player_Ctrl::Shot_Ctrl() {
             if (m_Axe_Ctrl) m_Axe_Ctrl->cannot_throw_axe = true;
             cannot_throw_axe = true;
         }
+    } else if (touch.phase == Touch_Phase::cancelled) {
+        // The system took the touch away (a call, the window losing focus): no throw, and
+        // the aim goes with it, so no axe is left aimed with nothing holding it.
+        has_began_touch = false;
+        if (axe_trans && axe_trans.parent()) {
+            axe_trans.object().destroy();
+            set_hulu_colour(hulu_ready);
+        }
     }
 }
 

@@ -141,14 +141,15 @@ void Sdl_Platform::set_focused(World& world, bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
     if (focused) return;
-    // Lifts that happen while away are never seen: end what is held now.
+    // Lifts that happen while away are never seen, and a press the system takes away is
+    // not a release (it must not throw or click): cancel what is held now.
     using K = Input_Event::Kind;
     for (auto& [_, n] : fingers_) world.input().push({K::finger_cancel, n});
     fingers_.clear();
     if (mouse_held_) {
-        Input_Event up{K::mouse_up};
-        up.position = world.input().mouse_position();
-        world.input().push(up);
+        Input_Event cancel{K::mouse_cancel};
+        cancel.position = world.input().mouse_position();
+        world.input().push(cancel);
         mouse_held_ = false;
     }
 }
