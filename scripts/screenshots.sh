@@ -10,8 +10,8 @@ out=docs/screenshots
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-# Without the advert network's secrets the half-back's offer waits for a network that never
-# starts, so its label is the same in every run; the advert phases below set them.
+# Without the advert network's secrets the half-back's offer says at once that no video can
+# play, so its label is the same in every run; the advert phases below set them.
 unset TUMBLE_AD_MEDIA_KEY TUMBLE_AD_CLIENT_ID TUMBLE_AD_SECRETS_FILE
 TUMBLE_ROUND_TOUCHES_OUT=$scratch build/tests/tumble_tests \
     --gtest_filter='Round_End_To_End.TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd' \
