@@ -238,16 +238,29 @@ void Sdl_Platform::render(World& world) {
     drew_this_frame_ = true;
 }
 
+bool Sdl_Platform::vsync_holds(std::vector<double> periods, int refresh_rate) {
+    if (periods.empty() || refresh_rate <= 0) return false;
+    auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+    std::nth_element(periods.begin(), middle, periods.end());
+    // A tenth of a refresh of slack for timer noise.
+    return *middle >= 0.9 / refresh_rate;
+}
+
 void Sdl_Platform::pace(int target_frame_rate) {
     double t = now();
     // Some drivers accept a swap interval and never wait (offscreen, some virtual
-    // displays): swaps much quicker than the display's refresh mean there is no vsync.
-    if (vsync_) {
-        bool quick = last_swap_ > 0 && t - last_swap_ < 0.5 / refresh_rate_;
-        quick_swaps_ = quick ? quick_swaps_ + 1 : 0;
-        if (quick_swaps_ >= 10) vsync_ = false;
+    // displays), and a slow renderer never swaps much quicker than the refresh: decided
+    // once, from the first focused frames' pace, whether vsync holds the rate.
+    if (vsync_ && !vsync_judged_ && focused_) {
+        if (last_swap_ > 0) swap_periods_.push_back(t - last_swap_);
+        if (static_cast<int>(swap_periods_.size()) >= frames_to_judge_vsync) {
+            vsync_ = vsync_holds(std::move(swap_periods_), refresh_rate_);
+            vsync_judged_ = true;
+            swap_periods_.clear();
+        }
     }
-    last_swap_ = t;
+    if (!vsync_) vsync_judged_ = true;
+    last_swap_ = focused_ ? t : 0;  // a paused frame's period says nothing
     // Paused, the window still answers but spends little: ten frames a second.
     int rate = focused_ ? target_frame_rate : 10;
     if (rate <= 0) rate = refresh_rate_;
