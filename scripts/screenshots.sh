@@ -26,13 +26,16 @@ build/tumble --headless --scene 0 --seed 7 --frame-time 0.0166666667 --data "$sc
 shots=(
     "front front 5 '' ''"
     "front_video_notice front 40 $scratch/video.txt ''"
+    "round_start_hole 0 30 docs/round-touches.txt ''"
+    "round_start 0 66 docs/round-touches.txt ''"
     "hover 0 140 docs/round-touches.txt ''"
     "fall 0 600 docs/round-touches.txt ''"
     "half_back 0 810 tests/data/rounds/half-back-declined.txt ''"
     "third_knock 0 1100 docs/round-touches.txt ''"
     "catch 0 1190 docs/round-touches.txt $scratch/second"
     "settle_flight 0 1640 docs/round-touches.txt ''"
-    "settle_escape 0 1800 docs/round-touches.txt ''"
+    "settle_count 0 1800 docs/round-touches.txt ''"
+    "settle_escape 0 1950 docs/round-touches.txt ''"
 )
 for shot in "${shots[@]}"; do
     eval "set -- $shot"
