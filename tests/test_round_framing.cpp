@@ -32,6 +32,7 @@ struct Play {
     const char* touches;  // under tests/data/rounds; null: the notes' round
     bool guide_done;      // a later round: the monk is not held for the escape
     enum class Shows { escape, catch_, half_back_offer } shows;
+    bool rewarded = false;  // the advert's reward granted as soon as the offer shows
 };
 
 std::ostream& operator<<(std::ostream& out, const Play& p) {
@@ -69,6 +70,11 @@ TEST_P(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
         if (manager->settle_board_trans.object().active_self()) break;
         fought = fought || player->is_start_fighting;
         offered = offered || player->dis_ads_btn_obj.active_self();
+        if (play.rewarded && offered && player->fly_up_mark == 0) {
+            // What the reward does: the offer's panel goes and the monk rises.
+            world.find_object("UI/Ads_Btn").set_active(false);
+            player->fly_up_mark = 1;
+        }
         if (!fought) continue;  // the entrance: the monk comes through the hole
         ++frames_checked;
         auto over = screen_things(world, *font);
@@ -235,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Rounds, Round_Framing,
                          ::testing::Values(Play{"escape", nullptr, false, Play::Shows::escape},
                                            Play{"catch", nullptr, true, Play::Shows::catch_},
                                            Play{"half_back", "half-back-declined.txt", false,
-                                                Play::Shows::half_back_offer}),
+                                                Play::Shows::half_back_offer},
+                                           Play{"half_back_rise", "half-back-declined.txt", false,
+                                                Play::Shows::half_back_offer, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(Rounds, Settlement_Framing,
