@@ -484,6 +484,11 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     glFrontFace(GL_CCW);
 }
 
+namespace {
+constexpr float pressed_drop = 3;  // reference pixels
+constexpr Colour pressed_tint{0.82f, 0.82f, 0.82f, 1};
+}  // namespace
+
 void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     const Colour outline = t.outline_now();
     const bool outlined = outline.a > 0;
@@ -502,12 +507,12 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(text->vao);
     if (outlined && text->outline_count > 0) {
-        flat_.set("u_colour", outline);
+        flat_.set("u_colour", outline * tint_);
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
     }
     if (t.colour.a > 0) {
-        flat_.set("u_colour", t.colour);
+        flat_.set("u_colour", t.colour * tint_);
         glDrawArrays(GL_TRIANGLES, 0, text->count);
         ++stats_.draw_calls;
     }
@@ -518,7 +523,7 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     Matrix model = glm::scale(s.node().world_matrix(), Vector(s.size.x, s.size.y, 1));
     flat_.use();
     flat_.set("u_model_view_projection", view_projection * model);
-    flat_.set("u_colour", s.colour);
+    flat_.set("u_colour", s.colour * tint_);
     flat_.set("u_coverage", 0);
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
@@ -530,15 +535,34 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
 }
 
 void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
+    // A button held down shows it: it and what it carries sink a little and darken. A
+    // button that does nothing (a screen that only takes touches) does not.
+    std::vector<Node> held;
+    for (Button* b : world.find_all<Button>())
+        if (b->is_held() && b->is_active() &&
+            !(b->on_click.empty() && b->on_down.empty() && b->on_up.empty()))
+            held.push_back(b->node());
+    auto pressed = [&](Node n) {
+        for (; n.valid(); n = n.parent())
+            if (std::find(held.begin(), held.end(), n) != held.end()) return true;
+        return false;
+    };
+    const Matrix sunk = glm::translate(projection, Vector(0, -pressed_drop, 0));
     // Painted in creation order: what the scene makes later lies on top.
     world.find_all(components_);
     for (Component* c : components_) {
         if (!c->is_active()) continue;
-        if (auto* s = component_cast<Sprite_Renderer>(c); s && s->on_screen)
-            draw_sprite(*s, projection);
-        else if (auto* t = component_cast<Text_Mesh>(c); t && t->on_screen)
-            draw_text(*t, projection);
+        auto* s = component_cast<Sprite_Renderer>(c);
+        auto* t = s ? nullptr : component_cast<Text_Mesh>(c);
+        if (!(s && s->on_screen) && !(t && t->on_screen)) continue;
+        const bool down = !held.empty() && pressed(c->node());
+        tint_ = down ? pressed_tint : Colour(1);
+        if (s)
+            draw_sprite(*s, down ? sunk : projection);
+        else
+            draw_text(*t, down ? sunk : projection);
     }
+    tint_ = Colour(1);
 }
 
 void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {

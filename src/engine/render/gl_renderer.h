@@ -105,6 +105,8 @@ class Gl_Renderer {
     void draw_text(const Text_Mesh& t, const Matrix& view_projection);
     void draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection);
     void draw_screen(World& world, const Matrix& projection);
+    // Screen things under a held button are drawn pressed: lower and darker.
+    Colour tint_{1, 1, 1, 1};
     // The 3D view of one camera into the bound framebuffer (cleared by the caller).
     void draw_view(World& world, const Camera& camera, float aspect);
     // Views of cameras that draw into a renderer's picture, before the main view; the
