@@ -193,6 +193,28 @@ TEST_F(Render_Test, AHeldButtonLooksPressedUntilItIsLetGo) {
     EXPECT_EQ(elsewhere.rgba, up.rgba);
 }
 
+// A window without focus shows its last frame dimmed under a pause sign, so the game does
+// not look hung; shown again and again while paused it does not darken further, and the
+// next frame drawn is plain again.
+TEST_F(Render_Test, AWindowWithoutFocusShowsItsLastFramePaused) {
+    camera_at_origin_looking_along_z({1, 1, 1, 1});
+    Frame plain = draw();
+    auto shown = [&](bool paused) {
+        renderer->show_last_frame(paused);
+        Frame f;
+        f.rgba = renderer->read_frame(f.width, f.height);
+        return f;
+    };
+    const int gap_x = 270, bar_x = 270 + 24, y = 480, corner_x = 20, corner_y = 60;
+    EXPECT_EQ(shown(false).rgba, plain.rgba);
+    Frame paused = shown(true);
+    EXPECT_LT(paused.at(gap_x, y).r, 180) << "dimmed between the bars";
+    EXPECT_LT(paused.at(corner_x, corner_y).r, 180) << "dimmed to the corners";
+    EXPECT_GT(paused.at(bar_x, y).r, 220) << "the bar stands out";
+    EXPECT_EQ(shown(true).rgba, paused.rgba);
+    EXPECT_EQ(draw().rgba, plain.rgba);
+}
+
 TEST_F(Render_Test, AlphaStrengthDrivesAnOverlaysTransparency) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     Obj overlay = world.create_object("Overlay");

@@ -694,6 +694,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     for (auto& [_, m] : morphed_) m.seen = false;
     for (auto& [_, t] : texts_) t.seen = false;
 
+    paused_sign_drawn_ = false;
     Screen_Mapping screen = Screen_Mapping::fit(w, h);
     const int* vp = screen.viewport;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -766,8 +767,42 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Gl_Renderer::show_last_frame() {
+void Gl_Renderer::show_last_frame(bool paused) {
     if (!frame_fbo_) return;
+    // Drawn once over the kept frame (the next frame drawn replaces it): the view dimmed
+    // under the pause sign, two upright bars in its middle.
+    if (paused && !paused_sign_drawn_) {
+        paused_sign_drawn_ = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+        const Screen_Mapping screen = Screen_Mapping::fit(width_, height_);
+        const int* vp = screen.viewport;
+        glViewport(vp[0], vp[1], vp[2], vp[3]);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        const Matrix projection =
+            glm::ortho(0.0f, reference_width, 0.0f, reference_height, -10.0f, 10.0f);
+        flat_.use();
+        flat_.set("u_coverage", 0);
+        flat_.set("u_texture", 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        glBindVertexArray(quad_vao_);
+        auto quad = [&](Vector2 centre, Vector2 size, Colour colour) {
+            Matrix model =
+                glm::scale(glm::translate(Matrix(1), Vector(centre, 0)), Vector(size, 1));
+            flat_.set("u_model_view_projection", projection * model);
+            flat_.set("u_colour", colour);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        };
+        const Vector2 middle(reference_width / 2, reference_height / 2);
+        quad(middle, {reference_width, reference_height}, {0, 0, 0, 0.45f});
+        for (float side : {-1.0f, 1.0f})
+            quad(middle + Vector2(side * 24, 0), {28, 100}, {1, 1, 1, 0.9f});
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,

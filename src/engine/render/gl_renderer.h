@@ -41,8 +41,9 @@ class Gl_Renderer {
     int samples() const { return samples_; }
     // Draws the frame into the renderer's own framebuffer and copies it to the window's.
     void render(World& world, int drawable_width, int drawable_height);
-    // Copies the last drawn frame to the window again (a paused game).
-    void show_last_frame();
+    // Copies the last drawn frame to the window again (a paused game); `paused` dims it
+    // under a pause sign, so a window without focus does not look hung.
+    void show_last_frame(bool paused = false);
     // The last drawn frame, RGBA, top row first.
     std::vector<unsigned char> read_frame(int& width, int& height);
 
@@ -107,6 +108,7 @@ class Gl_Renderer {
     void draw_screen(World& world, const Matrix& projection);
     // Screen things under a held button are drawn pressed: lower and darker.
     Colour tint_{1, 1, 1, 1};
+    bool paused_sign_drawn_ = false;  // over the kept frame, until the next is drawn
     // The 3D view of one camera into the bound framebuffer (cleared by the caller).
     void draw_view(World& world, const Camera& camera, float aspect);
     // Views of cameras that draw into a renderer's picture, before the main view; the

@@ -276,8 +276,8 @@ void Sdl_Platform::pace(int target_frame_rate) {
 }
 
 void Sdl_Platform::present(World& world) {
-    // A paused loop draws nothing new: show the last frame again.
-    if (!drew_this_frame_) renderer_->show_last_frame();
+    // A paused loop draws nothing new: show the last frame again, paused.
+    if (!drew_this_frame_) renderer_->show_last_frame(!focused_);
     drew_this_frame_ = false;
     SDL_GL_SwapWindow(window_);
     pace(world.time().target_frame_rate);
