@@ -175,7 +175,7 @@ TEST_F(Axe_World, ACancelledTouchThrowsNothingAndDropsTheAim) {
 }
 
 // A target behind the stop point, by what it is.
-enum class Felt { nothing, ring, sign };  // what the hit feedback played
+enum class Felt { miss, ring, sign };  // what the hit feedback played
 
 struct Hit_Case {
     const char* what;
@@ -218,6 +218,7 @@ TEST_P(Axe_Hits, TheStopsRayReportsWhatLiesBehind) {
         };
         feedback->ring_sound = sound("ring_hit");
         feedback->sign_sound = sound("sign_hit");
+        feedback->miss_sound = sound("miss");
         Obj flash = w.create_object("Flash");
         feedback->flash_rend = Ref<Mesh_Renderer>(&flash.add<Mesh_Renderer>());
     };
@@ -228,26 +229,30 @@ TEST_P(Axe_Hits, TheStopsRayReportsWhatLiesBehind) {
     EXPECT_EQ(spawner->hit_ring_index_plus_1, c.reported);
     EXPECT_EQ(player->is_start_fighting, !c.escape);
     EXPECT_EQ(player->is_half_back, c.half_back);
-    // Only a hit that counts is felt, and a sign not like a ring.
+    // A hit that counts is felt as what it struck, a sign not like a ring; anything else
+    // as a miss, softly.
     EXPECT_EQ(feedback->ring_sound->is_playing(), c.felt == Felt::ring);
     EXPECT_EQ(feedback->sign_sound->is_playing(), c.felt == Felt::sign);
+    EXPECT_EQ(feedback->miss_sound->is_playing(), c.felt == Felt::miss);
     Obj flash = feedback->flash_rend->object();
-    EXPECT_EQ(flash.active_self(), c.felt != Felt::nothing);
-    if (c.felt != Felt::nothing) {
-        // On the struck face, lifted toward the camera.
-        Vector at = flash.node().position();
-        EXPECT_NEAR(at.x, stop_guess.x, 0.05f);
-        EXPECT_LT(at.z, stop_guess.z + 5);
-    }
+    ASSERT_TRUE(flash.active_self());
+    const Colour shown = feedback->flash_rend->material.colour;
+    const Colour puff = feedback->miss_flash_clr;
+    EXPECT_EQ(glm::length(Vector(shown) - Vector(puff)) < 1e-4f, c.felt == Felt::miss)
+        << "a miss shows a puff of its own colour";
+    // On the struck face, lifted toward the camera.
+    Vector at = flash.node().position();
+    EXPECT_NEAR(at.x, stop_guess.x, 0.05f);
+    EXPECT_LT(at.z, stop_guess.z + 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Axe, Axe_Hits,
     ::testing::Values(Hit_Case{"ring3", "Untagged", 3, false, 3, false, false, Felt::ring},
                       Hit_Case{"ring1", "Untagged", 1, false, 1, false, false, Felt::ring},
-                      Hit_Case{"ring0", "Untagged", 0, false, -1, false, false, Felt::nothing},
-                      Hit_Case{"growing", "Untagged", 5, true, -1, false, false, Felt::nothing},
-                      Hit_Case{"plain", "Untagged", -1, false, -1, false, false, Felt::nothing},
+                      Hit_Case{"ring0", "Untagged", 0, false, -1, false, false, Felt::miss},
+                      Hit_Case{"growing", "Untagged", 5, true, -1, false, false, Felt::miss},
+                      Hit_Case{"plain", "Untagged", -1, false, -1, false, false, Felt::miss},
                       Hit_Case{"escape", "back", -1, false, -1, true, false, Felt::sign},
                       Hit_Case{"halfback", "halfback", -1, false, -1, false, true, Felt::sign}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -260,9 +265,21 @@ TEST_F(Axe_World, OnlyTheStopPointCountsNotThePath) {
         o.add<Cylinder_Collider>().radius = 1;
         o.add<Target_Ring_Ctrl>().index = 4;
     };
+    Hit_Feedback* feedback = nullptr;
+    extra = [&, previous = extra](World& w) {
+        previous(w);
+        feedback = &w.create_object("Hit_Feedback").add<Hit_Feedback>();
+        Obj flash = w.create_object("Flash");
+        feedback->flash_rend = Ref<Mesh_Renderer>(&flash.add<Mesh_Renderer>());
+    };
     start_round();
-    throw_and_wait(Vector2(20, 0) * px);
+    throw_axe(centre, Vector2(20, 0) * px);
+    ASSERT_TRUE(run_until([&] { return axe() && axe()->stop_update_action; }, 120));
     EXPECT_EQ(spawner->hit_ring_index_plus_1, -1);
+    // Nothing behind the stop: the miss shows there.
+    Obj puff = feedback->flash_rend->object();
+    EXPECT_TRUE(puff.active_self());
+    EXPECT_NEAR(puff.node().position().x, axe()->node().position().x, 1e-3f);
 }
 
 TEST_F(Axe_World, AThrowLeavingTheHeightBandStopsThereAndTestsFromThere) {
