@@ -8,6 +8,9 @@ scripts/setup.sh default
 export SDL_AUDIODRIVER=dummy
 ctest --preset default
 
+# The headless game built to WebAssembly plays the kept round under Node as on the desktop.
+scripts/wasm_round.sh
+
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target tumble_engine_tests tumble_tests
 ctest --preset asan -R '^engine\.'

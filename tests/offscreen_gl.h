@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/font.h"
-#include "engine/render/gl_renderer.h"
+#include "engine/render/gles3/gl_renderer.h"
+#include "engine/text/font.h"
 #include "engine/world.h"
 
 namespace tumble {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/font.h"
-#include "engine/render/text_layout.h"
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 

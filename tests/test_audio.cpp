@@ -6,9 +6,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/audio/voice_mixer.h"
 #include "engine/log.h"
-#include "engine/render/sdl_audio.h"
-#include "engine/render/voice_mixer.h"
+#include "engine/platform/sdl/sdl_audio.h"
 #include "engine/render_components.h"
 #include "engine/synth.h"
 #include "engine/world.h"

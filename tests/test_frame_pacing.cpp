@@ -4,7 +4,7 @@
 // the first second on instead of burning a phone's battery above the display's rate.
 #include <gtest/gtest.h>
 
-#include "engine/render/sdl_platform.h"
+#include "engine/platform/sdl/sdl_platform.h"
 #include "engine/world.h"
 
 namespace tumble {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "engine/render/font.h"
+#include "engine/text/font.h"
 
 using namespace tumble;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/render/mip_chain.h"
+#include "engine/picture/mip_chain.h"
 
 namespace tumble {
 namespace {

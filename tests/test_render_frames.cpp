@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "engine/log.h"
+#include "engine/picture/png_io.h"
 #include "engine/platform.h"
-#include "engine/render/font.h"
-#include "engine/render/gl_renderer.h"
-#include "engine/render/png_io.h"
+#include "engine/render/gles3/gl_renderer.h"
 #include "engine/render_components.h"
+#include "engine/text/font.h"
 #include "engine/world.h"
 
 namespace tumble {

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "engine/render/font.h"
-#include "engine/render/mesh_builder.h"
-#include "engine/render/text_layout.h"
-#include "engine/render/text_picture.h"
+#include "engine/render/gles3/mesh_builder.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
+#include "engine/text/text_picture.h"
 
 namespace tumble {
 namespace {

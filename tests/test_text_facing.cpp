@@ -4,7 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/render/text_layout.h"
+#include "engine/text/text_layout.h"
 
 namespace tumble {
 namespace {

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "engine/portable.h"
+
 namespace tumble {
 
 const char* name_of(Pose_Text_Error_Kind kind) {
@@ -193,13 +195,14 @@ class Parser {
             fraction_digits <= 10) {
             const float magnitude =
                 static_cast<float>(mantissa) / exact_powers_of_ten[fraction_digits];
-            out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) |
-                                       (std::uint32_t{negative} << 31));
+            out = portable::bit_cast<float>(portable::bit_cast<std::uint32_t>(magnitude) |
+                                            (std::uint32_t{negative} << 31));
         } else {
             // from_chars takes no "+"; it reads the "-" itself so that "-0" stays negative zero.
             const char* from = negative ? start : unsigned_start;
             float value = 0.0f;
-            const auto [ptr, ec] = std::from_chars(from, end_, value, std::chars_format::general);
+            const auto [ptr, ec] =
+                portable::from_chars(from, end_, value, std::chars_format::general);
             if (ec != std::errc{}) return false;
             q = ptr;
             out = value;
@@ -211,7 +214,7 @@ class Parser {
 
     // One or more decimal digits; the value must fit an int.
     bool integer(int& out, const std::string& what) {
-        const auto [ptr, ec] = std::from_chars(p_, end_, out, 10);
+        const auto [ptr, ec] = portable::from_chars(p_, end_, out, 10);
         if (p_ == end_ || !is_digit(*p_) || ec != std::errc{}) {
             return fail_here(Pose_Text_Error_Kind::bad_number, what);
         }

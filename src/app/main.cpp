@@ -15,6 +15,7 @@
 #include "engine/headless.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/portable.h"
 #include "engine/recording.h"
 #include "engine/scene_error.h"
 #include "engine/touch_script.h"
@@ -108,7 +109,9 @@ int main(int argc, char** argv) {
     // A real network's SDK would be another backend of engine/ads/ad_sdk.h, made here.
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
-    world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
+    // It runs on threads of its own; where there are none, the half-back offers no video.
+    if (portable::has_threads)
+        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
 
     register_game_scenes(world, assets);
     register_demo_scene(world);

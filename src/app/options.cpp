@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/portable.h"
+
 namespace tumble {
 
 std::string usage() {
@@ -34,7 +36,7 @@ std::string usage() {
 namespace {
 template <class T>
 bool parse_number(const std::string& s, T& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto [p, ec] = portable::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 }  // namespace

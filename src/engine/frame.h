@@ -1,5 +1,10 @@
 #pragma once
-// The order of one frame, written down once. World::run_frame does exactly this:
+// The order of one frame, written down once. A platform drives frames one at a time with
+// Game_Loop::step() (game_loop.h), which never blocks: the platform's events, then focus
+// (muted, and paused on the real clock, while the window has none), then the frame's time
+// (clamped to max_frame_time), then World::run_frame, then presenting. The desktop runs
+// the steps in a loop (run_game_loop); a browser page runs one per display frame.
+// World::run_frame does exactly this:
 //
 //  1. Clocks: frame_time = the frame's duration, since_start += it, frame_count += 1.
 //  2. Work posted from other threads (Main_Thread_Queue) runs, in posting order; work

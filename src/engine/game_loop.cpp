@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/log.h"
 #include "engine/platform.h"
@@ -10,47 +11,61 @@
 
 namespace tumble {
 
-int run_game_loop(World& world, Platform& platform, const Loop_Options& options) {
-    world.on_render = [&](World& w) { platform.render(w); };
-    double last = platform.now();
-    bool was_focused = true;
-    for (std::int64_t frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
-        if (!platform.poll_events(world)) break;
-        bool focused = platform.focused();
-        if (focused != was_focused) {
-            world.services().set_muted(!focused);
-            was_focused = focused;
-            if (options.on_focus_change) options.on_focus_change(world, focused);
-        }
-        const bool clocked = !options.fixed_frame_time && !options.frame_time_of;
-        if (!focused && clocked) {
-            // Paused: the clock restarts on return, so no frame time piles up.
-            platform.present(world);
-            last = platform.now();
-            --frame;
-            continue;
-        }
-        double now = platform.now();
-        const std::int64_t number = world.time().frame_count + 1;
-        float dt = options.frame_time_of ? options.frame_time_of(number)
-                   : options.fixed_frame_time
-                       ? *options.fixed_frame_time
-                       : std::min(static_cast<float>(now - last), max_frame_time);
-        last = now;
-        if (options.before_frame) options.before_frame(world, number);
-        world.run_frame(std::max(dt, 0.0f));
-        if (options.after_frame) options.after_frame(world);
-        platform.present(world);
-        if (options.keep_running && !options.keep_running(world)) break;
+Game_Loop::Game_Loop(World& world, Platform& platform, Loop_Options options)
+    : world_(world), platform_(platform), options_(std::move(options)), last_(platform.now()) {
+    world_.on_render = [this](World& w) { platform_.render(w); };
+}
+
+bool Game_Loop::step() {
+    if (over_) return false;
+    if (options_.frames != 0 && frames_run_ >= options_.frames) return end_run();
+    if (!platform_.poll_events(world_)) return end_run();
+    const bool focused = platform_.focused();
+    if (focused != was_focused_) {
+        world_.services().set_muted(!focused);
+        was_focused_ = focused;
+        if (options_.on_focus_change) options_.on_focus_change(world_, focused);
     }
-    if (!options.screenshot.empty()) {
-        if (!platform.save_screenshot(options.screenshot)) {
-            log::error("could not write the screenshot " + options.screenshot.string());
+    const bool clocked = !options_.fixed_frame_time && !options_.frame_time_of;
+    if (!focused && clocked) {
+        // Paused: the clock restarts on return, so no frame time piles up.
+        platform_.present(world_);
+        last_ = platform_.now();
+        return true;
+    }
+    const double now = platform_.now();
+    const std::int64_t number = world_.time().frame_count + 1;
+    const float dt = options_.frame_time_of ? options_.frame_time_of(number)
+                     : options_.fixed_frame_time
+                         ? *options_.fixed_frame_time
+                         : std::min(static_cast<float>(now - last_), max_frame_time);
+    last_ = now;
+    if (options_.before_frame) options_.before_frame(world_, number);
+    world_.run_frame(std::max(dt, 0.0f));
+    ++frames_run_;
+    if (options_.after_frame) options_.after_frame(world_);
+    platform_.present(world_);
+    if (options_.keep_running && !options_.keep_running(world_)) return end_run();
+    return true;
+}
+
+int Game_Loop::finish() {
+    over_ = true;
+    if (!options_.screenshot.empty()) {
+        if (!platform_.save_screenshot(options_.screenshot)) {
+            log::error("could not write the screenshot " + options_.screenshot.string());
             return 1;
         }
-        log::info("screenshot written to " + options.screenshot.string());
+        log::info("screenshot written to " + options_.screenshot.string());
     }
     return 0;
+}
+
+int run_game_loop(World& world, Platform& platform, const Loop_Options& options) {
+    Game_Loop loop(world, platform, options);
+    while (loop.step()) {
+    }
+    return loop.finish();
 }
 
 std::string run_summary(World& world, double wall_seconds) {

@@ -34,8 +34,42 @@ struct Loop_Options {
     std::function<bool(World&)> keep_running;
 };
 
-// Runs frames until the player quits or the frame count is reached. Returns the
-// program's exit status.
+// The game as one frame at a time, for whoever drives it: the desktop runs step() in a
+// loop (run_game_loop; the window backend paces it in present), a browser page calls it
+// once per display frame and must never be blocked. Every backend gets the same frame:
+//   1. the platform's events go into the world's input queue (false: the player quit);
+//   2. focus: on losing it the world is muted and, on the real clock, paused: the step
+//      presents and runs no frame, and the clock restarts on return so the time away
+//      never reaches the game; on regaining it, unmuted;
+//   3. the frame's time: the replayed or fixed one, else the clock's since the last frame,
+//      clamped to max_frame_time;
+//   4. before_frame, World::run_frame (the phases of frame.h; drawing is its step 8),
+//      after_frame, and the platform presents.
+// step() is false once the run is over: the player quit, the frame count is reached, or
+// keep_running said so. finish() then writes the screenshot and gives the exit status.
+class Game_Loop {
+  public:
+    Game_Loop(World& world, Platform& platform, Loop_Options options);
+    bool step();
+    int finish();
+
+  private:
+    bool end_run() {
+        over_ = true;
+        return false;
+    }
+
+    World& world_;
+    Platform& platform_;
+    const Loop_Options options_;
+    double last_;  // the clock at the last frame (or the last paused step)
+    bool was_focused_ = true;
+    std::int64_t frames_run_ = 0;
+    bool over_ = false;
+};
+
+// Runs frames until the player quits or the frame count is reached: Game_Loop's steps one
+// after the other. Returns the program's exit status.
 int run_game_loop(World& world, Platform& platform, const Loop_Options& options);
 
 // The closing line of a run nobody watched (headless): the scene it ended in, frames,

@@ -25,12 +25,12 @@ struct Component_Id {
 template <>
 struct std::hash<tumble::Object_Id> {
     std::size_t operator()(tumble::Object_Id id) const noexcept {
-        return (std::size_t{id.generation} << 32) ^ id.index;
+        return std::hash<std::uint64_t>{}((std::uint64_t{id.generation} << 32) ^ id.index);
     }
 };
 template <>
 struct std::hash<tumble::Component_Id> {
     std::size_t operator()(tumble::Component_Id id) const noexcept {
-        return (std::size_t{id.generation} << 32) ^ id.index;
+        return std::hash<std::uint64_t>{}((std::uint64_t{id.generation} << 32) ^ id.index);
     }
 };

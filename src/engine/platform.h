@@ -1,7 +1,8 @@
 #pragma once
-// The contract every platform backend fulfils. The headless backend (headless.cpp)
-// and the window backend (render/) each implement it; only the program's main picks
-// one and wires it to the world and the game loop.
+// The contract every platform backend fulfils (docs/platforms.md). The headless backend
+// (headless.h) and the window backend (platform/sdl/) each implement it; only the
+// program's main picks one and wires it to the world and the game loop, whose step() it
+// then drives one frame at a time.
 #include <filesystem>
 #include <memory>
 #include <string>

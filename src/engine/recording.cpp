@@ -7,6 +7,7 @@
 
 #include "engine/game_loop.h"
 #include "engine/log.h"
+#include "engine/portable.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -32,7 +33,7 @@ constexpr Kind_Name kind_names[] = {
 
 std::string number(float v) {
     char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);  // shortest that reads back equal
+    auto [p, ec] = portable::to_chars(buf, buf + sizeof buf, v);  // shortest that reads back equal
     return std::string(buf, p);
 }
 
@@ -120,7 +121,7 @@ class Line_Reader {
                 out += '\t';
             else if (e == 'x' && i_ + 2 < s_.size()) {
                 unsigned v = 0;
-                auto [p, ec] = std::from_chars(s_.data() + i_ + 1, s_.data() + i_ + 3, v, 16);
+                auto [p, ec] = portable::from_chars(s_.data() + i_ + 1, s_.data() + i_ + 3, v, 16);
                 if (ec != std::errc() || p != s_.data() + i_ + 3) break;
                 out += static_cast<char>(v);
                 i_ += 2;
@@ -143,11 +144,11 @@ template <class T>
 bool parse_number(std::optional<std::string_view> w, T& out) {
     if (!w) return false;
     if constexpr (std::is_floating_point_v<T>) {
-        auto [p, ec] = std::from_chars(w->data(), w->data() + w->size(), out);
+        auto [p, ec] = portable::from_chars(w->data(), w->data() + w->size(), out);
         return ec == std::errc() && p == w->data() + w->size() && std::isfinite(out);
     } else {
         int base = 10;
-        auto [p, ec] = std::from_chars(w->data(), w->data() + w->size(), out, base);
+        auto [p, ec] = portable::from_chars(w->data(), w->data() + w->size(), out, base);
         return ec == std::errc() && p == w->data() + w->size();
     }
 }
@@ -271,7 +272,7 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                 return fail("a check must name the frame just recorded");
             auto h = r.word();
             if (!h || h->size() != 16 ||
-                std::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
+                portable::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
                 return fail("a check's hash must be 16 hexadecimal digits");
             rec.checks.push_back(std::move(c));
         } else if (what == "stored") {

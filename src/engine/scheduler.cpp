@@ -15,7 +15,7 @@ Scheduler* Scheduler::current() {
     return active_scheduler;
 }
 
-void Wait::await_suspend(std::coroutine_handle<> h) const {
+void Wait::await_suspend(coro::coroutine_handle<> h) const {
     Scheduler* s = Scheduler::current();
     if (!s) {
         log::error("a sequence waited outside the scheduler; it will not resume");
@@ -28,7 +28,7 @@ Scheduler::~Scheduler() {
     stop_everything();
 }
 
-void Sequence::await_suspend(std::coroutine_handle<>) {
+void Sequence::await_suspend(coro::coroutine_handle<>) {
     Scheduler* s = Scheduler::current();
     if (!s) {
         log::error("a sequence awaited another outside the scheduler; it will not resume");
@@ -82,7 +82,7 @@ void Scheduler::run(Entry* e) {
     finish_if_done(e);
 }
 
-void Scheduler::wait(std::coroutine_handle<>, Wait_Kind kind, float seconds) {
+void Scheduler::wait(coro::coroutine_handle<>, Wait_Kind kind, float seconds) {
     Entry* e = current_;
     if (!e) return;
     e->kind = kind;

@@ -1,12 +1,12 @@
 #pragma once
 // Runs frame sequences: keeps each one's frame, what it waits for, and whose it is.
-#include <coroutine>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/ids.h"
+#include "engine/portable.h"
 #include "engine/sequence.h"
 
 namespace tumble {
@@ -39,7 +39,7 @@ class Scheduler {
     std::size_t waiting_count(Wait_Kind kind) const;
 
     // Used by Wait::await_suspend.
-    void wait(std::coroutine_handle<> h, Wait_Kind kind, float seconds);
+    void wait(coro::coroutine_handle<> h, Wait_Kind kind, float seconds);
     static Scheduler* current();
 
   private:

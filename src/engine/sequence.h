@@ -21,12 +21,12 @@
 // on a component that is gone. The scheduler resumes and destroys the frames of a chain
 // one after the other, never from inside each other: neither nesting (any depth, any
 // build) nor loops grow the stack.
-#include <coroutine>
 #include <exception>
 #include <type_traits>
 #include <utility>
 
 #include "engine/ids.h"
+#include "engine/portable.h"
 
 namespace tumble {
 
@@ -56,16 +56,16 @@ class [[nodiscard]] Sequence {
         template <class Self, class... Args>
         explicit promise_type(Self& self, Args&...) : owner(sequence_owner(self)) {}
         Sequence get_return_object() {
-            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         // Finished, the frame waits for the scheduler to destroy it and go on with the
         // sequence that awaited it.
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : handle_(h) {}
@@ -82,7 +82,7 @@ class [[nodiscard]] Sequence {
     // Awaiting a sequence hands it to the scheduler, which runs it to its end, then
     // continues the awaiting one.
     bool await_ready() const noexcept { return !handle_ || handle_.done(); }
-    void await_suspend(std::coroutine_handle<> awaiting);
+    void await_suspend(coro::coroutine_handle<> awaiting);
     void await_resume() const noexcept {}
 
     Handle release() { return std::exchange(handle_, {}); }
@@ -102,7 +102,7 @@ struct Wait {
     Wait_Kind kind;
     float seconds = 0;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const;
+    void await_suspend(coro::coroutine_handle<> h) const;
     void await_resume() const noexcept {}
 };
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/portable.h"
+
 namespace tumble {
 
 namespace {
@@ -21,7 +23,7 @@ std::vector<std::string_view> words(std::string_view line) {
 
 template <class T>
 bool number(std::string_view s, T& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto [p, ec] = portable::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 }  // namespace

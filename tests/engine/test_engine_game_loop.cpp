@@ -23,6 +23,8 @@ class Scripted_Platform : public Platform {
         : step_(step), focus_(std::move(focus)) {}
     Open_Result open(const Window_Options&) override { return Open_Result::opened; }
     bool poll_events(World& world) override {
+        if (polls_left == 0) return false;
+        if (polls_left > 0) --polls_left;
         clock_ += step_;
         focused_ = polls_ < focus_.size() ? focus_[polls_] : true;
         ++polls_;
@@ -38,6 +40,10 @@ class Scripted_Platform : public Platform {
 
     std::vector<float> frame_times;      // as seen at each present, paused ones included
     std::vector<bool> muted_while_away;  // the mute state at each poll while away
+
+  private:
+  public:
+    int polls_left = -1;  // when it reaches 0, the player quits; -1: never
 
   private:
     double step_;
@@ -73,6 +79,55 @@ TEST(Game_Loop, LosingFocusPausesAndMutesTheWorldAndTheReturnStepsOneFrame) {
     ASSERT_EQ(platform.frame_times.size(), 14u);
     EXPECT_NEAR(platform.frame_times[12], 0.02, 1e-6);
     EXPECT_NEAR(platform.frame_times[13], 0.02, 1e-6);
+}
+
+TEST(Game_Loop, AFrameNeverCountsMoreThanTheClamp) {
+    // Whatever stalls the clock (a slow frame, a debugger, a browser tab throttled), the
+    // game steps at most max_frame_time.
+    struct Case {
+        double clock_step;
+        float frame_time;
+    };
+    for (Case c : {Case{0.5, max_frame_time}, Case{0.1, max_frame_time}, Case{0.05, 0.05f}}) {
+        SCOPED_TRACE(c.clock_step);
+        World world(1);
+        world.set_services(std::make_unique<Services>());
+        Scripted_Platform platform(c.clock_step, {});
+        Loop_Options options;
+        options.frames = 3;
+        ASSERT_EQ(run_game_loop(world, platform, options), 0);
+        ASSERT_EQ(platform.frame_times.size(), 3u);
+        for (float t : platform.frame_times) EXPECT_NEAR(t, c.frame_time, 1e-6);
+        EXPECT_NEAR(world.time().since_start, 3 * c.frame_time, 1e-6);
+    }
+}
+
+TEST(Game_Loop, ADriverCallingOneStepAtATimeGetsTheSameFrames) {
+    // As a browser page drives it: one step per display frame. A paused step presents
+    // and runs no frame; the step that reaches the frame count ends the run, and so does
+    // the player quitting.
+    World world(1);
+    world.set_services(std::make_unique<Services>());
+    Scripted_Platform platform(0.02, {true, false, false, true, true});
+    Loop_Options options;
+    options.frames = 3;
+    Game_Loop loop(world, platform, options);
+    std::vector<std::int64_t> frames_after_each_step;
+    while (loop.step()) frames_after_each_step.push_back(world.time().frame_count);
+    EXPECT_EQ(frames_after_each_step, (std::vector<std::int64_t>{1, 1, 1, 2, 3}));
+    EXPECT_FALSE(loop.step());
+    EXPECT_EQ(world.time().frame_count, 3);
+    EXPECT_EQ(loop.finish(), 0);
+
+    World quitting(1);
+    quitting.set_services(std::make_unique<Services>());
+    Scripted_Platform closed(0.02, {});
+    closed.polls_left = 2;
+    Game_Loop until_quit(quitting, closed, Loop_Options{});
+    EXPECT_TRUE(until_quit.step());
+    EXPECT_TRUE(until_quit.step());
+    EXPECT_FALSE(until_quit.step());
+    EXPECT_EQ(quitting.time().frame_count, 2);
 }
 
 TEST(Game_Loop, AFixedFrameTimeRunIsNeverPaused) {

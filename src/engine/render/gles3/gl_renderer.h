@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/gl_program.h"
-#include "engine/render/mesh_builder.h"
-#include "engine/render/mip_chain.h"
+#include "engine/picture/mip_chain.h"
+#include "engine/render/gles3/gl_program.h"
+#include "engine/render/gles3/mesh_builder.h"
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
 

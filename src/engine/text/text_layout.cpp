@@ -1,9 +1,9 @@
-#include "engine/render/text_layout.h"
+#include "engine/text/text_layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/font.h"
+#include "engine/text/font.h"
 
 namespace tumble {
 

@@ -1,11 +1,11 @@
-#include "engine/render/text_picture.h"
+#include "engine/text/text_picture.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/font.h"
-#include "engine/render/text_layout.h"
 #include "engine/render_components.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 
 namespace tumble {
 

@@ -1,13 +1,13 @@
-#include "engine/render/sdl_platform.h"
+#include "engine/platform/sdl/sdl_platform.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/log.h"
-#include "engine/render/font.h"
-#include "engine/render/gl_renderer.h"
-#include "engine/render/png_io.h"
-#include "engine/render/sdl_audio.h"
+#include "engine/picture/png_io.h"
+#include "engine/platform/sdl/sdl_audio.h"
+#include "engine/render/gles3/gl_renderer.h"
+#include "engine/text/font.h"
 #include "engine/world.h"
 
 namespace tumble {

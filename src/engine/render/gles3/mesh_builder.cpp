@@ -1,4 +1,4 @@
-#include "engine/render/mesh_builder.h"
+#include "engine/render/gles3/mesh_builder.h"
 
 #include <algorithm>
 #include <cmath>

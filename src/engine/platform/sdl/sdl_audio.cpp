@@ -1,4 +1,4 @@
-#include "engine/render/sdl_audio.h"
+#include "engine/platform/sdl/sdl_audio.h"
 
 #include <fcntl.h>
 #include <unistd.h>

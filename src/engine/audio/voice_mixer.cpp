@@ -1,4 +1,4 @@
-#include "engine/render/voice_mixer.h"
+#include "engine/audio/voice_mixer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/render/mip_chain.h"
+#include "engine/picture/mip_chain.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/render/gl_renderer.h"
+#include "engine/render/gles3/gl_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <tuple>
 
 #include "engine/log.h"
-#include "engine/render/font.h"
-#include "engine/render/png_io.h"
-#include "engine/render/text_layout.h"
-#include "engine/render/text_picture.h"
+#include "engine/picture/png_io.h"
 #include "engine/screen_projection.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
+#include "engine/text/text_picture.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/font.h"
+#include "engine/text/font.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

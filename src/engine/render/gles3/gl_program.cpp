@@ -1,4 +1,4 @@
-#include "engine/render/gl_program.h"
+#include "engine/render/gles3/gl_program.h"
 
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>

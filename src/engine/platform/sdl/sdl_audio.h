@@ -4,7 +4,7 @@
 // real one, and says so in one line.
 #include <SDL.h>
 
-#include "engine/render/voice_mixer.h"
+#include "engine/audio/voice_mixer.h"
 #include "engine/services.h"
 
 namespace tumble {

@@ -1,4 +1,4 @@
-#include "engine/render/png_io.h"
+#include "engine/picture/png_io.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
