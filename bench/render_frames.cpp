@@ -294,7 +294,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    auto font = Font::open_game_font({}, error);
+    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
     if (!font) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

@@ -57,12 +57,13 @@ endif()
 
 # The desktop's window, OpenGL ES 3, font and picture libraries, found through pkg-config
 # (only the SDL platform builds the backends that use them), each as one target:
-#   tumble::sdl2, tumble::gles3, tumble::fonts (FreeType, fontconfig), tumble::stb
+#   tumble::sdl2, tumble::gles3, tumble::fonts (fontconfig, for a font family named with
+#   --font), tumble::stb (images and the font rasteriser)
 if(TUMBLE_PLATFORM STREQUAL "sdl")
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TUMBLE_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
   pkg_check_modules(TUMBLE_GLES3 REQUIRED IMPORTED_TARGET GLOBAL glesv2 egl)
-  pkg_check_modules(TUMBLE_FONTS REQUIRED IMPORTED_TARGET GLOBAL freetype2 fontconfig)
+  pkg_check_modules(TUMBLE_FONTS REQUIRED IMPORTED_TARGET GLOBAL fontconfig)
   find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
   find_library(STB_LIBRARY stb REQUIRED)
   add_library(tumble::sdl2 ALIAS PkgConfig::TUMBLE_SDL2)

@@ -4,7 +4,7 @@
 #     scripts/fuzz.sh [SECONDS] [TARGET...]     # default 10 seconds, every target
 #     scripts/fuzz.sh 3600 scene                # an hour on the scene files
 #
-# Targets: pose_text, scene, touch_script, command_line. They are built with clang,
+# Targets: pose_text, scene, touch_script, command_line, user_files. They are built with clang,
 # libFuzzer, AddressSanitizer and UBSan (preset fuzz, build-fuzz/). Each keeps a corpus of
 # its own in build-fuzz/corpus/<target>, seeded from assets/ (pose texts, scenes,
 # templates), the recorded round's touches and tests/fuzz/seeds, plus the inputs kept in
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pose_text scene touch_script command_line)
+[ ${#targets[@]} -gt 0 ] || targets=(pose_text scene touch_script command_line user_files)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
@@ -42,6 +42,9 @@ for target in "${targets[@]}"; do
             seed "$corpus" '\001' assets/templates/*.json ;;
         touch_script) seed "$corpus" '' docs/round-touches.txt ;;
         command_line) seed "$corpus" '' tests/fuzz/seeds/command_line/* ;;
+        user_files)
+            seed "$corpus" '\000' assets/deploy.json
+            seed "$corpus" '\002' tests/data/recordings/* ;;
         *) echo "fuzz: no target named $target" >&2; exit 2 ;;
     esac
     kept=()

@@ -38,7 +38,7 @@ struct Offscreen_Gl {
             error = SDL_GetError();
             return;
         }
-        font = Font::open_game_font({}, error);
+        font = Font::open_game_font({}, asset_dir, error);
         if (!font) return;
         renderer = std::make_unique<Gl_Renderer>(*font, asset_dir);
         if (!renderer->init(error)) renderer.reset();

@@ -39,6 +39,7 @@ TEST(Frame_Pacing, TheJudgementIsMadeWithinTheFirstSecondAndKept) {
     Sdl_Platform platform;
     Window_Options options;
     options.offscreen_ok = true;
+    options.asset_dir = TUMBLE_ASSET_DIR;  // its font
     ASSERT_EQ(platform.open(options), Open_Result::opened);
     World world;
     for (int frame = 0; frame <= Sdl_Platform::frames_to_judge_vsync; ++frame) {

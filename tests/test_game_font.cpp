@@ -1,27 +1,187 @@
-// The font the game draws its texts with must cover Chinese, whoever chose it.
+// The font the game draws its texts with: its own by default, whatever the system has,
+// covering every text the rounds show; one the player names must cover Chinese, and a
+// damaged file is refused with the reason.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
 
+#include "Scripts/stored_keys.h"
+#include "engine/component_types.h"
+#include "engine/render_components.h"
+#include "engine/scene_file.h"
 #include "engine/text/font.h"
+#include "engine/text/text_layout.h"
+#include "engine/touch_script.h"
+#include "engine/world.h"
+#include "recorded_round.h"
+#include "scratch_folder.h"
 
 using namespace tumble;
 
 namespace {
 
-TEST(Game_Font, AFontNamedOnTheCommandLineMustCoverChinese) {
-    const std::filesystem::path latin_only = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!std::filesystem::exists(latin_only)) GTEST_SKIP() << "no Latin-only font installed";
-    std::string error;
-    EXPECT_EQ(Font::open_game_font(latin_only, error), nullptr);
-    EXPECT_NE(error.find("does not cover simplified Chinese"), std::string::npos) << error;
+const std::filesystem::path shipped = std::filesystem::path(TUMBLE_ASSET_DIR) / Font::shipped_file;
 
-    std::filesystem::path chinese;
-    int index = 0;
-    ASSERT_TRUE(Font::find_chinese_font(chinese, index, error)) << error;
-    if (index != 0) GTEST_SKIP() << "the Chinese font is not the first face of its file";
+std::vector<char> read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::filesystem::path& file, const std::vector<char>& bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(Game_Font, TheGameDrawsWithItsOwnFont) {
+    std::string error;
+    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
+    ASSERT_NE(font, nullptr) << error;
+    EXPECT_EQ(font->file(), shipped);
+    // Metrics of the shipped face at 64 pixels per em, whole pixels.
+    EXPECT_EQ(font->ascender(), 60);
+    EXPECT_EQ(font->descender(), -16);
+    EXPECT_EQ(font->line_height(), 76);
+    // A Chinese glyph is drawn, with ink, a whole-pixel advance and room in its line.
+    const Glyph& g = font->glyph(U'德');
+    EXPECT_GT(g.width, 30);
+    EXPECT_GT(g.height, 30);
+    EXPECT_EQ(g.advance, 64);
+    EXPECT_LE(g.top, font->ascender());
+    EXPECT_GE(g.top - g.height, font->descender());
+    // A space has an advance and no ink.
+    const Glyph& space = font->glyph(U' ');
+    EXPECT_GT(space.advance, 0);
+    EXPECT_EQ(space.width * space.height, 0);
+}
+
+// The texts the code builds as the rounds go (scores, levels, best records, the story's
+// progress and merit) as well as the scenes' own: every character of every text that
+// shows in the kept rounds is in the shipped font. The font's subset comes from the texts
+// written in the assets and the code; this catches a text put together from anything else.
+TEST(Game_Font, EveryTextTheKeptRoundsShowIsInTheShippedFont) {
+    std::string error;
+    auto font = Font::open(shipped, 0, error);
+    ASSERT_NE(font, nullptr) << error;
+    struct Play {
+        const char* scene;
+        const char* touches;  // a kept round, or the notes' round
+        std::int64_t frames;
+        const char* stored_total;
+    };
+    const Play plays[] = {
+        {"front", nullptr, 60, nullptr},
+        {"0", nullptr, 2000, nullptr},  // an escape, its settlement, the story
+        {"0", "half-back-declined.txt", 2000, nullptr},
+        {"0", "story-opened.txt", 2400, "19999900"},  // the story complete, its merit
+    };
+    register_engine_components();
+    std::map<std::string, std::string> shown;  // text: where it first showed
+    for (const Play& play : plays) {
+        World world{7};
+        register_scene_folders(world, TUMBLE_ASSET_DIR);
+        if (play.stored_total) world.store().set_text(stored::total_score, play.stored_total);
+        world.load_scene_now(play.scene);
+        Touch_Script_Player touches(play.scene == std::string("0") ? recorded_round(play.touches)
+                                                                   : Touch_Script{});
+        std::vector<Text_Mesh*> texts;
+        std::vector<Sprite_Renderer*> sprites;
+        for (std::int64_t f = 1; f <= play.frames; ++f) {
+            touches.feed(world.input(), f);
+            world.run_frame(1.0f / 60);
+            auto note = [&](const std::string& text, Obj o) {
+                if (!text.empty())
+                    shown.emplace(text, std::string(play.touches ? play.touches : play.scene) +
+                                            ", frame " + std::to_string(f) + ", " + o.name());
+            };
+            world.find_all(texts);
+            for (Text_Mesh* t : texts)
+                if (t->is_active()) note(t->text, t->object());
+            world.find_all(sprites);
+            for (Sprite_Renderer* s : sprites)
+                if (s->is_active() && s->sprite) note(s->sprite->text, s->object());
+        }
+    }
+    for (const auto& [text, where] : shown)
+        for (char32_t c : decode_utf8(text))
+            if (c != U'\n' && !font->has_glyph(c)) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+                ADD_FAILURE() << "「" << text << "」 (" << where << ") has " << code
+                              << ", which the shipped font lacks: run "
+                                 "tools/font_subset/make_font_subset.py";
+            }
+    // Texts the code built were among them.
+    auto seen = [&](const std::string& part) {
+        for (const auto& [text, where] : shown)
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    };
+    for (const char* built : {"下局总分：x", "最佳纪录", "功德量\n", "此局总分\nx"})
+        EXPECT_TRUE(seen(built)) << built;
+}
+
+TEST(Game_Font, WithoutItsFontTheGameSaysWhichFileIsMissing) {
+    Scratch_Folder scratch("game_font_missing");
+    std::string error;
+    EXPECT_EQ(Font::open_game_font({}, scratch.path, error), nullptr);
+    EXPECT_NE(error.find(Font::shipped_file), std::string::npos) << error;
+    EXPECT_NE(error.find("the game's own font"), std::string::npos) << error;
+}
+
+TEST(Game_Font, AFontNamedByThePlayerMustCoverChinese) {
+    const std::filesystem::path latin_only = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string error;
+    EXPECT_NE(Font::open_game_font(shipped, TUMBLE_ASSET_DIR, error), nullptr) << error;
+    if (!std::filesystem::exists(latin_only)) GTEST_SKIP() << "no Latin-only font installed";
     error.clear();
-    EXPECT_NE(Font::open_game_font(chinese, error), nullptr) << error;
+    EXPECT_EQ(Font::open_game_font(latin_only, TUMBLE_ASSET_DIR, error), nullptr);
+    EXPECT_NE(error.find("does not cover simplified Chinese"), std::string::npos) << error;
+}
+
+TEST(Game_Font, AFileThatIsNoFontOrIsCutOffIsRefusedWithTheReason) {
+    Scratch_Folder scratch("game_font_damaged");
+    const std::vector<char> whole = read_bytes(shipped);
+    ASSERT_GT(whole.size(), 1000u);
+    struct Case {
+        const char* name;
+        std::vector<char> bytes;
+        int face;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty.ttf", {}, 0, "is not a TrueType or OpenType font"},
+        {"text.ttf", std::vector<char>(40, 'x'), 0, "is cut off"},
+        // The table directory is whole, the tables it lists are not.
+        {"cut.ttf", std::vector<char>(whole.begin(), whole.begin() + 400), 0, "is cut off"},
+        {"one_face.ttf", whole, 1, "holds one face, not a collection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(scratch.path / c.name, c.bytes);
+        std::string error;
+        EXPECT_EQ(Font::open(scratch.path / c.name, c.face, error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_EQ(Font::open_game_font(scratch.path / "absent.ttf", TUMBLE_ASSET_DIR, error), nullptr);
+    EXPECT_NE(error.find("no font file"), std::string::npos) << error;
+}
+
+// fontconfig is asked only for a family the player names; whichever font it picks must
+// cover Chinese like a named file.
+TEST(Game_Font, AFamilyNameIsLookedUpThroughFontconfig) {
+    std::string error;
+    auto font = Font::open_game_font("sans:lang=zh-cn", TUMBLE_ASSET_DIR, error);
+    if (!font && error.find("does not cover") != std::string::npos)
+        GTEST_SKIP() << "no Chinese font installed: " << error;
+    ASSERT_NE(font, nullptr) << error;
+    EXPECT_NE(font->file(), shipped);
+    EXPECT_TRUE(font->has_glyph(U'中'));
 }
 
 }  // namespace

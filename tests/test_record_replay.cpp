@@ -121,6 +121,7 @@ TEST_F(Record_Replay, AWindowRunOnTheRealClockReplaysHeadlessExactly) {
     auto platform = std::make_unique<Leaving_Window>(std::move(window), 60);
     Window_Options w;
     w.offscreen_ok = true;
+    w.asset_dir = TUMBLE_ASSET_DIR;  // its font
     ASSERT_EQ(platform->open(w), Open_Result::opened);
     Loop_Options loop;
     loop.frames = 200;
@@ -198,6 +199,16 @@ TEST_F(Record_Replay, AChangedRecordingIsCaughtAtTheCheckWhereTheRunDiffers) {
              return replace(s, "\nframe 5 0.016666668\n", "\nframe 5 0.02\n");
          },
          "the nodes' placement hash"},
+        {"the check after the last frame left out",
+         [&](const std::string& s) {
+             // The last check and its stored lines, up to the end line.
+             auto at = s.rfind("\ncheck "), end = s.rfind("\nend ");
+             EXPECT_LT(at, end);
+             std::string cut = s;
+             if (at < end) cut.erase(at + 1, end - at);
+             return cut;
+         },
+         "the recording ends without its check after the last frame"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -58,7 +58,7 @@ class Render_Test : public ::testing::Test {
         context = SDL_GL_CreateContext(window);
         ASSERT_TRUE(context) << SDL_GetError();
         std::string error;
-        font = Font::open_game_font({}, error);
+        font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
         ASSERT_TRUE(font) << error;
         renderer = std::make_unique<Gl_Renderer>(*font, "");
         ASSERT_TRUE(renderer->init(error)) << error;
@@ -350,6 +350,7 @@ TEST(Window_Screenshot, WritesTheDrawnFrameAsPng) {
     ASSERT_TRUE(platform);
     Window_Options options;
     options.offscreen_ok = true;
+    options.asset_dir = TUMBLE_ASSET_DIR;  // its font
     ASSERT_EQ(platform->open(options), Open_Result::opened);
     World world;
     Obj eye = world.create_object("Camera");

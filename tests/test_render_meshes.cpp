@@ -106,12 +106,12 @@ TEST(Blend_Shapes, WeightsMoveVerticesPartWay) {
     }
 }
 
-// The game's font, found the way the window backend finds it.
+// The game's own font, opened the way the window backend opens it.
 class Font_Test : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        font = Font::open_game_font({}, error);
+        font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
         ASSERT_TRUE(font) << error;
     }
     std::unique_ptr<Font> font;

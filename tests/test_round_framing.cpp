@@ -45,7 +45,7 @@ TEST_P(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
     const Play& play = GetParam();
     register_engine_components();
     std::string error;
-    auto font = Font::open_game_font({}, error);
+    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
     ASSERT_TRUE(font) << error;
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);
@@ -124,7 +124,7 @@ TEST_P(Settlement_Framing, TheSettlementsTextsNeverLieOverOneAnother) {
     const Play& play = GetParam();
     register_engine_components();
     std::string error;
-    auto font = Font::open_game_font({}, error);
+    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
     ASSERT_TRUE(font) << error;
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/log.h"
 #include "scratch_folder.h"
 #include "test_target_ring_world.h"
 
@@ -47,6 +48,8 @@ Round_Result play_round_on(std::unique_ptr<Store> store, int n, bool escaped) {
     }
     world.run_frame(sixtieth);
     manager.Save_Scoree_Data(escaped);
+    // The game ends: what waits for a lock gets its last try, as the game's main does.
+    world.store().finish(std::chrono::seconds(5));
     return {manager.this_time_beishu, manager.now_total_score, manager.now_dengji};
 }
 Round_Result play_round(const fs::path& data, int n, bool escaped) {
@@ -105,13 +108,14 @@ TEST(Score, AStoredTotalThatIsNoNumberCountsAsZero) {
         const char* stored;
         std::int64_t total_after_ten_points;
     } cases[] = {
-        {"abc", 10},  {"12abc", 10}, {"", 10},  {"99999999999999999999", 10},  // beyond 64 bits
-        {" 42 ", 52}, {"+42", 52},   {"-5", 5},
+        {"abc", 10},  {"12abc", 10}, {"", 10},   {"99999999999999999999", 10},  // beyond 64 bits
+        {" 42 ", 52}, {"+42", 52},   {"-5", 10},  // never negative: damage, read as 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         Data_Folder data;
         Store(data.path).set_text(stored::total_score, c.stored);
+        log::Capture capture;  // a negative total is said to be damaged
         EXPECT_EQ(play_round(data.path, 4, true).total, c.total_after_ten_points);
         EXPECT_EQ(Store(data.path).get_text(stored::total_score),
                   std::to_string(c.total_after_ten_points));
@@ -251,10 +255,9 @@ TEST(Score, TwoGamesOnOneDataFolderBothCount) {
     EXPECT_EQ(stored_progress(data.path), (Progress{pairs * 2 * 10, 0, -1}));
 }
 
-// Stored values the game never writes still give a round without undefined behaviour:
-// the multiplier is never below 1 and the total never wraps.
+// Stored values beyond what the game's rounds can produce are damage: read as 0 (the
+// multiplier 1, the total 0), never a round that wraps or scores trillions.
 TEST(Score, StoredValuesBeyondWhatTheGameWritesPlaySoundly) {
-    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
     constexpr std::int64_t most_total = std::numeric_limits<std::int64_t>::max();
     struct Case {
         const char* bonus;  // stored "this_time_beishu", as SQL
@@ -264,15 +267,17 @@ TEST(Score, StoredValuesBeyondWhatTheGameWritesPlaySoundly) {
         int multiplier;
         std::int64_t total_after;
     } cases[] = {
-        {"2147483647", "0", true, 10, most, round_score(10, most)},
-        {"2147483647", "5", false, 10, most, 0},
-        {"4294967296", "0", true, 1, most, most},  // beyond 32 bits: the nearest value
+        {"2147483647", "0", true, 10, 1, 55},
+        {"2147483647", "5", false, 10, 1, 0},
+        {"4294967296", "0", true, 1, 1, 1},
+        {"8000", "0", true, 10, 8001, round_score(10, 8001)},  // the most a round can give
+        {"8001", "0", true, 10, 1, 55},
         {"-2", "0", true, 4, 1, 10},
         {"-2", "100", false, 4, 1, 90},
         {"-2147483648", "0", true, 4, 1, 10},
         {"0", "9223372036854775807", true, 10, 1, most_total},
         {"0", "-9223372036854775808", false, 10, 1, 0},
-        {"0", "-9223372036854775808", true, 10, 1, 0},
+        {"0", "-9223372036854775808", true, 10, 1, 55},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bonus) + " / " + c.total);
@@ -286,9 +291,33 @@ TEST(Score, StoredValuesBeyondWhatTheGameWritesPlaySoundly) {
             EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         }
+        log::Capture capture;  // the damage is said (once per value: checked below)
         Round_Result r = play_round(data.path, c.n, c.escaped);
         EXPECT_EQ(r.multiplier, c.multiplier);
         EXPECT_EQ(r.total, c.total_after);
+    }
+}
+
+// A damaged best level (beyond any round's bonus) counts as none, is said once though the
+// round's change reads it more than once, and is written over by the round.
+TEST(Score, ADamagedBestLevelIsReadAsNoneSaidOnceAndMended) {
+    for (const char* damaged : {"2147483647", "-2147483648", "8001"}) {
+        SCOPED_TRACE(damaged);
+        Data_Folder data;
+        {
+            Store s(data.path);
+            s.set_text(stored::dengji, damaged);
+        }
+        log::Capture capture;
+        Round_Result r = play_round(data.path, 25, true);
+        EXPECT_EQ(r.best_before, 0);
+        EXPECT_EQ(Store(data.path).get_int(stored::dengji), 2);
+        ASSERT_EQ(capture.errors().size(), 1u);
+        EXPECT_NE(capture.errors()[0].find("dengji"), std::string::npos) << capture.errors()[0];
+        // A catch mends it too.
+        Store(data.path).set_text(stored::dengji, damaged);
+        play_round(data.path, 25, false);
+        EXPECT_EQ(Store(data.path).get_int(stored::dengji), 0);
     }
 }
 

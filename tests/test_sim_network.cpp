@@ -395,5 +395,71 @@ TEST(Ad_Deployment, SecretsInsideTheGamesFolderAreNotRead) {
     for (const auto& p : d.problems) EXPECT_EQ(p.find(test_media_key), std::string::npos) << p;
 }
 
+// Every broken deploy.json is named for what is wrong with it, and none stops the game; a
+// field of the wrong type turns the advert off rather than half-reading the settings.
+TEST(Ad_Deployment, EachBrokenDeploymentFileIsNamedForWhatIsWrong) {
+    struct Case {
+        std::string file, says;
+        bool advert_off;
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const Case cases[] = {
+        {R"({"advert":{"media_id":5230611}})", "advert.media_id is not a text", true},
+        {R"({"advert":{"network":{"profile":3}}})", "advert.network.profile is not a text", true},
+        {R"({"advert":{"network":7}})", "advert.network is not a profile's name", true},
+        {R"({"advert":{"space_id":"12"}})", "advert.space_id is not an integer", true},
+        {R"({"advert":{"space_id":99999999999}})", "advert.space_id is not an integer in range",
+         true},
+        {R"({"advert":{"network":{"seed":-1}}})", "advert.network.seed is not an integer in range",
+         true},
+        {R"({"advert":{"network":{"video_seconds":"5"}}})",
+         "advert.network.video_seconds is not a number", true},
+        {R"({"advert":{"network":{"init_never_finishes":1}}})",
+         "advert.network.init_never_finishes is not true or false", true},
+        {R"({"advert":[1]})", "advert is not an object", true},
+        {R"({"advert":{"space_id":1e400}})", "a number too large", false},
+        {"{\"advert\":{\"channel\":\"\xff\"}}", "invalid UTF-8 at line 1", false},
+        {deep, "nests deeper than 64 levels", false},
+        {"[1]", "not a JSON object (its top level is array)", false},
+        {"{\"advert\":\n{\"channel\": }", "a syntax error at line 2", false},
+        {"{\"advert\":", "the text ends too soon", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 60));
+        Scratch_Folder game("ad_deploy_");
+        std::ofstream(game.path / "deploy.json", std::ios::binary) << c.file;
+        ads::Ad_Deployment d = ads::read_ad_deployment(game.path, env_of({}));
+        std::string all;
+        for (const auto& p : d.problems) all += p + "\n";
+        EXPECT_NE(all.find(c.says), std::string::npos) << all;
+        EXPECT_EQ(d.advert_off, c.advert_off) << all;
+        if (c.advert_off) {
+            EXPECT_TRUE(d.media_id.empty());
+            EXPECT_EQ(d.space_id, 0);
+        }
+    }
+}
+
+// A malformed line of the secrets file (a colon for the equals sign, the bare key) is
+// named by its number and never quoted.
+TEST(Ad_Deployment, AMalformedSecretsLineIsNamedByNumberNeverQuoted) {
+    Scratch_Folder outside("ad_secrets_bad_");
+    std::ofstream(outside.path / "secrets")
+        << "# advert network\nmedia_key: " << test_media_key << "\n"
+        << test_client_id << "\nclient_id=" << test_client_id << "\n";
+    ads::Ad_Deployment d = ads::read_ad_deployment(
+        TUMBLE_ASSET_DIR,
+        env_of({{"TUMBLE_AD_SECRETS_FILE", (outside.path / "secrets").string()}}));
+    ASSERT_EQ(d.problems.size(), 2u);
+    EXPECT_NE(d.problems[0].find("line 2"), std::string::npos) << d.problems[0];
+    EXPECT_NE(d.problems[1].find("line 3"), std::string::npos) << d.problems[1];
+    for (const auto& p : d.problems) {
+        EXPECT_EQ(p.find(test_media_key), std::string::npos) << p;
+        EXPECT_EQ(p.find(std::string(test_client_id).substr(0, 8)), std::string::npos) << p;
+    }
+    EXPECT_TRUE(d.media_key.empty());
+    EXPECT_EQ(d.client_id.reveal(), test_client_id);
+}
+
 }  // namespace
 }  // namespace tumble

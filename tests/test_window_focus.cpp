@@ -19,6 +19,7 @@ struct Window_Focus : ::testing::Test {
         ASSERT_TRUE(platform);
         Window_Options options;
         options.offscreen_ok = true;
+        options.asset_dir = TUMBLE_ASSET_DIR;  // its font
         ASSERT_EQ(platform->open(options), Open_Result::opened);
     }
     void push_window_event(SDL_WindowEventID what) {

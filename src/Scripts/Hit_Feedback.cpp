@@ -17,7 +17,7 @@ void Hit_Feedback::Axe_Struck(Struck what, Vector at) {
     const Ref<Audio_Source>& sound = what == Struck::ring   ? ring_sound
                                      : what == Struck::sign ? sign_sound
                                                             : miss_sound;
-    if (store().get_int(stored::bgm) == 0)
+    if (stored::read_int(store(), stored::bgm) == 0)
         if (auto* s = sound.get()) s->play();
     auto* flash = flash_rend.get();
     if (!flash) return;

@@ -98,7 +98,7 @@ void Player_Ctrl::Start_Fight() {
 // The fall: hover until the round manager lets go, then fall faster and faster along
 // the monk's up direction (the scene points it down), knocking at each stage height.
 Sequence Player_Ctrl::Motion() {
-    if (store().get_int(stored::has_tutorial_info_finished_2) == 1)
+    if (stored::read_int(store(), stored::has_tutorial_info_finished_2) == 1)
         has_tutorial_info_finished = true;
     fall_down_stage_mark = 0;
     hold_on_in_air = true;
@@ -266,12 +266,15 @@ void Player_Ctrl::Escape_Success() {
     if (!is_start_fighting) return;
     if (guide_running() && info_objs.size() > 1) info_objs[1].set_active(false);
     // The guide's end and the round's result are saved as one change.
-    store().change([&](Store::Change& saved) {
+    has_tutorial_info_finished = true;
+    is_start_fighting = false;
+    auto guide_done = [](Store::Change& saved) {
         saved.set_int(stored::has_tutorial_info_finished_2, 1);
-        has_tutorial_info_finished = true;
-        is_start_fighting = false;
-        if (auto manager = find_single<Super_Manager>()) manager->Save_Scoree_Data(true);
-    });
+    };
+    if (auto manager = find_single<Super_Manager>())
+        manager->Save_Scoree_Data(true, guide_done);
+    else
+        store().change(guide_done);
     if (m_Cam_Ctrl) m_Cam_Ctrl->cam_action_mark = Cam_Ctrl::centred;
     if (m_Arm_Ctrl) m_Arm_Ctrl->Stop_Anim();
     start(Escape_Success_Action());

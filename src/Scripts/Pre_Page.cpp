@@ -71,7 +71,7 @@ std::optional<std::string> configured_video_url() {
 }
 
 void Pre_Page::on_create() {
-    if (store().get_int(stored::bgm) == 0)
+    if (stored::read_int(store(), stored::bgm) == 0)
         if (auto* music = sound_source.get()) music->play();
 }
 
@@ -90,7 +90,7 @@ void Pre_Page::Video_Link() {
 }
 
 void Pre_Page::BGM_Switch() {
-    if (store().get_int(stored::bgm) != 0) {
+    if (stored::read_int(store(), stored::bgm) != 0) {
         store().set_int(stored::bgm, 0);
         if (auto* music = sound_source.get()) music->play();
     } else {

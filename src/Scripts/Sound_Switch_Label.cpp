@@ -7,7 +7,7 @@
 namespace tumble {
 
 bool Sound_Switch_Label::sound_on() const {
-    return store().get_int(stored::bgm) == 0;
+    return stored::read_int(store(), stored::bgm) == 0;
 }
 
 void Sound_Switch_Label::Refresh() {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Qiao_Sound_Ctrl.h"
@@ -79,14 +80,14 @@ std::int32_t round_multiplier(std::int32_t stored_bonus) {
 
 void Super_Manager::on_create() {
     Ref<Qiao_Sound_Ctrl> knock = find_single<Qiao_Sound_Ctrl>();
-    if (store().get_int(stored::bgm) == 0) {
+    if (stored::read_int(store(), stored::bgm) == 0) {
         if (auto* music = sound_source.get()) music->play();
         if (knock) knock->cannot_play_sound = false;
     } else {
         if (knock) knock->cannot_play_sound = true;
     }
     world().set_target_frame_rate(60);
-    this_time_beishu = round_multiplier(store().get_int(stored::this_time_beishu));
+    this_time_beishu = round_multiplier(stored::read_int(store(), stored::this_time_beishu));
     if (auto* t = bei_shu_txt.get())
         t->text = "此局总分\nx" + std::to_string(this_time_beishu) + "倍";
     m_Player_Ctrl = find_single<Player_Ctrl>();
@@ -206,7 +207,7 @@ Sequence Super_Manager::Do_Move_Back() {
 
 // Score keeping -----------------------------------------------------------------------------
 
-void Super_Manager::Save_Scoree_Data(bool success_escape) {
+void Super_Manager::Save_Scoree_Data(bool success_escape, Store::Change_Body also) {
     is_success_escape = success_escape;
     is_round_saved_ = true;
     // The trail's latest number becomes the round's result label.
@@ -223,27 +224,40 @@ void Super_Manager::Save_Scoree_Data(bool success_escape) {
     }
     // The round's keys are read and written as one change: a game killed meanwhile keeps
     // its progress as before the round or as after it, and two games on one data folder
-    // both count.
-    store().change([&](Store::Change& saved) {
-        now_dengji = saved.get_int(stored::dengji);
-        std::int32_t bonus = 0;
-        if (success_escape) {
-            bonus = bg_target_trans_list_count / 10;
-            if (bonus > now_dengji) saved.set_int(stored::dengji, bonus);
-        }
-        saved.set_int(stored::this_time_beishu, bonus);
-        std::int64_t old_total = parse_total_score(saved.get_text(stored::total_score));
-        std::int64_t s = round_score(bg_target_trans_list_count, this_time_beishu);
-        now_total_score = next_total_score(old_total, s, success_escape);
-        saved.set_text(stored::total_score, std::to_string(now_total_score));
-    });
+    // both count. The change may run again later against what the disk holds then (a
+    // locked or full disk), so it holds the round's facts by value and reports through
+    // `found`; after change() its last run is the one the game reads.
+    struct Found {
+        std::int32_t best_before = 0;
+        std::int64_t total = 0;
+    };
+    auto found = std::make_shared<Found>();
+    const std::int32_t rings = bg_target_trans_list_count, multiplier = this_time_beishu;
+    store().change(
+        [found, rings, multiplier, success_escape, also = std::move(also)](Store::Change& saved) {
+            if (also) also(saved);
+            const std::int32_t best = stored::read_int(saved, stored::dengji);
+            found->best_before = best;
+            std::int32_t bonus = 0;
+            if (success_escape) bonus = std::min(rings / 10, stored::most_bonus);
+            // A damaged best level (read as 0) is written again even if this round is not
+            // better than it.
+            if (bonus > best || saved.get_int(stored::dengji) != best)
+                saved.set_int(stored::dengji, std::max(bonus, best));
+            saved.set_int(stored::this_time_beishu, bonus);
+            std::int64_t s = round_score(rings, multiplier);
+            found->total = next_total_score(stored::read_total(saved), s, success_escape);
+            saved.set_text(stored::total_score, std::to_string(found->total));
+        });
+    now_dengji = found->best_before;
+    now_total_score = found->total;
 }
 
 // Sound -------------------------------------------------------------------------------------
 
 void Super_Manager::BGM_Switch() {
     Ref<Qiao_Sound_Ctrl> knock = find_single<Qiao_Sound_Ctrl>();
-    if (store().get_int(stored::bgm) != 0) {
+    if (stored::read_int(store(), stored::bgm) != 0) {
         store().set_int(stored::bgm, 0);
         if (knock) knock->cannot_play_sound = false;
         if (auto* music = sound_source.get()) music->play();

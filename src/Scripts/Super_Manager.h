@@ -86,7 +86,8 @@ class Super_Manager : public Component {
     // A throw has hit a ring: the fall slows and the previous number freezes.
     void Old_Target_Change_Display();
     // The end of the round's bookkeeping: score, total, next multiplier, best level.
-    void Save_Scoree_Data(bool success_escape);
+    // `also`: more of the same change (the guide's end is saved with the round).
+    void Save_Scoree_Data(bool success_escape, Store::Change_Body also = {});
     // The end of the round's show: the trail flies onto the board and is counted, the
     // result settles, and the story button grows. Called once, when the arm is done.
     void Settle_Action();

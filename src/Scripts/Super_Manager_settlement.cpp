@@ -4,6 +4,7 @@
 // and the story button grows.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "Scripts/Super_Manager.h"
@@ -32,7 +33,8 @@ Node node_of(const Component* c) {
     return c ? c->node() : Node();
 }
 
-std::string best_record_text(int level, int best_before) {
+// Worked in 64 bits: the stored best is read into its range, but the text never wraps.
+std::string best_record_text(std::int64_t level, std::int64_t best_before) {
     const std::string best = "倍\"\n";
     const std::string times = std::to_string(best_before + 1);
     if (level > best_before)

@@ -129,7 +129,7 @@ bool Treasure_Manager::build_tables() {
 }
 
 void Treasure_Manager::place_at_stored_total() {
-    now_score = parse_total_score(store().get_text(stored::total_score));
+    now_score = stored::read_total(store());
     // A stored total is never negative; a damaged one counts as the start of the story.
     if (now_score < 0) now_score = 0;
 

@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
     // It runs on threads of its own; where there are none, the half-back offers no video.
-    if (portable::has_threads)
+    // Settings with a field of the wrong type turn it off too.
+    if (portable::has_threads && !ad_settings.advert_off)
         world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
 
     register_game_scenes(world, assets);
@@ -204,6 +205,8 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
     }
     if (recorder) recorder->finish(world);
+    // Progress that could not be saved during play gets a last, bounded try.
+    world.store().finish(std::chrono::seconds(2));
     if (autoplay) {
         write_rounds(autoplay->rounds().size());
         double seconds =

@@ -18,7 +18,7 @@ struct Window_Options {
     int height = 960;
     bool fullscreen = false;
     std::string title = "tumble";
-    std::filesystem::path font_file;  // empty: found through fontconfig
+    std::filesystem::path font_file;  // a file or family; empty: the game's own
     std::filesystem::path asset_dir;  // where pictures named by scenes are read
     bool offscreen_ok = false;        // no display needed (a screenshot run)
     int msaa_samples = -1;            // multisampling; -1: what suits the GL renderer

@@ -443,16 +443,21 @@ void Replayer::attach(World& world, Loop_Options& loop) {
     loop.on_focus_change = nullptr;
 }
 
-void Replayer::compare(const Run_Check& seen) {
+void Replayer::compare(const Run_Check& seen, bool last) {
     if (!result_.matches) return;
     ++result_.checks;
     auto fail = [&](std::string why) {
         result_.matches = false;
         result_.difference = std::move(why);
     };
-    if (next_check_ >= rec_.checks.size())
+    if (next_check_ >= rec_.checks.size()) {
+        // The check after the last frame is taken whether or not anything was written.
+        if (last)
+            return fail("the recording ends without its check after the last frame (frame " +
+                        std::to_string(seen.frame) + "); the run cannot be compared there");
         return fail("at frame " + std::to_string(seen.frame) +
                     " the replay wrote the stored settings and the recorded run did not");
+    }
     const Run_Check& want = rec_.checks[next_check_++];
     if (want.frame < seen.frame)
         return fail("at frame " + std::to_string(want.frame) +
@@ -477,7 +482,8 @@ void Replayer::compare(const Run_Check& seen) {
 
 Replay_Result Replayer::finish(World& world) {
     world.input().on_push = nullptr;
-    if (result_.matches && rec_.complete && result_.frames > 0) compare(Check_Taker::take(world));
+    if (result_.matches && rec_.complete && result_.frames > 0)
+        compare(Check_Taker::take(world), true);
     if (result_.matches && next_check_ < rec_.checks.size())
         result_ = {false, result_.checks,
                    "the recorded run has a check at frame " +

@@ -119,7 +119,8 @@ class Replayer {
     Replay_Result finish(World& world);
 
   private:
-    void compare(const Run_Check& seen);
+    // `last`: the check after the last frame, which every complete recording ends with.
+    void compare(const Run_Check& seen, bool last = false);
 
     Recording rec_;
     std::optional<Check_Taker> checks_;

@@ -178,15 +178,20 @@ const json& Scene_Loader::parse_file(const fs::path& file, Scene_Error_Kind miss
     return *documents_.back();
 }
 
-void Scene_Loader::check_unique_name(Node parent, const Scope& scope, const std::string& name) {
+void Scene_Loader::check_unique_name(Node parent, Scope& scope, const std::string& name) {
+    // Called for every object of the file: sets, not a walk through the siblings, keep a
+    // scene of many objects linear to load.
     if (parent.valid()) {
-        if (parent.find_child(name).valid())
+        auto [it, first] = child_names_.try_emplace(parent.id());
+        if (first)
+            for (int i = 0; i < parent.child_count(); ++i)
+                it->second.insert(std::string(parent.child(i).object().name()));
+        if (!it->second.insert(name).second)
             fail(Scene_Error_Kind::duplicate_name, "", "a sibling already has this name");
         return;
     }
-    for (const Obj& root : scope.roots)
-        if (root.name() == name)
-            fail(Scene_Error_Kind::duplicate_name, "", "another root object has this name");
+    if (!scope.root_names.insert(name).second)
+        fail(Scene_Error_Kind::duplicate_name, "", "another root object has this name");
 }
 
 void Scene_Loader::read_transform(const json& t, Obj obj) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/component_types.h"
@@ -37,6 +39,7 @@ class Scene_Loader {
     // The objects a path may name: the roots of the scene, or the root of one template.
     struct Scope {
         std::vector<Obj> roots;
+        std::unordered_set<std::string> root_names;
     };
     // A component waiting for its fields.
     struct Pending {
@@ -59,7 +62,7 @@ class Scene_Loader {
                       const std::string& parent_path, Scope& scope, std::vector<Pending>& pending,
                       bool scene_root);
     void read_transform(const nlohmann::json& transform, Obj obj);
-    void check_unique_name(Node parent, const Scope& scope, const std::string& name);
+    void check_unique_name(Node parent, Scope& scope, const std::string& name);
     void bind_all(const std::vector<Pending>& pending);
     std::string display(const std::filesystem::path& file) const;
 
@@ -70,6 +73,9 @@ class Scene_Loader {
     std::map<std::string, Template> templates_;
     std::map<std::string, Texture> textures_;
     std::map<std::string, Audio_Clip> clips_;
+    // The names of each parent's children, so that a duplicate is found in constant time
+    // (filled from the parent's children when it is first met).
+    std::unordered_map<Object_Id, std::unordered_set<std::string>> child_names_;
     Place here_;
     int object_depth_ = 0;  // of the object being read, 1 for a root
 };

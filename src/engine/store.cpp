@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 #include "engine/log.h"
 
@@ -116,11 +117,35 @@ void Store::Change::set_text(std::string_view key, std::string_view value) {
 
 Store::Store() = default;
 
-Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds busy_wait)
-    : busy_wait_(busy_wait) {
+std::vector<std::pair<std::string, bool>> Store::run_body(const Change_Body& body, Values& values) {
+    Change c(values);
+    Change* outer = active_;
+    active_ = &c;
+    try {
+        body(c);
+    } catch (...) {
+        active_ = outer;
+        throw;
+    }
+    active_ = outer;
+    return std::move(c.written_);
+}
+
+void Store::rebuild() {
+    values_ = disk_;
+    for (const Change_Body& body : pending_) run_body(body, values_);
+}
+
+Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds retry_every)
+    : retry_every_(retry_every) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     path_ = folder / file_name;
+    open_or_replace();
+}
+
+void Store::open_or_replace() {
+    const bool first_open = mode_ != Mode::locked;
     Opened opened = open_file();
 
     if (opened == Opened::damaged || opened == Opened::wrong_table) {
@@ -132,7 +157,8 @@ Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds busy
         move_aside();
         if (moved_aside_ && open_file() == Opened::ok && mode_ == Mode::disk) {
             if (!carried.empty()) {
-                change([&](Change& c) {
+                // Ahead of anything this session changed while the file was locked.
+                pending_.push_front([carried](Change& c) {
                     for (const auto& [key, value] : carried) {
                         if (auto n = as_int(value))
                             c.set_int(key, *n);
@@ -140,7 +166,9 @@ Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds busy
                             c.set_text(key, value);
                     }
                 });
+                ++writes_;
             }
+            flush();
             log::error("the saved settings at " + path_.string() +
                        (opened == Opened::damaged ? " could not be read" : " were not the game's") +
                        "; starting with " + (carried.empty() ? "defaults" : "what could be read") +
@@ -151,21 +179,30 @@ Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds busy
                    " are damaged and cannot be replaced; progress will not be kept this session");
         close();
         mode_ = Mode::memory;
-        values_.clear();
+        pending_.clear();
         return;
     }
     switch (opened) {
         case Opened::ok:
-            if (mode_ == Mode::read_only)
+            if (mode_ == Mode::read_only) {
                 log::error("the saved settings at " + path_.string() +
                            " cannot be written; playing with them, but this session's "
                            "progress will not be kept");
+                pending_.clear();  // already in memory, and going nowhere
+            } else {
+                flush();
+            }
             return;
         case Opened::busy:
-            log::error("the saved settings at " + path_.string() +
-                       " stay locked by another program; playing without them this session "
-                       "(the file is left as it is)");
-            break;
+            // Tried again from the frame; meanwhile the game plays and its changes wait.
+            close();
+            mode_ = Mode::locked;
+            next_try_ = std::chrono::steady_clock::now() + retry_every_;
+            if (first_open)
+                log::error("the saved settings at " + path_.string() +
+                           " are locked by another program; playing on, and they are read "
+                           "and this session's progress saved once the lock goes");
+            return;
         default:
             log::error("the saved settings at " + path_.string() + " cannot be opened (" +
                        (db_ ? sqlite3_errmsg(db_) : "no access") +
@@ -174,7 +211,7 @@ Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds busy
     }
     close();
     mode_ = Mode::memory;
-    values_.clear();
+    pending_.clear();
 }
 
 Store::~Store() {
@@ -189,11 +226,17 @@ void Store::close() {
 Store::Opened Store::open_file() {
     close();
     mode_ = Mode::memory;
+    // A link where the file should be is not the game's file: SQLite would write through
+    // it (and leave its journal beside the target).
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, ec)))
+        return Opened::wrong_table;
     int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return is_damage(rc) ? Opened::damaged : Opened::no_access;
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, static_cast<int>(busy_wait_.count()));
+    sqlite3_busy_timeout(db_, 0);  // a frame never waits: busy is answered at once
     auto verdict = [](int code) {
         return is_damage(code) ? Opened::damaged : is_busy(code) ? Opened::busy : Opened::no_access;
     };
@@ -207,8 +250,12 @@ Store::Opened Store::open_file() {
     }
     Opened table = check_table();
     if (table != Opened::ok) return table;
-    rc = read_all(db_, values_);
+    Values disk;
+    rc = read_all(db_, disk);
     if (rc != SQLITE_OK) return verdict(rc);
+    // What the game reads: the disk, and on it whatever this session changed meanwhile.
+    disk_ = std::move(disk);
+    rebuild();
     // Rollback journals are made beside the file: a folder we cannot write is as
     // read-only as the file itself.
     bool writable =
@@ -257,7 +304,8 @@ Store::Opened Store::check_table() {
 
 void Store::move_aside() {
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;
+    // The path itself, not what a link there points at (which may not exist).
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path_, ec))) return;
     auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
     auto aside = path_;
     aside += ".damaged-" + std::to_string(stamp);
@@ -291,60 +339,82 @@ std::vector<std::pair<std::string, std::string>> Store::entries() const {
 }
 
 void Store::set_int(std::string_view key, std::int32_t value) {
-    change([&](Change& c) { c.set_int(key, value); });
+    change([key = std::string(key), value](Change& c) { c.set_int(key, value); });
 }
 
 void Store::set_text(std::string_view key, std::string_view value) {
-    change([&](Change& c) { c.set_text(key, value); });
+    change([key = std::string(key), value = std::string(value)](Change& c) {
+        c.set_text(key, value);
+    });
 }
 
-void Store::change(const std::function<void(Change&)>& body) {
+void Store::change(Change_Body body) {
     if (active_) {
         body(*active_);
         return;
     }
+    // Memory first, on a copy, so that a body that throws leaves nothing behind.
+    Values after = values_;
+    run_body(body, after);
+    values_ = std::move(after);
     ++writes_;
-    auto run = [&](Values& values) -> Change {
-        Change c(values);
-        active_ = &c;
-        try {
-            body(c);
-        } catch (...) {
-            active_ = nullptr;
-            throw;
+    if (mode_ != Mode::disk && mode_ != Mode::locked) return;
+    pending_.push_back(std::move(body));
+    if (mode_ == Mode::disk) flush();  // a locked file is tried from the frame
+}
+
+void Store::retry() {
+    if (mode_ != Mode::locked && (mode_ != Mode::disk || pending_.empty())) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_try_) return;
+    if (mode_ == Mode::locked)
+        open_or_replace();
+    else
+        flush();
+}
+
+void Store::flush() {
+    if (pending_.empty()) return;
+    while (mode_ == Mode::disk && !pending_.empty()) {
+        int rc = commit(pending_.front(), disk_);
+        if (rc != SQLITE_OK) {
+            report_unsaved(rc);
+            next_try_ = std::chrono::steady_clock::now() + retry_every_;
+            break;
         }
-        active_ = nullptr;
-        return c;
-    };
-    if (mode_ != Mode::disk) {
-        run(values_);
-        return;
+        pending_.pop_front();
     }
+    // What the disk holds now (another game's rounds included), and on it what still
+    // waits; each waiting body's last run is the one against what the game reads.
+    rebuild();
+    if (pending_.empty() && unsaved_reported_) {
+        unsaved_reported_ = false;
+        log::info("the settings at " + path_.string() + " are saved again, nothing is lost");
+    }
+}
+
+int Store::commit(const Change_Body& body, Values& after) {
     // IMMEDIATE takes the write lock before the reads: another game saving its round at
-    // the same moment waits for this one (and then reads what this one wrote).
+    // the same moment is refused (and tries again), then reads what this one wrote.
     int rc = exec(db_, "BEGIN IMMEDIATE");
     Values fresh;
     if (rc == SQLITE_OK) rc = read_all(db_, fresh);
-    if (rc != SQLITE_OK) {
-        report_failed_write(sqlite3_errmsg(db_));
-        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
-        run(values_);
-        return;
-    }
-    std::optional<Change> ran;
-    try {
-        ran.emplace(run(fresh));
-    } catch (...) {
-        exec(db_, "ROLLBACK");  // nothing of a change that did not finish
-        throw;
-    }
-    Change& c = *ran;
-    bool ok = true;
-    {
+    if (rc == SQLITE_OK) {
+        std::vector<std::pair<std::string, bool>> written;
+        try {
+            written = run_body(body, fresh);
+        } catch (...) {
+            // It ran against memory without throwing; against the disk it may meet
+            // values another game wrote. Dropped, with nothing of it written.
+            exec(db_, "ROLLBACK");
+            log::error("a change of the settings could not be applied to what the disk holds");
+            after = std::move(fresh);
+            return SQLITE_OK;
+        }
         Statement write(db_, upsert);
-        ok = write.ok();
-        for (const auto& [key, is_int] : c.written_) {
-            if (!ok) break;
+        rc = write.rc;
+        for (const auto& [key, is_int] : written) {
+            if (rc != SQLITE_OK) break;
             const std::string& value = fresh[key];
             sqlite3_bind_text(write.st, 1, key.data(), static_cast<int>(key.size()),
                               SQLITE_TRANSIENT);
@@ -353,23 +423,46 @@ void Store::change(const std::function<void(Change&)>& body) {
             else
                 sqlite3_bind_text(write.st, 2, value.data(), static_cast<int>(value.size()),
                                   SQLITE_TRANSIENT);
-            ok = sqlite3_step(write.st) == SQLITE_DONE;
+            rc = sqlite3_step(write.st);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
             sqlite3_reset(write.st);
         }
     }
-    if (ok) ok = exec(db_, "COMMIT") == SQLITE_OK;
-    if (!ok) {
-        report_failed_write(sqlite3_errmsg(db_));
+    if (rc == SQLITE_OK) rc = exec(db_, "COMMIT");
+    if (rc != SQLITE_OK) {
         if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        return rc;
     }
-    values_ = std::move(fresh);  // the game goes on with the change either way
+    after = std::move(fresh);
+    return SQLITE_OK;
 }
 
-void Store::report_failed_write(const std::string& why) {
-    if (write_failure_reported_) return;
-    write_failure_reported_ = true;
+std::size_t Store::finish(std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    if (mode_ == Mode::locked || !pending_.empty()) {
+        // The one place that waits: the game is ending and no frame is left to keep.
+        while (true) {
+            next_try_ = {};
+            retry();
+            if (mode_ != Mode::locked && (mode_ != Mode::disk || pending_.empty())) break;
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    const std::size_t lost = mode_ == Mode::locked || mode_ == Mode::disk ? pending_.size() : 0;
+    if (lost > 0)
+        log::error(std::to_string(lost) + (lost == 1 ? " change" : " changes") +
+                   " of this session's progress could not be saved to " + path_.string() +
+                   " (the file stayed locked or could not be written); they are lost");
+    return lost;
+}
+
+void Store::report_unsaved(int rc) {
+    if (unsaved_reported_) return;
+    unsaved_reported_ = true;
+    const char* why = is_busy(rc) ? "it is locked by another program" : sqlite3_errstr(rc);
     log::error("could not save the settings at " + path_.string() + " (" + why +
-               "); the game keeps them for this session");
+               "); the game keeps every change and saves it once the disk takes it");
 }
 
 }  // namespace tumble

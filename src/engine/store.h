@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,24 +16,45 @@ struct sqlite3;
 namespace tumble {
 
 // The persistent key-value store of 32-bit integers and texts that outlives scenes and
-// launches. One SQLite database in the data folder; every write is committed at once.
+// launches. One SQLite database in the data folder.
+//
+// The contract, for this backend and any other (a browser's):
+// - What the game reads is always in memory, and it holds every change made this
+//   session, whatever the disk does.
+// - A change is a function over the values (`change(body)`): what it reads and writes,
+//   such as "add this round's score to the total, raise the best level to this round's".
+//   The body runs at once against the values in memory. It is then written as one
+//   transaction, the body running again against what the disk holds at that moment
+//   (another game on the same folder may have written since), so that it lands whole or
+//   not at all and two games both count. A body may therefore run more than once: it
+//   captures by value what it needs, touches nothing but its Change, and reports what it
+//   found through something it owns.
+// - No frame ever waits for the disk. A change that cannot be written at once (the file
+//   is locked by another program, the disk is full, a write fails) stays in memory as the
+//   change it was, in order behind any others, and is tried again from the frame
+//   (`retry`, at most every `retry_every`), each in a transaction of its own, until it
+//   lands. Busy is not damage: a locked file is never moved aside or rewritten.
+// - After `change` returns, the body's last run was against what the game now reads, so
+//   what it reported matches the values in memory.
+// - At the end of the session `finish` tries once more, waiting a bounded time, and says
+//   how many changes could not be kept.
 //
 // Nothing about the file stops the game, and nothing healthy is ever thrown away:
 // - a file SQLite itself finds to be no database or malformed, or whose settings table
-//   is not the one the game writes, is moved aside (never over) and the game starts
-//   afresh (a wrong table's readable values come along);
-// - a file another program holds locked is waited for, and if it stays locked, or it
-//   cannot be read at all, the game plays from memory and leaves the file alone;
+//   is not the one the game writes, or a link where the file should be, is moved aside
+//   (never over, a link's target never touched) and the game starts afresh (a wrong
+//   table's readable values come along);
+// - a file another program holds locked is read once the lock goes; meanwhile the game
+//   plays from defaults and its changes wait; a file that cannot be read at all is left
+//   alone and the game plays from memory;
 // - a file or folder that cannot be written is read, and this session's changes stay in
 //   memory.
-// Each of these is said once, when the store opens.
+// Each of these is said once.
 class Store {
   public:
     using Values = std::map<std::string, std::string, std::less<>>;
 
-    // The reads and writes of one logical change: they read what is on disk when the
-    // change begins (another game on the same data folder may have written since this
-    // one opened) and land whole or not at all.
+    // The reads and writes of one logical change.
     class Change {
       public:
         std::int32_t get_int(std::string_view key) const;
@@ -47,13 +69,14 @@ class Store {
         Values& values_;
         std::vector<std::pair<std::string, bool>> written_;  // key, is an integer
     };
+    using Change_Body = std::function<void(Change&)>;
 
-    // How long an open or a change waits for another program's lock before giving up.
-    static constexpr std::chrono::milliseconds default_busy_wait{10000};
+    // How often changes that could not be written are tried again.
+    static constexpr std::chrono::milliseconds default_retry_every{250};
 
     Store();  // in memory only, nothing kept
     explicit Store(const std::filesystem::path& folder,
-                   std::chrono::milliseconds busy_wait = default_busy_wait);
+                   std::chrono::milliseconds retry_every = default_retry_every);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -66,10 +89,19 @@ class Store {
     // Each is a change of its own.
     void set_int(std::string_view key, std::int32_t value);
     void set_text(std::string_view key, std::string_view value);
-    // Runs `body` once, inside one transaction (BEGIN IMMEDIATE): a kill at any moment
-    // leaves the disk as before or as after, and two games on one folder both count.
-    // A change made (or a set_ called) inside `body` joins it.
-    void change(const std::function<void(Change&)>& body);
+    // Runs `body` against memory now and writes it as one transaction (BEGIN IMMEDIATE),
+    // now or later: a kill at any moment leaves the disk as before or as after. A change
+    // made (or a set_ called) inside `body` joins it. A body that throws changes nothing.
+    void change(Change_Body body);
+
+    // Called every frame: tries again, without waiting, to open a file that was locked and
+    // to write the changes that wait, once `retry_every` has passed since the last try.
+    void retry();
+    // The session ends: tries to write what waits, for at most `wait`, and says how many
+    // changes could not be kept. Returns that number.
+    std::size_t finish(std::chrono::milliseconds wait);
+    // Changes made this session that have not reached the disk yet.
+    std::size_t unsaved() const { return pending_.size(); }
 
     // Every key and its value as text, in key order (a recording keeps them).
     std::vector<std::pair<std::string, std::string>> entries() const;
@@ -79,12 +111,13 @@ class Store {
 
     enum class Mode {
         disk,       // values reach the disk
+        locked,     // the file is locked by another program: read and written once it is free
         read_only,  // read from the disk, changes kept in memory
         memory,     // nothing read or kept
     };
     Mode mode() const { return mode_; }
-    // True when values reach the disk.
-    bool persistent() const { return mode_ == Mode::disk; }
+    // True when values reach the disk (or will, once its lock goes).
+    bool persistent() const { return mode_ == Mode::disk || mode_ == Mode::locked; }
     const std::filesystem::path& path() const { return path_; }
     // Where a damaged or wrong database was moved, if this open found one.
     const std::optional<std::filesystem::path>& moved_aside() const { return moved_aside_; }
@@ -95,20 +128,30 @@ class Store {
     enum class Opened { ok, damaged, wrong_table, busy, no_access };
     Opened open_file();
     Opened check_table();
+    void open_or_replace();
     void move_aside();
     void close();
-    bool commit_change(Values& values, Change& change);
-    void report_failed_write(const std::string& why);
+    // Writes the waiting changes in order, one transaction each, until one fails.
+    void flush();
+    // One change as one transaction against what the disk holds; `after` becomes it.
+    int commit(const Change_Body& body, Values& after);
+    // Runs one body against `values`; returns the keys it wrote.
+    std::vector<std::pair<std::string, bool>> run_body(const Change_Body& body, Values& values);
+    // values_ = disk_ with every waiting change run on it, in order.
+    void rebuild();
+    void report_unsaved(int rc);
 
     sqlite3* db_ = nullptr;
     Mode mode_ = Mode::memory;
-    std::chrono::milliseconds busy_wait_{0};
+    std::chrono::milliseconds retry_every_{0};
+    std::chrono::steady_clock::time_point next_try_{};
     std::filesystem::path path_;
     std::optional<std::filesystem::path> moved_aside_;
-    // What the game reads: loaded at the open, refreshed by every change. Without a disk
-    // (or when a write fails) the game plays on with these.
-    Values values_;
-    bool write_failure_reported_ = false;
+    // What the disk held at the last open or write, and what the game reads: that with
+    // the waiting changes run on it.
+    Values disk_, values_;
+    std::deque<Change_Body> pending_;  // not on disk yet, oldest first
+    bool unsaved_reported_ = false;
     Change* active_ = nullptr;  // the change whose body is running
     std::uint64_t writes_ = 0;
 };

@@ -428,8 +428,10 @@ void World::destroy_component_now(Component_Id id) {
 void World::destroy_now(Object_Id id) {
     auto* d = data(id);
     if (!d) return;
-    // Children first, so nothing outlives its parent.
-    auto children = d->children;
+    // Children first, so nothing outlives its parent. They leave the parent's list at
+    // once: taking each out of it one by one made a parent of many children quadratic.
+    auto children = std::move(d->children);
+    d->children.clear();
     for (Object_Id child : children) destroy_now(child);
     d = data(id);
     if (!d) return;
@@ -614,6 +616,7 @@ void World::run_frame(float frame_time) {
         Component* c = component(owner);
         return c && !c->destroying_ && !being_destroyed(c->object_);
     });
+    if (store_) store_->retry();
     input_.begin_frame();
     route_touches_to_buttons(*this);
     run_starts();

@@ -1,9 +1,11 @@
 // The stored settings on disk.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -140,6 +142,15 @@ int as_another_user(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
+// Runs `body` in a child process (whose limits it may change); its result is the exit code.
+int in_a_child(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
 struct Saved_Folder : Store_Folder {
     std::filesystem::path file() const { return dir / Store::file_name; }
     // A store on disk holding a player's progress.
@@ -150,45 +161,164 @@ struct Saved_Folder : Store_Folder {
     }
 };
 
-TEST_F(Saved_Folder, AFileLockedByAnotherProgramIsWaitedForAndNeverTakenForDamage) {
+// Another program holds the file locked as the game starts: nothing waits, the game
+// plays from defaults, and once the lock goes the file is read and what this session
+// changed meanwhile lands on it. The locked file is never taken for damage.
+TEST_F(Saved_Folder, AFileLockedAtTheStartIsReadOnceTheLockGoesAndNeverTakenForDamage) {
+    save_progress();
+    const std::string before = file_bytes(file());
+    Raw_Db other(file());
+    other.exec("BEGIN EXCLUSIVE");
+    log::Capture capture;
+    Store s(dir, 0ms);
+    EXPECT_EQ(s.mode(), Store::Mode::locked);
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(s.get_text("total_score"), "");
+    s.set_int("bgm", 1);
+    s.retry();  // still locked: nothing changes, nothing is said again
+    EXPECT_EQ(s.get_int("bgm"), 1);
+    EXPECT_EQ(s.unsaved(), 1u);
+    EXPECT_FALSE(s.moved_aside().has_value());
+    EXPECT_TRUE(file_bytes(file()) == before);
+    ASSERT_EQ(capture.errors().size(), 1u);
+    EXPECT_NE(capture.errors()[0].find("locked"), std::string::npos) << capture.errors()[0];
+
+    other.exec("COMMIT");
+    s.retry();
+    EXPECT_EQ(s.mode(), Store::Mode::disk);
+    EXPECT_EQ(s.unsaved(), 0u);
+    EXPECT_EQ(s.get_text("total_score"), "100000");  // the file's progress, read at last
+    EXPECT_EQ(s.get_int("bgm"), 1);                  // and this session's change on it
+    Store again(dir);
+    EXPECT_EQ(again.get_text("total_score"), "100000");
+    EXPECT_EQ(again.get_int("bgm"), 1);
+    EXPECT_EQ(capture.errors().size(), 1u);
+}
+
+// A lock held across a change: the change returns at once, the game reads it, and it
+// lands once the lock goes, as the change it was (on what the other program wrote).
+TEST_F(Saved_Folder, AChangeDuringAnotherProgramsLockLandsOnceTheLockGoes) {
+    save_progress();
+    Store s(dir, 0ms);
+    Raw_Db other(file());
+    other.exec("BEGIN IMMEDIATE");
+    log::Capture capture;
+    auto add_ten = [](Store::Change& c) {
+        c.set_text("total_score", std::to_string(std::stoll(c.get_text("total_score")) + 10));
+    };
+    s.change(add_ten);  // returns with the lock still held: it did not wait for it
+    s.change(add_ten);
+    EXPECT_EQ(s.get_text("total_score"), "100020");
+    EXPECT_EQ(s.unsaved(), 2u);
+    ASSERT_EQ(capture.errors().size(), 1u);  // said once, not per change
+    EXPECT_NE(capture.errors()[0].find("locked"), std::string::npos) << capture.errors()[0];
+    // Meanwhile the other program adds to the total itself.
+    other.exec("UPDATE settings SET value = '100500' WHERE key = 'total_score'");
+    other.exec("COMMIT");
+    s.retry();
+    EXPECT_EQ(s.unsaved(), 0u);
+    EXPECT_EQ(s.get_text("total_score"), "100520");
+    EXPECT_EQ(Store(dir).get_text("total_score"), "100520");
+    EXPECT_TRUE(capture.contains("saved again"));
+}
+
+// A full disk (a file size limit stands in for it: the journal cannot be written) is
+// answered like a lock: the rounds wait in memory and land once there is room again.
+TEST_F(Saved_Folder, RoundsOnAFullDiskWaitAndLandOnceThereIsRoom) {
+    save_progress();
+    int failed = in_a_child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of killing
+        int bad = 0;
+        log::Capture capture;
+        Store s(dir, 0ms);
+        rlimit room{};
+        ::getrlimit(RLIMIT_FSIZE, &room);
+        rlimit full = room;
+        full.rlim_cur = 512;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        auto add_ten = [](Store::Change& c) {
+            c.set_text("total_score", std::to_string(std::stoll(c.get_text("total_score")) + 10));
+        };
+        s.change(add_ten);
+        s.change(add_ten);
+        s.retry();
+        if (s.unsaved() != 2) bad |= 1;
+        if (s.get_text("total_score") != "100020") bad |= 2;
+        if (capture.errors().size() != 1) bad |= 4;
+        ::setrlimit(RLIMIT_FSIZE, &room);
+        s.retry();
+        if (s.unsaved() != 0) bad |= 8;
+        if (Store(dir).get_text("total_score") != "100020") bad |= 16;
+        return bad;
+    });
+    EXPECT_EQ(failed, 0);
+}
+
+// The game ends with a change still waiting: a bounded last try, then it says how many
+// were lost. A lock that goes within the bound loses nothing.
+TEST_F(Saved_Folder, TheEndOfTheGameTriesOnceMoreAndSaysWhatWasLost) {
     save_progress();
     {
-        // Held for a moment: the store waits and reads the progress.
-        Lock_For_A_Moment other(file(), "BEGIN EXCLUSIVE");
-        log::Capture capture;
-        Store s(dir, 5000ms);
-        EXPECT_TRUE(s.persistent());
-        EXPECT_EQ(s.get_text("total_score"), "100000");
-        EXPECT_TRUE(capture.errors().empty());
-    }
-    const std::string before = file_bytes(file());
-    {
-        // Held beyond the wait: the game plays from memory, says so once and leaves the
-        // file alone.
+        Store s(dir, 0ms);
         Raw_Db other(file());
         other.exec("BEGIN EXCLUSIVE");
         log::Capture capture;
-        Store s(dir, 200ms);
-        EXPECT_EQ(s.mode(), Store::Mode::memory);
-        EXPECT_FALSE(s.moved_aside().has_value());
-        s.set_text("total_score", "378");
-        EXPECT_EQ(s.get_text("total_score"), "378");
-        ASSERT_EQ(capture.errors().size(), 1u);
-        EXPECT_NE(capture.errors()[0].find("locked"), std::string::npos) << capture.errors()[0];
+        s.set_int("bgm", 1);
+        EXPECT_EQ(s.finish(50ms), 1u);
+        EXPECT_TRUE(capture.contains("1 change of this session's progress could not be saved"));
         other.exec("COMMIT");
     }
-    EXPECT_TRUE(file_bytes(file()) == before);
-    EXPECT_EQ(Store(dir).get_text("total_score"), "100000");
+    EXPECT_EQ(Store(dir).get_int("bgm"), 0);
+    {
+        Store s(dir, 0ms);
+        log::Capture capture;
+        Lock_For_A_Moment other(file(), "BEGIN EXCLUSIVE");
+        s.set_int("bgm", 1);
+        EXPECT_EQ(s.finish(5000ms), 0u);
+        EXPECT_FALSE(capture.contains("could not be saved to"));
+    }
+    EXPECT_EQ(Store(dir).get_int("bgm"), 1);
 }
 
-TEST_F(Saved_Folder, AWriteWaitsForAnotherProgramsLock) {
-    save_progress();
-    Store s(dir, 5000ms);
-    Lock_For_A_Moment other(file(), "BEGIN IMMEDIATE");
-    log::Capture capture;
-    s.set_int("bgm", 1);
-    EXPECT_TRUE(capture.errors().empty());
-    EXPECT_EQ(Store(dir).get_int("bgm"), 1);
+// A link where the settings file should be is not the game's file: it is moved aside, its
+// target is never written, and nothing is made beside the target.
+TEST_F(Saved_Folder, ALinkedSettingsFileIsMovedAsideAndItsTargetLeftAlone) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir);
+    const fs::path outside = dir.string() + "-outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::ofstream(outside / "notes.txt") << "someone else's file";
+    struct Case {
+        const char* what;
+        fs::path target;
+    } cases[] = {
+        {"a file outside", outside / "notes.txt"},
+        {"a missing file outside", outside / "absent"},
+        {"/dev/null", "/dev/null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        fs::create_symlink(c.target, file());
+        log::Capture capture;
+        {
+            Store s(dir);
+            EXPECT_EQ(s.mode(), Store::Mode::disk);
+            ASSERT_TRUE(s.moved_aside().has_value());
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(*s.moved_aside())));
+            s.set_int("bgm", 1);
+        }
+        EXPECT_EQ(capture.errors().size(), 1u);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file())));
+        EXPECT_EQ(Store(dir).get_int("bgm"), 1);
+    }
+    EXPECT_EQ(file_bytes(outside / "notes.txt"), "someone else's file");
+    std::vector<fs::path> beside;
+    for (auto& e : fs::directory_iterator(outside)) beside.push_back(e.path().filename());
+    EXPECT_EQ(beside, std::vector<fs::path>{"notes.txt"});
+    EXPECT_FALSE(fs::exists("/dev/null-journal"));
+    fs::remove_all(outside);
 }
 
 TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
@@ -326,10 +456,12 @@ TEST_F(Saved_Folder, AChangeReadsWhatAnotherGameWroteSinceTheOpen) {
     save_progress();
     Store first(dir), second(dir);
     second.set_text("total_score", "100010");
-    first.change([](Store::Change& c) {
-        EXPECT_EQ(c.get_text("total_score"), "100010");
+    std::string seen;  // by its last run, the body has seen what is on disk
+    first.change([&seen](Store::Change& c) {
+        seen = c.get_text("total_score");
         c.set_text("total_score", "100020");
     });
+    EXPECT_EQ(seen, "100010");
     EXPECT_EQ(first.get_text("total_score"), "100020");
     EXPECT_EQ(Store(dir).get_text("total_score"), "100020");
 }

@@ -21,16 +21,17 @@ int scene(const std::uint8_t* data, std::size_t size);
 int touch_script(const std::uint8_t* data, std::size_t size);
 // A command line: the arguments are the input's NUL-separated pieces.
 int command_line(const std::uint8_t* data, std::size_t size);
+// The files a user hands the game: deploy.json (first byte 0 mod 3), the advert secrets
+// file (1) or a recording (2), of the rest.
+int user_files(const std::uint8_t* data, std::size_t size);
 
 struct Target {
     std::string_view name;
     int (*run)(const std::uint8_t*, std::size_t);
 };
 inline constexpr Target targets[] = {
-    {"pose_text", pose_text},
-    {"scene", scene},
-    {"touch_script", touch_script},
-    {"command_line", command_line},
+    {"pose_text", pose_text},       {"scene", scene},           {"touch_script", touch_script},
+    {"command_line", command_line}, {"user_files", user_files},
 };
 
 // A wrong answer: says what, then aborts so that the fuzzer keeps the input.

@@ -1,7 +1,10 @@
 #include "engine/ads/ad_deployment.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace tumble::ads {
@@ -20,13 +23,67 @@ std::optional<int> as_int(const std::string& text) {
     return std::nullopt;
 }
 
+// A field of the wrong type is named (never its value: the file may hold more than it
+// should) and marks the advert settings unusable.
+struct Field_Reader {
+    std::vector<std::string>& problems;
+    bool wrong = false;
+
+    void wrong_type(const std::string& field, const char* want) {
+        problems.push_back("deploy.json: advert." + field + " is not " + want);
+        wrong = true;
+    }
+    void text(const json& j, const char* name, std::string& out, const std::string& where = "") {
+        auto it = j.find(name);
+        if (it == j.end()) return;
+        if (it->is_string())
+            out = it->get<std::string>();
+        else
+            wrong_type(where + name, "a text");
+    }
+    template <class Int>
+    void integer(const json& j, const char* name, Int& out, const std::string& where = "") {
+        auto it = j.find(name);
+        if (it == j.end()) return;
+        if (it->is_number_integer()) {
+            // Read through 64 bits so that a value beyond the field's range is refused
+            // instead of wrapped.
+            if (it->is_number_unsigned()) {
+                auto v = it->get<std::uint64_t>();
+                if (v <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) {
+                    out = static_cast<Int>(v);
+                    return;
+                }
+            } else {
+                auto v = it->get<std::int64_t>();
+                if (v >= static_cast<std::int64_t>(std::numeric_limits<Int>::min()) &&
+                    v <= static_cast<std::int64_t>(std::numeric_limits<Int>::max())) {
+                    out = static_cast<Int>(v);
+                    return;
+                }
+            }
+            wrong_type(where + name, "an integer in range");
+            return;
+        }
+        wrong_type(where + name, "an integer");
+    }
+};
+
 // The network's behaviour: a profile, then any of its numbers set one by one.
-void read_network(const json& j, Network_Behaviour& b, std::vector<std::string>& problems) {
-    std::string profile = j.is_string() ? j.get<std::string>() : j.value("profile", b.profile);
+void read_network(const json& j, Network_Behaviour& b, Field_Reader& fields) {
+    std::string profile = b.profile;
+    if (j.is_string())
+        profile = j.get<std::string>();
+    else if (j.is_object())
+        fields.text(j, "profile", profile, "network.");
+    else {
+        fields.wrong_type("network", "a profile's name or an object");
+        return;
+    }
     if (auto p = network_profile(profile))
         b = *p;
     else
-        problems.push_back("there is no advert network profile \"" + profile + "\"");
+        fields.problems.push_back("there is no advert network profile \"" + profile + "\"");
     if (!j.is_object()) return;
     const std::pair<const char*, double Network_Behaviour::*> numbers[] = {
         {"init_delay", &Network_Behaviour::init_delay},
@@ -54,15 +111,81 @@ void read_network(const json& j, Network_Behaviour& b, std::vector<std::string>&
             if (it->is_number())
                 b.*member = it->get<double>();
             else
-                problems.push_back(std::string("advert network setting ") + name +
-                                   " is not a number");
+                fields.wrong_type(std::string("network.") + name, "a number");
         }
-    if (auto it = j.find("seed"); it != j.end() && it->is_number_unsigned())
-        b.seed = it->get<std::uint32_t>();
-    if (auto it = j.find("threads"); it != j.end() && it->is_number_integer())
-        b.threads = it->get<int>();
-    if (auto it = j.find("init_never_finishes"); it != j.end() && it->is_boolean())
-        b.init_never_finishes = it->get<bool>();
+    fields.integer(j, "seed", b.seed, "network.");
+    fields.integer(j, "threads", b.threads, "network.");
+    if (auto it = j.find("init_never_finishes"); it != j.end()) {
+        if (it->is_boolean())
+            b.init_never_finishes = it->get<bool>();
+        else
+            fields.wrong_type("network.init_never_finishes", "true or false");
+    }
+}
+
+// How deep brackets nest outside strings, up to `limit` + 1: a file nested deeper is
+// refused before the parser sees it.
+int nesting_depth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (c == '"')
+            in_string = true;
+        else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (c == ']' || c == '}')
+            --depth;
+    }
+    return deepest;
+}
+
+// deploy.json parsed, or what is wrong with it, naming the place but never quoting it.
+std::optional<json> parse_deploy_json(const std::string& text, std::vector<std::string>& problems) {
+    constexpr int deepest = 64;
+    if (nesting_depth(text, deepest) > deepest) {
+        problems.push_back("deploy.json nests deeper than " + std::to_string(deepest) +
+                           " levels; it is not read");
+        return std::nullopt;
+    }
+    auto place = [&](std::size_t byte) {
+        // nlohmann counts the byte it stopped at from 1.
+        std::size_t at = std::min(byte > 0 ? byte - 1 : 0, text.size());
+        std::size_t line =
+            1 + static_cast<std::size_t>(
+                    std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        return "line " + std::to_string(line) + ", byte " + std::to_string(at + 1);
+    };
+    try {
+        json j = json::parse(text, nullptr, true, true);
+        if (!j.is_object()) {
+            problems.push_back("deploy.json is not a JSON object (its top level is " +
+                               std::string(j.type_name()) + ")");
+            return std::nullopt;
+        }
+        return j;
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        std::string kind = what.find("UTF-8") != std::string::npos ? "invalid UTF-8"
+                           : e.byte > text.size()                  ? "the text ends too soon"
+                                                                   : "a syntax error";
+        problems.push_back("deploy.json is not valid JSON: " + kind + " at " + place(e.byte) +
+                           "; it is not read");
+    } catch (const json::out_of_range&) {
+        problems.push_back("deploy.json holds a number too large to read; it is not read");
+    } catch (const json::exception&) {
+        problems.push_back("deploy.json cannot be read as JSON; it is not read");
+    }
+    return std::nullopt;
 }
 
 void read_secrets_file(const std::filesystem::path& file, const std::filesystem::path& folder,
@@ -83,7 +206,9 @@ void read_secrets_file(const std::filesystem::path& file, const std::filesystem:
         return;
     }
     std::string line;
+    int number = 0;
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         auto eq = line.find('=');
@@ -94,7 +219,10 @@ void read_secrets_file(const std::filesystem::path& file, const std::filesystem:
         else if (key == "client_id")
             d.client_id = Secret(value);
         else
-            d.problems.push_back("the advert secrets file has an unknown line (" + key + ")");
+            // Only the line's number: a malformed line may be the secret itself.
+            d.problems.push_back("the advert secrets file's line " + std::to_string(number) +
+                                 " is not \"media_key=...\" or \"client_id=...\"; it is "
+                                 "not read");
     }
 }
 
@@ -107,22 +235,43 @@ std::optional<std::string> process_environment(const std::string& name) {
 
 Ad_Deployment read_ad_deployment(const std::filesystem::path& folder, const Environment& env) {
     Ad_Deployment d;
-    if (std::ifstream in(folder / "deploy.json"); in) {
-        auto settings = json::parse(in, nullptr, false, true);
-        if (settings.is_discarded() || !settings.is_object()) {
-            d.problems.push_back("deploy.json is not a JSON object");
-        } else if (auto it = settings.find("advert"); it != settings.end() && it->is_object()) {
-            const json& a = *it;
-            d.media_id = a.value("media_id", "");
-            d.channel = a.value("channel", "");
-            d.reward_id = a.value("reward_id", "");
-            if (auto s = a.find("space_id"); s != a.end() && s->is_number_integer())
-                d.space_id = s->get<int>();
-            if (auto n = a.find("network"); n != a.end()) read_network(*n, d.network, d.problems);
-            if (a.contains("media_key") || a.contains("client_id"))
+    if (std::ifstream in(folder / "deploy.json", std::ios::binary); in) {
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::optional<json> settings = parse_deploy_json(text, d.problems);
+        if (auto it = settings ? settings->find("advert") : json::const_iterator();
+            settings && it != settings->end()) {
+            Field_Reader fields{d.problems};
+            if (it->is_object()) {
+                // Read into a copy: settings with a field of the wrong type are not used
+                // at all, and the advert is off.
+                Ad_Deployment read;
+                const json& a = *it;
+                fields.text(a, "media_id", read.media_id);
+                fields.text(a, "channel", read.channel);
+                fields.text(a, "reward_id", read.reward_id);
+                fields.integer(a, "space_id", read.space_id);
+                if (auto n = a.find("network"); n != a.end())
+                    read_network(*n, read.network, fields);
+                if (!fields.wrong) {
+                    d.media_id = read.media_id;
+                    d.channel = read.channel;
+                    d.reward_id = read.reward_id;
+                    d.space_id = read.space_id;
+                    d.network = read.network;
+                }
+                if (a.contains("media_key") || a.contains("client_id"))
+                    d.problems.push_back(
+                        "deploy.json holds an advert secret; it is not read from "
+                        "there (use the environment or a secrets file)");
+            } else {
+                fields.problems.push_back("deploy.json: advert is not an object");
+                fields.wrong = true;
+            }
+            if (fields.wrong) {
+                d.advert_off = true;
                 d.problems.push_back(
-                    "deploy.json holds an advert secret; it is not read from "
-                    "there (use the environment or a secrets file)");
+                    "deploy.json's advert settings are not used; the advert is off");
+            }
         }
     }
     if (auto v = env("TUMBLE_AD_MEDIA_ID")) d.media_id = *v;
@@ -134,7 +283,10 @@ Ad_Deployment read_ad_deployment(const std::filesystem::path& folder, const Envi
         else
             d.problems.push_back("TUMBLE_AD_SPACE_ID is not a number");
     }
-    if (auto v = env("TUMBLE_AD_NETWORK")) read_network(json(*v), d.network, d.problems);
+    if (auto v = env("TUMBLE_AD_NETWORK")) {
+        Field_Reader fields{d.problems};
+        read_network(json(*v), d.network, fields);
+    }
     if (auto v = env("TUMBLE_AD_SEED")) {
         if (auto n = as_int(*v); n && *n >= 0)
             d.network.seed = static_cast<std::uint32_t>(*n);

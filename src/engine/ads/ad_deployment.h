@@ -30,6 +30,9 @@ struct Ad_Deployment {
     Secret media_key;
     Secret client_id;
     Network_Behaviour network;  // how the simulated network behaves
+    // deploy.json's advert settings had a field of the wrong type: none of them is used
+    // and the game runs without the advert network.
+    bool advert_off = false;
     // What was wrong with the settings, one line each; safe to print.
     std::vector<std::string> problems;
 };

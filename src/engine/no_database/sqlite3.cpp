@@ -21,6 +21,9 @@ int sqlite3_close(sqlite3*) {
 const char* sqlite3_errmsg(sqlite3*) {
     return why;
 }
+const char* sqlite3_errstr(int) {
+    return why;
+}
 int sqlite3_extended_result_codes(sqlite3*, int) {
     return SQLITE_OK;
 }

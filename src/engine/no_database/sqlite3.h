@@ -23,12 +23,14 @@ typedef int (*sqlite3_callback)(void*, int, char**, char**);
 #define SQLITE_DONE 101
 #define SQLITE_OPEN_READWRITE 0x00000002
 #define SQLITE_OPEN_CREATE 0x00000004
+#define SQLITE_OPEN_NOFOLLOW 0x01000000
 #define SQLITE_STATIC ((sqlite3_destructor_type)0)
 #define SQLITE_TRANSIENT ((sqlite3_destructor_type)-1)
 
 int sqlite3_open_v2(const char* filename, sqlite3** db, int flags, const char* vfs);
 int sqlite3_close(sqlite3* db);
 const char* sqlite3_errmsg(sqlite3* db);
+const char* sqlite3_errstr(int code);
 int sqlite3_extended_result_codes(sqlite3* db, int on);
 int sqlite3_busy_timeout(sqlite3* db, int ms);
 int sqlite3_db_readonly(sqlite3* db, const char* name);

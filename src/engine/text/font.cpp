@@ -1,11 +1,14 @@
 #include "engine/text/font.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <stb_truetype.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/text/system_fonts.h"
 
 namespace tumble {
 
@@ -60,95 +63,142 @@ bool Glyph_Atlas::take_dirty_rows(int& first, int& end) {
     return true;
 }
 
-struct Font::Faces {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~Faces() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
+namespace {
+
+std::uint32_t read_u32(const std::vector<unsigned char>& d, std::size_t at) {
+    return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) |
+           (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+}
+
+// stb_truetype trusts a font's offsets: before it reads one, the collection header, the
+// face's table directory and every table it lists must lie inside the file, so that a
+// cut-off or damaged file is an error instead of a read past its end. The offset of the
+// face, or -1.
+long checked_face_offset(const std::vector<unsigned char>& d, int face_index, std::string& why) {
+    const std::size_t size = d.size();
+    std::size_t face = 0;
+    if (size >= 12 && std::memcmp(d.data(), "ttcf", 4) == 0) {
+        std::uint32_t faces = read_u32(d, 8);
+        if (face_index < 0 || static_cast<std::uint32_t>(face_index) >= faces ||
+            12 + 4 * static_cast<std::size_t>(faces) > size) {
+            why = "has no face " + std::to_string(face_index);
+            return -1;
+        }
+        face = read_u32(d, 12 + 4 * static_cast<std::size_t>(face_index));
+    } else if (face_index != 0) {
+        why = "holds one face, not a collection";
+        return -1;
     }
+    if (face + 12 > size) {
+        why = "is not a TrueType or OpenType font";
+        return -1;
+    }
+    std::size_t tables = (std::size_t{d[face + 4]} << 8) | d[face + 5];
+    if (face + 12 + 16 * tables > size) {
+        why = "is cut off";
+        return -1;
+    }
+    for (std::size_t t = 0; t < tables; ++t) {
+        std::size_t record = face + 12 + 16 * t;
+        std::uint64_t begin = read_u32(d, record + 8), length = read_u32(d, record + 12);
+        if (begin + length > size) {
+            why = "is cut off";
+            return -1;
+        }
+    }
+    return static_cast<long>(face);
+}
+
+bool covers_chinese(const Font& font) {
+    return font.has_glyph(U'中') && font.has_glyph(U'德');
+}
+
+}  // namespace
+
+struct Font::Face {
+    std::vector<unsigned char> data;  // stb_truetype reads the file where it lies
+    stbtt_fontinfo info{};
+    float scale = 0;  // font units to pixels
 };
 
 Font::Font() : atlas_(2048) {}
 Font::~Font() = default;
 
-bool Font::find_chinese_font(std::filesystem::path& file, int& face_index, std::string& error) {
-    if (!FcInit()) {
-        error = "fontconfig could not start";
-        return false;
-    }
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans:lang=zh-cn"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    bool found = false;
-    if (match) {
-        FcChar8* path = nullptr;
-        FcCharSet* chars = nullptr;
-        int index = 0;
-        bool chinese = FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
-                       FcCharSetHasChar(chars, U'中') && FcCharSetHasChar(chars, U'德');
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && chinese) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            file = reinterpret_cast<const char*>(path);
-            face_index = index;
-            found = true;
-        }
-        FcPatternDestroy(match);
-    }
-    if (!found)
-        error =
-            "no installed font covers simplified Chinese (install fonts-wqy-microhei, or "
-            "name a font file with --font)";
-    return found;
-}
-
 std::unique_ptr<Font> Font::open(const std::filesystem::path& file, int face_index,
                                  std::string& error) {
-    std::unique_ptr<Font> font(new Font());
-    font->ft_ = std::make_unique<Faces>();
-    if (FT_Init_FreeType(&font->ft_->library)) {
-        error = "FreeType could not start";
-        return nullptr;
-    }
-    if (FT_New_Face(font->ft_->library, file.c_str(), face_index, &font->ft_->face)) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
         error = "cannot read the font " + file.string();
         return nullptr;
     }
-    FT_Face face = font->ft_->face;
-    if (FT_Set_Pixel_Sizes(face, 0, pixel_size)) {
-        error = "the font " + file.string() + " has no scalable glyphs";
+    auto face = std::make_unique<Face>();
+    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read the font " + file.string();
         return nullptr;
     }
+    std::string why;
+    long offset = checked_face_offset(face->data, face_index, why);
+    if (offset < 0) {
+        error = "the font " + file.string() + " " + why;
+        return nullptr;
+    }
+    if (!stbtt_InitFont(&face->info, face->data.data(), static_cast<int>(offset))) {
+        error = "the font " + file.string() + " lacks a table a font needs";
+        return nullptr;
+    }
+    // Pixels per em, as a font size in pixels is meant everywhere.
+    face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, static_cast<float>(pixel_size));
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&face->info, &ascent, &descent, &gap);
+    std::unique_ptr<Font> font(new Font());
     font->file_ = file;
-    font->ascender_ = static_cast<float>(face->size->metrics.ascender) / 64;
-    font->descender_ = static_cast<float>(face->size->metrics.descender) / 64;
-    font->line_height_ = std::max(static_cast<float>(face->size->metrics.height) / 64,
-                                  font->ascender_ - font->descender_);
+    // Whole pixels, the ascent rounded up and the descent down, so that no glyph pokes out
+    // of its line.
+    font->ascender_ = std::ceil(static_cast<float>(ascent) * face->scale);
+    font->descender_ = std::floor(static_cast<float>(descent) * face->scale);
+    font->line_height_ =
+        std::max(std::round(static_cast<float>(ascent - descent + gap) * face->scale),
+                 font->ascender_ - font->descender_);
+    font->face_ = std::move(face);
     return font;
 }
 
-std::unique_ptr<Font> Font::open_game_font(const std::filesystem::path& file, std::string& error) {
-    if (!file.empty()) {
-        // A font named by the player gets the same coverage check as fontconfig's choice.
-        auto font = open(file, 0, error);
-        if (font && !(font->has_glyph(U'中') && font->has_glyph(U'德'))) {
-            error = "the font " + file.string() +
-                    " does not cover simplified Chinese: the game's texts would show as boxes";
-            return nullptr;
-        }
+std::unique_ptr<Font> Font::open_game_font(const std::filesystem::path& choice,
+                                           const std::filesystem::path& asset_dir,
+                                           std::string& error) {
+    if (choice.empty()) {
+        auto font = open(asset_dir / shipped_file, 0, error);
+        if (!font) error += " (the game's own font: is the asset folder whole?)";
         return font;
     }
-    std::filesystem::path found;
-    int index = 0;
-    if (!find_chinese_font(found, index, error)) return nullptr;
-    return open(found, index, error);
+    std::filesystem::path file = choice;
+    int face_index = 0;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(choice, ec)) {
+        // A name with a folder or a font file's ending is a file that is not there; any
+        // other is a family for fontconfig.
+        std::string ext = choice.extension().string();
+        bool looks_like_file = choice.has_parent_path() || ext == ".ttf" || ext == ".otf" ||
+                               ext == ".ttc" || ext == ".TTF" || ext == ".OTF" || ext == ".TTC";
+        if (looks_like_file) {
+            error = "no font file " + choice.string();
+            return nullptr;
+        }
+        if (!find_font_family(choice.string(), file, face_index, error)) return nullptr;
+    }
+    // A font the player names gets a coverage check: the game's texts must not be boxes.
+    auto font = open(file, face_index, error);
+    if (font && !covers_chinese(*font)) {
+        error = "the font " + file.string() +
+                " does not cover simplified Chinese: the game's texts would show as boxes";
+        return nullptr;
+    }
+    return font;
 }
 
 bool Font::has_glyph(char32_t c) const {
-    return FT_Get_Char_Index(ft_->face, c) != 0;
+    return stbtt_FindGlyphIndex(&face_->info, static_cast<int>(c)) != 0;
 }
 
 const Glyph& Font::glyph(char32_t c) {
@@ -157,25 +207,33 @@ const Glyph& Font::glyph(char32_t c) {
         glyph_generation_ = atlas_.generation();
     }
     if (auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
+    const stbtt_fontinfo& info = face_->info;
+    const float scale = face_->scale;
+    // A character the font lacks is glyph 0, the font's missing-glyph mark.
+    int index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
     Glyph g;
-    FT_Face face = ft_->face;
-    if (FT_Load_Char(face, c, FT_LOAD_RENDER) == 0) {
-        const FT_Bitmap& bm = face->glyph->bitmap;
-        g.advance = static_cast<float>(face->glyph->advance.x) / 64;
-        g.left = face->glyph->bitmap_left;
-        g.top = face->glyph->bitmap_top;
-        g.width = static_cast<int>(bm.width);
-        g.height = static_cast<int>(bm.rows);
-        if (g.width > 0 && g.height > 0) {
-            if (!atlas_.place(g.width, g.height, g.x, g.y)) {
-                // Full: start again; texts lay themselves out anew every frame.
-                atlas_.clear();
-                glyphs_.clear();
-                glyph_generation_ = atlas_.generation();
-                atlas_.place(g.width, g.height, g.x, g.y);
-            }
-            atlas_.put(g.x, g.y, g.width, g.height, bm.buffer, bm.pitch);
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
+    // Whole pixels: every glyph starts on a pixel, as text pictures copy them one to one.
+    g.advance = std::round(static_cast<float>(advance) * scale);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
+    g.left = x0;
+    g.top = -y0;  // stb_truetype's y runs down
+    g.width = x1 - x0;
+    g.height = y1 - y0;
+    if (g.width > 0 && g.height > 0) {
+        std::vector<unsigned char> bitmap(static_cast<std::size_t>(g.width) * g.height);
+        stbtt_MakeGlyphBitmap(&info, bitmap.data(), g.width, g.height, g.width, scale, scale,
+                              index);
+        if (!atlas_.place(g.width, g.height, g.x, g.y)) {
+            // Full: start again; texts lay themselves out anew every frame.
+            atlas_.clear();
+            glyphs_.clear();
+            glyph_generation_ = atlas_.generation();
+            atlas_.place(g.width, g.height, g.x, g.y);
         }
+        atlas_.put(g.x, g.y, g.width, g.height, bitmap.data(), g.width);
     }
     return glyphs_[c] = g;
 }

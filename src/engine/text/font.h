@@ -1,6 +1,7 @@
 #pragma once
 // The game's font: one face that covers simplified Chinese, glyphs rasterised by
-// FreeType when first needed into a shared atlas (no glyph set is baked in advance).
+// stb_truetype when first needed into a shared atlas. The same rasteriser on every
+// platform, from the font the game ships, so that a frame is the same on every machine.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -44,14 +45,19 @@ class Font {
     // Raster size of every glyph, pixels per em.
     static constexpr int pixel_size = 64;
 
+    // The font the game ships, relative to the asset folder.
+    static constexpr const char* shipped_file = "fonts/wqy-microhei-subset.ttf";
+
     ~Font();
-    // The font file for simplified Chinese that fontconfig picks ("sans:lang=zh-cn").
-    static bool find_chinese_font(std::filesystem::path& file, int& face_index, std::string& error);
-    // Opens a font file; null with the reason in error.
+    // Opens face face_index of a font file (a collection holds several); null with the
+    // reason in error.
     static std::unique_ptr<Font> open(const std::filesystem::path& file, int face_index,
                                       std::string& error);
-    // `file` when given, otherwise the fontconfig choice.
-    static std::unique_ptr<Font> open_game_font(const std::filesystem::path& file,
+    // The font texts are drawn with. `choice` empty: the shipped font of asset_dir.
+    // Otherwise a font file, or a font family that fontconfig finds ("Noto Sans CJK SC");
+    // either must cover simplified Chinese.
+    static std::unique_ptr<Font> open_game_font(const std::filesystem::path& choice,
+                                                const std::filesystem::path& asset_dir,
                                                 std::string& error);
 
     bool has_glyph(char32_t c) const;
@@ -65,8 +71,8 @@ class Font {
 
   private:
     Font();
-    struct Faces;
-    std::unique_ptr<Faces> ft_;
+    struct Face;
+    std::unique_ptr<Face> face_;
     std::filesystem::path file_;
     Glyph_Atlas atlas_;
     std::unordered_map<char32_t, Glyph> glyphs_;

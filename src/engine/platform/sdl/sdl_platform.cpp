@@ -89,7 +89,7 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
         refresh_rate_ = mode.refresh_rate;
 
     std::string error;
-    font_ = Font::open_game_font(options.font_file, error);
+    font_ = Font::open_game_font(options.font_file, options.asset_dir, error);
     if (!font_) {
         log::error(error);
         return Open_Result::failed;
