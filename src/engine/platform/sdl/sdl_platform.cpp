@@ -238,12 +238,14 @@ void Sdl_Platform::render(World& world) {
     drew_this_frame_ = true;
 }
 
-bool Sdl_Platform::vsync_holds(std::vector<double> periods, int refresh_rate) {
-    if (periods.empty() || refresh_rate <= 0) return false;
+Sdl_Platform::Vsync Sdl_Platform::vsync_holds(std::vector<double> periods, int refresh_rate) {
+    if (periods.empty() || refresh_rate <= 0) return Vsync::cannot_tell;
     auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
     std::nth_element(periods.begin(), middle, periods.end());
+    const double refresh = 1.0 / refresh_rate;
+    if (*middle > 1.5 * refresh) return Vsync::cannot_tell;
     // A tenth of a refresh of slack for timer noise.
-    return *middle >= 0.9 / refresh_rate;
+    return *middle >= 0.9 * refresh ? Vsync::holds : Vsync::fails;
 }
 
 void Sdl_Platform::pace(int target_frame_rate) {
@@ -254,9 +256,12 @@ void Sdl_Platform::pace(int target_frame_rate) {
     if (vsync_ && !vsync_judged_ && focused_) {
         if (last_swap_ > 0) swap_periods_.push_back(t - last_swap_);
         if (static_cast<int>(swap_periods_.size()) >= frames_to_judge_vsync) {
-            vsync_ = vsync_holds(std::move(swap_periods_), refresh_rate_);
-            vsync_judged_ = true;
+            Vsync judged = vsync_holds(std::move(swap_periods_), refresh_rate_);
             swap_periods_.clear();
+            if (judged != Vsync::cannot_tell) {
+                vsync_ = judged == Vsync::holds;
+                vsync_judged_ = true;
+            }
         }
     }
     if (!vsync_) vsync_judged_ = true;

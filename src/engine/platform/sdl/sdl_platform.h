@@ -34,11 +34,14 @@ class Sdl_Platform : public Platform {
     // Whether swaps that are said to wait for the display really hold the frame rate,
     // judged from the periods of the first frames: the median is the frame's true pace (a
     // hitch or two aside). A driver that only claims vsync, or a display without it,
-    // shows a median quicker than the refresh; with vsync it is a refresh or a multiple
-    // of one (a renderer slower than the display).
+    // shows a median quicker than the refresh; with vsync it is a refresh or more.
     static constexpr int frames_to_judge_vsync = 30;
-    static bool vsync_holds(std::vector<double> periods, int refresh_rate);
-    // Until the first frames are judged, the loop is not paced at all.
+    // Frames slower than one and a half refreshes (a busy machine, a slow start) cannot
+    // tell: the next frames are judged instead, and the game is slower than the display
+    // meanwhile anyway.
+    enum class Vsync { holds, fails, cannot_tell };
+    static Vsync vsync_holds(std::vector<double> periods, int refresh_rate);
+    // Until frames are judged, the loop is not paced at all.
     bool vsync_judged() const { return vsync_judged_; }
     bool vsync() const { return vsync_; }
 
