@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 
 // Every folder of assets/scenes/ is a scene: "front" the front page, "0" the game.
 void register_game_scenes(World& world, const fs::path& asset_dir) {
-    register_scene_folders(world, asset_dir);
-    set_deployment_folder(asset_dir);  // deploy.json ships beside the scenes
+    register_scene_folders(world, asset_dir);  // deploy.json ships beside the scenes
 }
 
 namespace {

@@ -50,6 +50,7 @@ struct Advert_World : ::testing::Test {
 
     Advert_World() {
         register_engine_components();
+        world.set_asset_folder(TUMBLE_ASSET_DIR);  // the controller reads deploy.json there
         auto scripted = std::make_unique<ads::Scripted_Sdk>();
         sdk = scripted.get();
         world.set_ad_sdk(std::move(scripted));

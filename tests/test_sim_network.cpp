@@ -247,6 +247,45 @@ TEST_F(Sim_Network_Test, AWholeCycleAnswersFromTheNetworksThreadsInOrder) {
     EXPECT_EQ(recorder->threads.count(std::this_thread::get_id()), 0u);
 }
 
+TEST_F(Sim_Network_Test, FromTheMainThreadAWholeCycleAnswersInTheSameOrder) {
+    // A page has no threads: the network's work runs as timed work of the main thread's
+    // queue, at the frames' step 2, and the game sees the same events.
+    network = std::make_unique<ads::Sim_Network>(world, instant(), ads::Delivery::main_thread);
+    auto seen = [&](const std::string& e) {
+        return [&, e] {
+            auto events = recorder->seen();
+            return std::find(events.begin(), events.end(), e) != events.end();
+        };
+    };
+    network->initialise(sound_config(), privacy_answers());
+    EXPECT_FALSE(network->is_initialised()) << "answered before any frame ran";
+    ASSERT_TRUE(frames_until([&] { return network->is_initialised(); }));
+    auto ad = load();
+    ASSERT_TRUE(frames_until(seen("loaded")));
+    ASSERT_TRUE(frames_until(seen("cached")));
+    ad->set_interaction_listener(recorder);
+    ad->show();
+    ASSERT_NE(screen(), nullptr);
+    ASSERT_TRUE(frames_until([&] { return screen()->closable(); }));
+    ASSERT_TRUE(frames_until(seen("reward true 10 quorvane-5230611-cn")));
+    screen()->Close();
+    ASSERT_TRUE(frames_until(seen("closed")));
+    auto events = recorder->seen();
+    std::vector<std::string> show_part(events.end() - 4, events.end());
+    EXPECT_EQ(show_part, (std::vector<std::string>{
+                             "shown", "complete", "reward true 10 quorvane-5230611-cn", "closed"}));
+    EXPECT_EQ(recorder->threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(Sim_Network_Test, FromTheMainThreadWorkStillQueuedWhenTheNetworkGoesIsDropped) {
+    network = std::make_unique<ads::Sim_Network>(world, instant(), ads::Delivery::main_thread);
+    bool ran = false;
+    network->schedule(0, 0.0, [&] { ran = true; });
+    network.reset();
+    world.run_frame(1.0f / 60);
+    EXPECT_FALSE(ran);
+}
+
 TEST_F(Sim_Network_Test, ShowingTooEarlyTwiceOrTooLateIsAVideoError) {
     auto b = instant();
     b.load_delay_min = b.load_delay_max = 0.2;

@@ -42,8 +42,8 @@ std::int64_t milliseconds_since_1970() {
         .count();
 }
 
-ads::Ad_Deployment deployment() {
-    return ads::read_ad_deployment(deployment_folder());
+ads::Ad_Deployment deployment(const World& world) {
+    return ads::read_ad_deployment(deployment_folder(world));
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ ads::Ad_Sdk* Ads_Ctrl::sdk() const {
 
 void Ads_Ctrl::on_create() {
     mainThreadId = std::this_thread::get_id();
-    PORTRAIT_REWARD_ID = deployment().space_id;
+    PORTRAIT_REWARD_ID = deployment(world()).space_id;
     if (!sdk()) return;  // no network wired in: the decline still works
     sdk()->request_permissions_if_necessary();
     ShowText("请求权限");
@@ -270,7 +270,7 @@ Sequence Ads_Ctrl::Load_Reward_Video() {
     ads::Reward_Video_Request request;
     request.set_space_id(PORTRAIT_REWARD_ID)
         .set_extra(request_extra)
-        .set_reward_name("quorvane-" + deployment().reward_id + "-cn")
+        .set_reward_name("quorvane-" + deployment(world()).reward_id + "-cn")
         .set_reward_count(reward_count);
     _rewardVideoAd = sdk()->create_reward_video(request);
     if (!_rewardVideoAd) co_return;
@@ -337,7 +337,7 @@ void Ads_Ctrl::Show_Unavailable() {
 }
 
 void Ads_Ctrl::Init() {
-    ads::Ad_Deployment d = deployment();
+    ads::Ad_Deployment d = deployment(world());
     ads::Sdk_Config config;
     config.set_media_id(d.media_id)
         .set_media_name(media_name)

@@ -1,10 +1,10 @@
 #include "Scripts/Pre_Page.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "Scripts/stored_keys.h"
+#include "engine/assets.h"
 #include "engine/component_types.h"
 #include "engine/store.h"
 #include "engine/world.h"
@@ -12,18 +12,18 @@
 namespace tumble {
 
 namespace {
-std::filesystem::path& folder_of_deployment() {
-    static std::filesystem::path folder = TUMBLE_ASSET_DIR;
+std::optional<std::filesystem::path>& named_deployment_folder() {
+    static std::optional<std::filesystem::path> folder;
     return folder;
 }
 }  // namespace
 
 void set_deployment_folder(const std::filesystem::path& folder) {
-    folder_of_deployment() = folder;
+    named_deployment_folder() = folder;
 }
 
-const std::filesystem::path& deployment_folder() {
-    return folder_of_deployment();
+std::filesystem::path deployment_folder(const World& world) {
+    return named_deployment_folder().value_or(world.asset_folder());
 }
 
 namespace {
@@ -41,16 +41,15 @@ bool has_host(const std::string& url) {
 }
 }  // namespace
 
-std::optional<std::string> configured_video_url() {
+std::optional<std::string> configured_video_url(const World& world) {
     std::string url;
     std::string source = "TUMBLE_VIDEO_URL";
     if (const char* env = std::getenv("TUMBLE_VIDEO_URL"); env && *env) {
         url = env;
     } else {
-        source = (deployment_folder() / "deploy.json").string();
-        std::ifstream in(deployment_folder() / "deploy.json");
-        if (in) {
-            auto settings = nlohmann::json::parse(in, nullptr, false, true);
+        source = (deployment_folder(world) / "deploy.json").string();
+        if (auto text = read_asset(deployment_folder(world), "deploy.json")) {
+            auto settings = nlohmann::json::parse(*text, nullptr, false, true);
             if (settings.is_discarded() || !settings.is_object()) {
                 log::error(source + " is not a JSON object; the video page is not configured");
                 return std::nullopt;
@@ -85,7 +84,7 @@ void Pre_Page::PLayy() {
 
 void Pre_Page::Video_Link() {
     // Each refusal is said once, by the reader of the setting or by the opener.
-    if (auto url = configured_video_url())
+    if (auto url = configured_video_url(world()))
         services().open_url(*url);  // only http and https addresses are opened
 }
 

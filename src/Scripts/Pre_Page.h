@@ -39,11 +39,12 @@ class Pre_Page : public Component {
 };
 
 // The video page's address is a deployment setting: TUMBLE_VIDEO_URL when set, else
-// "video_url" of deploy.json in the deployment folder (the asset folder). Nothing, with
-// one error line saying why, when neither gives one, when deploy.json is no JSON object,
-// or when the address names no host ("http://").
+// "video_url" of deploy.json in the deployment folder: the world's asset folder, unless
+// set_deployment_folder named another (tests). Nothing, with one error line saying why,
+// when neither gives one, when deploy.json is no JSON object, or when the address names
+// no host ("http://").
 void set_deployment_folder(const std::filesystem::path& folder);
-const std::filesystem::path& deployment_folder();
-std::optional<std::string> configured_video_url();
+std::filesystem::path deployment_folder(const World& world);
+std::optional<std::string> configured_video_url(const World& world);
 
 }  // namespace tumble

@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "engine/ads/ad_deployment.h"
 #include "engine/ads/sim_network.h"
+#include "engine/assets.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
 #include "engine/headless.h"
@@ -41,7 +42,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     register_engine_components();
-    std::filesystem::path assets = options.asset_dir.empty() ? TUMBLE_ASSET_DIR : options.asset_dir;
+    // The asset folder: given, else found beside the program (the program's own file as
+    // the system names it, else as it was started).
+    std::filesystem::path assets = options.asset_dir;
+    if (assets.empty()) {
+        std::error_code ec;
+        for (const std::filesystem::path& program :
+             {std::filesystem::read_symlink("/proc/self/exe", ec), std::filesystem::path(argv[0])})
+            if (assets.empty() && !program.empty()) assets = find_asset_folder(program);
+        if (assets.empty()) {
+            std::cerr << "tumble: no asset folder beside the program (assets/ or "
+                         "../share/tumble/assets/); name one with --assets DIR\n";
+            return 2;
+        }
+    }
 
     if (options.validate) {
         int problems = validate_game_assets(assets);
@@ -101,18 +115,22 @@ int main(int argc, char** argv) {
     world.set_services(platform->make_services());
     if (replay)
         replay->prepare_store(world);
+    else if (auto data = options.data_dir.empty() ? platform->data_folder() : options.data_dir;
+             !data.empty())
+        world.set_store(std::make_unique<Store>(data));
     else
-        world.set_store(std::make_unique<Store>(options.data_dir.empty() ? default_data_folder()
-                                                                         : options.data_dir));
+        world.set_store(std::make_unique<Store>());
 
     // The advert network: the simulated one, behaving as the deployment settings say.
     // A real network's SDK would be another backend of engine/ads/ad_sdk.h, made here.
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
     for (const auto& problem : ad_settings.problems) log::error(problem);
-    // It runs on threads of its own; where there are none, the half-back offers no video.
-    // Settings with a field of the wrong type turn it off too.
-    if (portable::has_threads && !ad_settings.advert_off)
-        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network));
+    // It answers from threads of its own; where there are none, from the main thread.
+    // Settings with a field of the wrong type turn it off.
+    if (!ad_settings.advert_off)
+        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(
+            world, ad_settings.network,
+            portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread));
 
     register_game_scenes(world, assets);
     register_demo_scene(world);

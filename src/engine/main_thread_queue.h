@@ -8,11 +8,17 @@
 //     // on any thread, later:
 //     world.main_thread().post(me, [this] { on_reward(); });
 //
+// Work can also be posted for later (post_at): it runs at the first step 2 at or after its
+// time on the steady clock, after the work posted for now. Backends with timers but no
+// threads (a page) run their timed work this way.
+//
 // Work posted for an owner runs only if that component still exists when its turn comes
 // (not destroyed, not being destroyed this frame): a scene reload in between silently
 // drops it, so the work may use `this` and the owner's object freely. Take the owner's id
 // on the main thread; on another thread read nothing from the component itself.
+#include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,6 +36,9 @@ class Main_Thread_Queue {
     void post(std::function<void()> work);
     // Runs `work` only if the component `owner` still exists by then. Safe from any thread.
     void post(Component_Id owner, std::function<void()> work);
+    // Runs `work` at the first step 2 at or after `due`; work due at the same time runs in
+    // posting order. Safe from any thread.
+    void post_at(std::chrono::steady_clock::time_point due, std::function<void()> work);
 
     // True on the thread that runs the frames.
     bool is_main_thread() const { return std::this_thread::get_id() == main_; }
@@ -45,6 +54,7 @@ class Main_Thread_Queue {
     const std::thread::id main_;
     std::mutex mutex_;
     std::vector<Task> pending_;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timed_;
 };
 
 }  // namespace tumble

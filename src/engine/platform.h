@@ -49,6 +49,10 @@ class Platform {
     virtual bool save_screenshot(const std::filesystem::path& png) = 0;
     // Sound and the system browser for this platform.
     virtual std::unique_ptr<Services> make_services() = 0;
+    // Where the player's settings are kept when no folder is given (--data); empty: the
+    // platform has no folder for them, and the settings live in memory. On the desktop,
+    // the per-user data folder (default_data_folder(), store.h).
+    virtual std::filesystem::path data_folder() const;
 };
 
 // The window backend, when the program is built with it (null otherwise).

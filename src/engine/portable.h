@@ -5,7 +5,6 @@
 // older libc++ of Debian's emscripten (no <coroutine>, no std::bit_cast, no from_chars or
 // to_chars for floating point).
 #include <charconv>
-#include <cstring>
 #include <system_error>
 #include <type_traits>
 

@@ -1,12 +1,11 @@
 #include "engine/scene_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
+#include "engine/assets.h"
 #include "engine/scene_loader.h"
 #include "engine/synth.h"
 
@@ -147,11 +146,9 @@ std::map<std::string, Parsed_File>& parsed_files() {
 
 const json& Scene_Loader::parse_file(const fs::path& file, Scene_Error_Kind missing_kind) {
     here_ = Place{display(file), "", nullptr};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) fail(missing_kind, "", "cannot be read");
-    std::stringstream read;
-    read << in.rdbuf();
-    std::string text = read.str();
+    auto read = read_whole_file(file);
+    if (!read) fail(missing_kind, "", "cannot be read");
+    std::string text = std::move(*read);
     {
         std::lock_guard lock(parsed_files_mutex);
         auto it = parsed_files().find(file.string());
@@ -465,6 +462,7 @@ Scene_Builder scene_folder_builder(fs::path folder, fs::path asset_dir) {
 }
 
 std::vector<std::string> register_scene_folders(World& world, const fs::path& asset_dir) {
+    world.set_asset_folder(asset_dir);
     std::vector<std::string> names;
     std::error_code ec;
     for (auto& e : fs::directory_iterator(asset_dir / "scenes", ec)) {

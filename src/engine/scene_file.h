@@ -24,8 +24,8 @@ void build_scene_folder(World& world, const std::filesystem::path& folder,
 // A builder for World::register_scene that reads the folder each time the scene loads.
 Scene_Builder scene_folder_builder(std::filesystem::path folder, std::filesystem::path asset_dir);
 
-// Registers every folder of asset_dir/scenes/ as a scene named after the folder.
-// Returns the names, sorted.
+// Registers every folder of asset_dir/scenes/ as a scene named after the folder, and
+// makes asset_dir the world's asset folder. Returns the names, sorted.
 std::vector<std::string> register_scene_folders(World& world,
                                                 const std::filesystem::path& asset_dir);
 

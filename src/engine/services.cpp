@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "engine/log.h"
+#include "engine/platform.h"
+#include "engine/store.h"
 
 namespace tumble {
 
@@ -46,6 +48,10 @@ Url_Result Services::open_url(const std::string& url) {
     }
     opened_urls.push_back(url);
     return Url_Result::opened;
+}
+
+std::filesystem::path Platform::data_folder() const {
+    return default_data_folder();
 }
 
 }  // namespace tumble

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,10 @@ class World {
     // builder throws (a broken scene file), the world is left empty and the error goes on.
     void load_scene_now(const std::string& name);
     const std::string& scene_name() const { return scene_name_; }
+    // The asset folder the scenes are read from (register_scene_folders sets it): other
+    // shipped files are read from it by asset path (read_asset, assets.h).
+    const std::filesystem::path& asset_folder() const { return asset_folder_; }
+    void set_asset_folder(std::filesystem::path folder) { asset_folder_ = std::move(folder); }
     // Destroys every object now (templates too) and stops every sequence.
     void clear() { clear_scene(); }
     // While a builder runs, components wait for their creation steps until it returns.
@@ -190,6 +195,7 @@ class World {
 
     std::map<std::string, Scene_Builder> scenes_;
     std::string scene_name_;
+    std::filesystem::path asset_folder_;
     std::string requested_scene_;
     bool scene_requested_ = false;
     int building_ = 0;

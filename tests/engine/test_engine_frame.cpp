@@ -1,6 +1,9 @@
 // The order of a frame, and the lifecycle of components.
 #include <algorithm>
+#include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -223,6 +226,23 @@ TEST_F(Lifecycle, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
     EXPECT_EQ(ran_at, -1);
     frames(1);
     EXPECT_EQ(ran_at, 1);
+}
+
+TEST_F(Lifecycle, TimedWorkRunsAtTheFirstFrameAtOrAfterItsTimeAfterTheWorkForNow) {
+    // Past and far-future times: what is due is decided by the clock, not by how fast the
+    // test runs.
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::string> ran;
+    world.main_thread().post_at(now + std::chrono::hours(1), [&] { ran.push_back("later"); });
+    world.main_thread().post_at(now - std::chrono::seconds(2), [&] { ran.push_back("b"); });
+    world.main_thread().post_at(now - std::chrono::seconds(3), [&] { ran.push_back("a"); });
+    world.main_thread().post_at(now - std::chrono::seconds(2), [&] { ran.push_back("b2"); });
+    world.main_thread().post([&] { ran.push_back("now"); });
+    EXPECT_TRUE(ran.empty());
+    frames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"now", "a", "b", "b2"}));
+    frames(3);
+    EXPECT_EQ(ran.size(), 4u) << "work due in an hour ran";
 }
 
 struct Reward_Listener : Component {

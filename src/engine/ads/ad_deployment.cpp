@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "engine/assets.h"
 
 namespace tumble::ads {
 
@@ -235,9 +236,8 @@ std::optional<std::string> process_environment(const std::string& name) {
 
 Ad_Deployment read_ad_deployment(const std::filesystem::path& folder, const Environment& env) {
     Ad_Deployment d;
-    if (std::ifstream in(folder / "deploy.json", std::ios::binary); in) {
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::optional<json> settings = parse_deploy_json(text, d.problems);
+    if (auto text = read_asset(folder, "deploy.json")) {
+        const std::optional<json> settings = parse_deploy_json(*text, d.problems);
         if (auto it = settings ? settings->find("advert") : json::const_iterator();
             settings && it != settings->end()) {
             Field_Reader fields{d.problems};

@@ -7,6 +7,7 @@
 #include "engine/ads/sim_video_screen.h"
 #include "engine/component_types.h"
 #include "engine/log.h"
+#include "engine/world.h"
 
 namespace tumble::ads {
 
@@ -117,12 +118,13 @@ std::string check_user_actions(const std::vector<User_Action>& actions) {
 
 // Network ---------------------------------------------------------------------------
 
-Sim_Network::Sim_Network(World& world, Network_Behaviour behaviour)
-    : world_(world), behaviour_(std::move(behaviour)) {
+Sim_Network::Sim_Network(World& world, Network_Behaviour behaviour, Delivery delivery)
+    : world_(world), behaviour_(std::move(behaviour)), delivery_(delivery) {
     std::uint32_t seed = behaviour_.seed;
     if (seed == 0) seed = static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
     random_.seed(seed);
     register_component<Sim_Video_Screen>("Sim_Video_Screen");
+    if (delivery_ == Delivery::main_thread) return;
     int threads = std::clamp(behaviour_.threads, 1, 16);
     for (int i = 0; i < threads; ++i) {
         workers_.push_back(std::make_unique<Worker>());
@@ -161,6 +163,14 @@ void Sim_Network::run_worker(Worker& w) {
 }
 
 void Sim_Network::schedule(int strand, double delay, std::function<void()> work) {
+    if (delivery_ == Delivery::main_thread) {
+        world_.main_thread().post_at(
+            Clock::now() + as_duration(delay),
+            [alive = std::weak_ptr<const bool>(alive_), work = std::move(work)] {
+                if (alive.lock()) work();
+            });
+        return;
+    }
     Worker& w = *workers_[static_cast<std::size_t>(strand) % workers_.size()];
     std::lock_guard lock(w.mutex);
     w.tasks.emplace(Clock::now() + as_duration(delay), std::move(work));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -112,10 +113,16 @@ class Sim_Ad final : public Reward_Video_Ad, public std::enable_shared_from_this
     bool finished_ = false;  // the video played to its end
 };
 
+// Where the network's work runs: on threads of its own, as a real SDK on a phone does, or
+// as timed work on the world's main-thread queue (a page, which has no threads). The
+// game's side is the same either way: it takes every event over to the main thread.
+enum class Delivery { own_threads, main_thread };
+
 class Sim_Network final : public Ad_Sdk {
   public:
     // `world`: where the video is shown. The network must go before the world does.
-    Sim_Network(World& world, Network_Behaviour behaviour);
+    Sim_Network(World& world, Network_Behaviour behaviour,
+                Delivery delivery = Delivery::own_threads);
     ~Sim_Network() override;
     Sim_Network(const Sim_Network&) = delete;
     Sim_Network& operator=(const Sim_Network&) = delete;
@@ -130,8 +137,10 @@ class Sim_Network final : public Ad_Sdk {
 
     const Network_Behaviour& behaviour() const { return behaviour_; }
     World& world() { return world_; }
-    // Runs `work` on one of the network's threads (`strand` picks which) after `delay`.
+    // Runs `work` on one of the network's threads (`strand` picks which) after `delay`;
+    // with main-thread delivery, on the main thread's queue once `delay` has passed.
     void schedule(int strand, double delay, std::function<void()> work);
+    Delivery delivery() const { return delivery_; }
     // Random draws, from any thread.
     bool chance(double rate);
     double uniform(double low, double high);
@@ -152,7 +161,11 @@ class Sim_Network final : public Ad_Sdk {
 
     World& world_;
     const Network_Behaviour behaviour_;
+    const Delivery delivery_;
     std::vector<std::unique_ptr<Worker>> workers_;
+    // Held by work queued on the main thread: work that comes due after the network has
+    // gone finds it expired and does nothing.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::mutex random_mutex_;
     std::mt19937 random_;
     std::atomic<bool> initialised_{false};

@@ -3,13 +3,24 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <limits>
+
+#include "engine/assets.h"
 #include "engine/render_components.h"
 
 namespace tumble {
 
 bool load_png(const std::filesystem::path& file, Texture_Data& out) {
+    auto bytes = read_whole_file(file);
+    return bytes && decode_png(*bytes, out);
+}
+
+bool decode_png(std::string_view bytes, Texture_Data& out) {
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 4);
+    unsigned char* pixels =
+        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!pixels) return false;
     out.width = w;
     out.height = h;

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "engine/assets.h"
 #include "engine/text/system_fonts.h"
 
 namespace tumble {
@@ -126,17 +125,13 @@ Font::~Font() = default;
 
 std::unique_ptr<Font> Font::open(const std::filesystem::path& file, int face_index,
                                  std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    auto bytes = read_whole_file(file);
+    if (!bytes) {
         error = "cannot read the font " + file.string();
         return nullptr;
     }
     auto face = std::make_unique<Face>();
-    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read the font " + file.string();
-        return nullptr;
-    }
+    face->data.assign(bytes->begin(), bytes->end());
     std::string why;
     long offset = checked_face_offset(face->data, face_index, why);
     if (offset < 0) {

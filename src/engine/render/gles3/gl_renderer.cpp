@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <tuple>
 
+#include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/picture/png_io.h"
 #include "engine/screen_projection.h"
@@ -352,8 +353,12 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
         draw_text_picture(*t, font_);
         gpu.drawn_text = t->text;
     } else if (!gpu.id && t->rgba.empty() && !t->file.empty()) {
-        if (!load_png(asset_dir_ / t->file, *t))
-            log::error("cannot read the picture " + (asset_dir_ / t->file).string());
+        Asset_Error error;
+        auto file = read_asset(asset_dir_, t->file, &error);
+        if (!file)
+            log::error("cannot read the picture " + t->file + ": " + error.message);
+        else if (!decode_png(*file, *t))
+            log::error("the picture " + (asset_dir_ / t->file).string() + " is no PNG");
     }
     std::size_t bytes = static_cast<std::size_t>(t->width) * t->height * 4;
     if (t->rgba.size() < bytes || bytes == 0) {
