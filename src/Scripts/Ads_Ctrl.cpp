@@ -246,7 +246,7 @@ Sequence Ads_Ctrl::Load_Reward_Video() {
         co_return;
     }
     if (!sdk()->is_initialised()) {
-        ads::Ad_Deployment d = deployment();
+        ads::Ad_Deployment d = deployment(world());
         if (d.media_key.empty() || d.client_id.empty()) {
             // No network starts without them: not worth asking.
             Initialisation_Refused("the advert network's secrets are not set");
