@@ -5,6 +5,7 @@
 //
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
 //                                   [--shots DIR] [--compare DIR] [--msaa N] [--hitches]
+//                                   [--floor-triangles N] [--start-runs N]
 //
 // --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
 // same frames and prints how far each is from the PNG of that name in DIR (judging a
@@ -16,7 +17,18 @@
 // that many knocked-out rings; "settle_200" and "settle_500" fly such a trail onto the
 // settlement board; "story" plays the story forward on the board after the recorded round
 // (the story button held), from a stored total well into the story.
+//
+// Every run first draws two floors of the same screen, so that each case's median is also
+// given as a ratio measured in the same minute (the machine's load moves absolute times):
+// "blit" is a clear and the copy to the window (what any frame costs), "floor" adds one
+// draw call of as many lit triangles as the round draws (--floor-triangles), covering the
+// whole screen once. "start" times whole processes of the game from their start to the
+// end of a run of one frame, with and without Mesa's shader cache and with no sound device,
+// against the same for a program that opens the window and shows one cleared frame.
 #include <SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +102,12 @@ struct Frame_Figures {
     double frame_ms = 0, draw_ms = 0;
     long long allocations = 0, draw_allocations = 0;
     int draw_calls = 0;
+    long long triangles = 0;
+};
+
+// The two floors' medians of this run, once measured.
+struct Floors {
+    double blit_ms = 0, floor_ms = 0;
 };
 
 struct Case {
@@ -191,23 +209,29 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(i, v.size() - 1)];
 }
 
-void report(const Case& c, const std::vector<Frame_Figures>& frames, bool hitches) {
-    std::vector<double> frame_ms, draw_ms, allocs, draw_allocs, draws;
+void report(const std::string& name, const std::vector<Frame_Figures>& frames, bool hitches,
+            const Floors& floors) {
+    std::vector<double> frame_ms, draw_ms, allocs, draw_allocs, draws, triangles;
     for (const Frame_Figures& f : frames) {
         frame_ms.push_back(f.frame_ms);
         draw_ms.push_back(f.draw_ms);
         allocs.push_back(static_cast<double>(f.allocations));
         draw_allocs.push_back(static_cast<double>(f.draw_allocations));
         draws.push_back(f.draw_calls);
+        triangles.push_back(static_cast<double>(f.triangles));
     }
     const double median = percentile(frame_ms, 0.5);
     const auto slow = std::count_if(frame_ms.begin(), frame_ms.end(),
                                     [&](double ms) { return ms > 1.5 * median; });
-    std::printf("%-10s %6zu %8.2f %8.2f %8.2f %7ld %8.2f %9.0f %9.0f %9.0f %7.0f %7.0f\n",
-                c.name.c_str(), frames.size(), median, percentile(frame_ms, 0.95),
-                percentile(frame_ms, 1.0), static_cast<long>(slow), percentile(draw_ms, 0.5),
-                percentile(allocs, 0.5), percentile(allocs, 1.0), percentile(draw_allocs, 0.5),
-                percentile(draws, 0.5), percentile(draws, 1.0));
+    auto ratio = [&](double floor) { return floor > 0 ? median / floor : 0.0; };
+    std::printf(
+        "%-10s %6zu %8.2f %8.2f %8.2f %7ld %8.2f %9.0f %9.0f %9.0f %7.0f %7.0f %8.0f %6.1f "
+        "%6.2f\n",
+        name.c_str(), frames.size(), median, percentile(frame_ms, 0.95), percentile(frame_ms, 1.0),
+        static_cast<long>(slow), percentile(draw_ms, 0.5), percentile(allocs, 0.5),
+        percentile(allocs, 1.0), percentile(draw_allocs, 0.5), percentile(draws, 0.5),
+        percentile(draws, 1.0), percentile(triangles, 0.5), ratio(floors.blit_ms),
+        ratio(floors.floor_ms));
     if (hitches)
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (frames[i].frame_ms > 1.5 * median)
@@ -245,13 +269,248 @@ double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// The floor's shading: the game's lit program in short (sun, sky-and-ground ambient, a
+// highlight), so that a floor pixel costs what a game pixel costs.
+const char* floor_vertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+out vec3 v_normal;
+void main() {
+    v_normal = a_normal;
+    gl_Position = vec4(a_position, 1.0);
+}
+)";
+const char* floor_fragment = R"(#version 300 es
+precision mediump float;
+in vec3 v_normal;
+out vec4 o_colour;
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 l = normalize(vec3(-0.45, 0.8, -0.55));
+    float sun = max(dot(n, l), 0.0);
+    vec3 ambient = mix(vec3(0.36, 0.34, 0.38), vec3(0.58, 0.62, 0.70), 0.5 + 0.5 * n.y);
+    float h = max(dot(n, normalize(l + vec3(0.0, 0.0, 1.0))), 0.0);
+    float h4 = h * h;
+    h4 *= h4;
+    o_colour = vec4(vec3(0.6, 0.5, 0.4) * (ambient + sun * vec3(0.72, 0.70, 0.64)) + h4 * 0.22,
+                    1.0);
+}
+)";
+
+GLuint compile_floor_program() {
+    auto stage = [](GLenum kind, const char* source) {
+        GLuint s = glCreateShader(kind);
+        glShaderSource(s, 1, &source, nullptr);
+        glCompileShader(s);
+        return s;
+    };
+    GLuint program = glCreateProgram();
+    GLuint v = stage(GL_VERTEX_SHADER, floor_vertex), f = stage(GL_FRAGMENT_SHADER, floor_fragment);
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return program;
+}
+
+// Frames of a floor: a clear of a framebuffer of the screen's size (colour and depth, as
+// the renderer's own), one draw of `triangles` lit triangles covering the screen once as a
+// grid (none: no draw), the copy to the window, waited until finished.
+std::vector<Frame_Figures> draw_floor(int width, int height, long long triangles,
+                                      std::int64_t frames) {
+    GLuint fbo = 0, colour = 0, depth = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+
+    GLuint program = 0, vao = 0, buffers[2] = {};
+    GLsizei index_count = 0;
+    if (triangles > 0) {
+        program = compile_floor_program();
+        const long long cells = std::max(1LL, triangles / 2);
+        const int columns = std::max(
+            1,
+            static_cast<int>(std::lround(std::sqrt(static_cast<double>(cells) * width / height))));
+        const int rows = static_cast<int>(std::max(1LL, cells / columns));
+        std::vector<float> vertices;
+        for (int y = 0; y <= rows; ++y)
+            for (int x = 0; x <= columns; ++x) {
+                const float u = static_cast<float>(x) / columns, v = static_cast<float>(y) / rows;
+                // A gently curved surface, so that the shading varies over the screen.
+                vertices.insert(vertices.end(), {2 * u - 1, 2 * v - 1, 0.5f, 0.8f * (u - 0.5f),
+                                                 0.8f * (v - 0.5f), 1.0f});
+            }
+        std::vector<std::uint32_t> indices;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                const std::uint32_t a = static_cast<std::uint32_t>(y * (columns + 1) + x);
+                const std::uint32_t b = a + 1, c = a + static_cast<std::uint32_t>(columns) + 1,
+                                    d = c + 1;
+                indices.insert(indices.end(), {a, b, d, a, d, c});
+            }
+        index_count = static_cast<GLsizei>(indices.size());
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(2, buffers);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                     vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                              reinterpret_cast<void*>(3 * sizeof(float)));
+        glBindVertexArray(0);
+    }
+    std::vector<Frame_Figures> figures;
+    for (std::int64_t frame = 0; frame < frames; ++frame) {
+        auto t = Clock::now();
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, width, height);
+        glClearColor(0.5f, 0.6f, 0.7f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Frame_Figures f;
+        if (program) {
+            glEnable(GL_DEPTH_TEST);
+            glUseProgram(program);
+            glBindVertexArray(vao);
+            glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, nullptr);
+            glBindVertexArray(0);
+            glDisable(GL_DEPTH_TEST);
+            f.draw_calls = 1;
+            f.triangles = index_count / 3;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        f.frame_ms = f.draw_ms = ms_since(t);
+        figures.push_back(f);
+    }
+    if (program) {
+        glDeleteProgram(program);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteBuffers(2, buffers);
+    }
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+    return figures;
+}
+
+double median_frame_ms(const std::vector<Frame_Figures>& frames) {
+    std::vector<double> ms;
+    for (const Frame_Figures& f : frames) ms.push_back(f.frame_ms);
+    return percentile(ms, 0.5);
+}
+
+// One whole process, from before it is started until it has ended, in ms (-1: it failed).
+// The environment is this one's, less `unset`, plus `set` ("NAME=value").
+double time_process(const std::vector<std::string>& args, const std::vector<std::string>& set,
+                    const std::vector<std::string>& unset) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        auto named = [&](const std::string& name) { return entry.rfind(name + "=", 0) == 0; };
+        bool replaced = std::any_of(unset.begin(), unset.end(), named) ||
+                        std::any_of(set.begin(), set.end(), [&](const std::string& s) {
+                            return named(s.substr(0, s.find('=')));
+                        });
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    auto t = Clock::now();
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return ms_since(t);
+}
+
+// Start to the end of a one-frame run, for the front page and the round, with Mesa's
+// shader cache (a private one, filled by a run first) and without; the window floor is
+// this program opening the same window and showing one cleared frame. No sound device:
+// the sound driver is left to SDL's choice (none here), as on a machine without one.
+void time_starts(const char* self, int runs) {
+    auto data = std::filesystem::temp_directory_path() /
+                ("tumble-render-bench-start-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    const std::string cache_dir = (data / "shader-cache").string();
+    std::filesystem::create_directories(cache_dir);
+    const std::vector<std::string> unset = {"SDL_AUDIODRIVER"};
+    const std::vector<std::string> game = {TUMBLE_GAME, "--frames", "1", "--data",
+                                           (data / "settings").string()};
+    struct Start {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    std::vector<Start> starts = {
+        {"window", {self, "--present-one"}}, {"front", game}, {"round", game}};
+    starts[2].args.insert(starts[2].args.end(), {"--scene", "0"});
+    std::printf("\n%-24s %5s %8s %8s %8s %9s\n", "start to one frame's end", "runs", "median",
+                "min", "max", "x window");
+    for (bool cached : {true, false}) {
+        std::vector<std::string> set = {"SDL_VIDEODRIVER=offscreen"};
+        if (cached)
+            set.push_back("MESA_SHADER_CACHE_DIR=" + cache_dir);
+        else
+            set.push_back("MESA_SHADER_CACHE_DISABLE=true");
+        double window_ms = 0;
+        for (const Start& s : starts) {
+            if (cached) time_process(s.args, set, unset);  // fills the cache
+            std::vector<double> ms;
+            for (int i = 0; i < runs; ++i) ms.push_back(time_process(s.args, set, unset));
+            if (std::any_of(ms.begin(), ms.end(), [](double m) { return m < 0; })) {
+                std::printf("%s: the run failed\n", s.name);
+                continue;
+            }
+            const double median = percentile(ms, 0.5);
+            if (std::string_view(s.name) == "window") window_ms = median;
+            std::string name = std::string(s.name) + (cached ? ", cache" : ", no cache");
+            std::printf("%-24s %5d %8.1f %8.1f %8.1f %9.2f\n", name.c_str(), runs, median,
+                        percentile(ms, 0), percentile(ms, 1),
+                        window_ms > 0 ? median / window_ms : 0);
+            std::fflush(stdout);
+        }
+    }
+    std::filesystem::remove_all(data);
+}
+
 int run(int argc, char** argv) {
     int width = 540, height = 960;
     std::string only;
     std::filesystem::path shots, compare;
     int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
-    bool hitches = false;
+    bool hitches = false, present_one = false;
+    long long floor_triangles = 67000;  // what the round draws
+    int start_runs = 5;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
@@ -266,18 +525,29 @@ int run(int argc, char** argv) {
             compare = argv[++i];
         } else if (a == "--hitches") {
             hitches = true;
+        } else if (a == "--present-one") {
+            present_one = true;
+        } else if (a == "--floor-triangles" && i + 1 < argc) {
+            floor_triangles = std::atoll(argv[++i]);
+        } else if (a == "--start-runs" && i + 1 < argc) {
+            start_runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--frames" && i + 1 < argc) {
             frames_override = std::atoll(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] "
-                         "[--compare DIR] [--msaa N] [--hitches]\n",
+                         "[--compare DIR] [--msaa N] [--hitches] [--floor-triangles N] "
+                         "[--start-runs N]\n",
                          argv[0]);
             return 2;
         }
     }
     log::set_quiet(true);
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (only == "start") {
+        time_starts(argv[0], start_runs);
+        return 0;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "no video: %s\n", SDL_GetError());
         return 1;
@@ -293,6 +563,16 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "no OpenGL ES 3 context: %s\n", SDL_GetError());
         return 1;
     }
+    if (present_one) {  // the start's floor: the window and one cleared frame
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+        glFinish();
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 0;
+    }
     std::string error;
     auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
     if (!font) {
@@ -301,10 +581,24 @@ int run(int argc, char** argv) {
     }
     std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
                 height);
-    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s\n", "case", "frames", "median",
-                "p95", "max", ">1.5med", "draw", "allocs", "allocs", "drawing", "draws", "draws");
-    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s\n", "", "", "ms", "ms", "ms", "",
-                "med ms", "median", "max", "allocs", "median", "max");
+    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s %8s %6s %6s\n", "case", "frames",
+                "median", "p95", "max", ">1.5med", "draw", "allocs", "allocs", "drawing", "draws",
+                "draws", "triangle", "x", "x");
+    std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s %8s %6s %6s\n", "", "", "ms",
+                "ms", "ms", "", "med ms", "median", "max", "allocs", "median", "max", "median",
+                "blit", "floor");
+    // The floors first: every case below is also a ratio to them.
+    Floors floors;
+    {
+        const std::int64_t n = frames_override ? frames_override : 300;
+        draw_floor(width, height, floor_triangles, 5);  // the programs compiled, untimed
+        auto blit = draw_floor(width, height, 0, n);
+        auto floor = draw_floor(width, height, floor_triangles, n);
+        report("blit", blit, false, floors);
+        report("floor", floor, false, floors);
+        floors.blit_ms = median_frame_ms(blit);
+        floors.floor_ms = median_frame_ms(floor);
+    }
 
     register_engine_components();
     for (const Case& c : all_cases()) {
@@ -328,6 +622,9 @@ int run(int argc, char** argv) {
             world.set_store(std::make_unique<Store>(data));
             if (c.stored_total) world.store().set_text(stored::total_score, c.stored_total);
             register_scene_folders(world, TUMBLE_ASSET_DIR);
+            // As the window backend does: the scene's meshes, pictures and texts made, and
+            // the driver's states prepared, before its first frame.
+            world.on_scene_loaded = [&](World& w) { renderer.warm_up(w, width, height); };
             world.load_scene_now("0");
             world.input().set_screen_size(width, height);
             auto feed = c.prepare(world);
@@ -354,6 +651,7 @@ int run(int argc, char** argv) {
                 f.draw_allocations = draw_allocations;
                 f.allocations = allocations.load() - before;
                 f.draw_calls = renderer.last_frame_stats().draw_calls;
+                f.triangles = renderer.last_frame_stats().triangles;
                 figures.push_back(f);
                 if (std::find(c.shots.begin(), c.shots.end(), frame) == c.shots.end()) continue;
                 if (shots.empty() && compare.empty()) continue;
@@ -368,11 +666,12 @@ int run(int argc, char** argv) {
             }
         }
         std::filesystem::remove_all(data);
-        report(c, figures, hitches);
+        report(c.name, figures, hitches, floors);
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();
+    if (only.empty()) time_starts(argv[0], start_runs);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/voice_mixer.h"
 #include "engine/log.h"
+#include "engine/platform.h"
 #include "engine/platform/sdl/sdl_audio.h"
 #include "engine/render_components.h"
 #include "engine/synth.h"
@@ -17,7 +18,11 @@ namespace tumble {
 namespace {
 
 Audio_Clip clip_of(std::vector<float> samples, int rate = 44100) {
-    return std::make_shared<Audio_Clip_Data>(Audio_Clip_Data{"test", rate, std::move(samples)});
+    auto clip = std::make_shared<Audio_Clip_Data>();
+    clip->name = "test";
+    clip->sample_rate = rate;
+    clip->samples = std::move(samples);
+    return clip;
 }
 
 TEST(Voice_Mixer, MixesVoicesAtTheirVolumeOnEveryChannel) {
@@ -78,7 +83,7 @@ TEST(Synth, KnockIsShortBrightAndDiesAway) {
     Audio_Clip knock = synth_clip("knock");
     ASSERT_TRUE(knock);
     EXPECT_EQ(knock, synth_clip("knock")) << "made once";
-    const auto& s = knock->samples;
+    const auto& s = knock->pcm();
     float seconds = static_cast<float>(s.size()) / static_cast<float>(knock->sample_rate);
     EXPECT_GT(seconds, 0.1f);
     EXPECT_LT(seconds, 0.5f);
@@ -108,7 +113,7 @@ TEST(Synth, KnockIsShortBrightAndDiesAway) {
 TEST(Synth, KnockIsItsModesAsWrittenSampleForSample) {
     Audio_Clip knock = synth_clip("knock");
     ASSERT_TRUE(knock);
-    const auto& s = knock->samples;
+    const auto& s = knock->pcm();
     const double modes[4][3] = {
         {780, 1.0, 28}, {1470, 0.55, 45}, {2290, 0.3, 70}, {3480, 0.18, 110}};
     std::vector<double> expected(s.size());
@@ -143,7 +148,7 @@ TEST_P(Synth_Strike, IsShortPitchedAndDiesAway) {
     const Strike_Sound& c = GetParam();
     Audio_Clip clip = synth_clip(c.name);
     ASSERT_TRUE(clip) << c.name;
-    const auto& s = clip->samples;
+    const auto& s = clip->pcm();
     float seconds = static_cast<float>(s.size()) / static_cast<float>(clip->sample_rate);
     EXPECT_GE(seconds, c.min_seconds);
     EXPECT_LE(seconds, c.max_seconds);
@@ -176,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Hits, Synth_Strike,
 TEST(Synth, CalmTuneLoopsWithoutASeam) {
     Audio_Clip tune = synth_clip("calm_tune");
     ASSERT_TRUE(tune);
-    const auto& s = tune->samples;
+    const auto& s = tune->pcm();
     float seconds = static_cast<float>(s.size()) / static_cast<float>(tune->sample_rate);
     EXPECT_GT(seconds, 4);
     EXPECT_LT(seconds, 30);
@@ -189,6 +194,31 @@ TEST(Synth, CalmTuneLoopsWithoutASeam) {
     for (float v : s) peak = std::max(peak, std::abs(v));
     EXPECT_LE(peak, 0.6f) << "background music stays below the knock";
     EXPECT_GT(peak, 0.2f);
+}
+
+// A made clip's samples are made once, when first heard: playing it without a device (the
+// headless services) or holding it in a scene makes nothing.
+TEST(Synth, AClipIsMadeOnceWhenFirstHeard) {
+    int made = 0;
+    auto clip = std::make_shared<Audio_Clip_Data>();
+    clip->name = "counted";
+    clip->make = [&] {
+        ++made;
+        return std::vector<float>(100, 0.5f);
+    };
+    Services headless;
+    EXPECT_GT(headless.play(clip, false, 1), 0) << "a clip to be made is not an empty one";
+    EXPECT_EQ(made, 0);
+    Voice_Mixer mixer;
+    ASSERT_GT(mixer.play(clip, false, 1), 0);
+    EXPECT_EQ(made, 0) << "started, not yet heard";
+    std::vector<float> out(2 * 64);
+    mixer.mix(out.data(), 64, 2);
+    EXPECT_EQ(made, 1);
+    EXPECT_FLOAT_EQ(out[10], 0.5f);
+    mixer.mix(out.data(), 64, 2);
+    EXPECT_EQ(clip->pcm().size(), 100u);
+    EXPECT_EQ(made, 1);
 }
 
 TEST(Synth, UnknownNamesGiveNothing) {
@@ -211,6 +241,7 @@ TEST(Sdl_Sound, AClipPlaysToItsEndAndALoopUntilStopped) {
     World world;
     world.set_services(std::make_unique<Sdl_Services>());
     auto& sdl = static_cast<Sdl_Services&>(world.services());
+    sdl.open_device_now();
     ASSERT_TRUE(sdl.has_device()) << "SDL_AUDIODRIVER=dummy gives a device everywhere";
     Obj o = world.create_object("Sound");
     auto& knock = o.add<Audio_Source>();
@@ -242,6 +273,7 @@ TEST(Sdl_Sound, WithoutADeviceTheSilentDriverStandsInAndSaysSoInOneLine) {
     log::Capture logged;
     {
         Sdl_Services sdl;
+        sdl.open_device_now();
         EXPECT_TRUE(sdl.has_device());
         EXPECT_TRUE(sdl.is_silent());
         // The silent driver keeps time: a clip ends.
@@ -256,6 +288,38 @@ TEST(Sdl_Sound, WithoutADeviceTheSilentDriverStandsInAndSaysSoInOneLine) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("tumble info: no sound device (", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("the game plays silently"), std::string::npos) << lines[0];
+}
+
+// Opening the device waits on SDL when there is none, so the window backend opens it only
+// once the first frame is on the screen; what plays before then is kept and heard after.
+TEST(Sdl_Sound, TheDeviceOpensAfterTheFirstFrameAndKeepsWhatPlayedBefore) {
+    auto platform = make_window_platform();
+    ASSERT_TRUE(platform);
+    Window_Options options;
+    options.offscreen_ok = true;
+    options.asset_dir = TUMBLE_ASSET_DIR;  // its font
+    ASSERT_EQ(platform->open(options), Open_Result::opened);
+    World world;
+    world.set_services(platform->make_services());
+    auto& sdl = dynamic_cast<Sdl_Services&>(world.services());
+    EXPECT_FALSE(sdl.device_opened());
+    int loop = sdl.play(clip_of(std::vector<float>(441, 0.1f)), true, 1);
+    int knock = sdl.play(synth_clip("knock"), false, 1);
+    EXPECT_TRUE(sdl.is_playing(knock)) << "no device yet: the voice waits";
+
+    ASSERT_TRUE(platform->poll_events(world));
+    EXPECT_FALSE(sdl.device_opened()) << "nothing shown yet";
+    world.on_render = [&](World& w) { platform->render(w); };
+    world.run_frame(1.0f / 60);
+    platform->present(world);
+    EXPECT_FALSE(sdl.device_opened()) << "the first frame's present does not wait on it";
+    ASSERT_TRUE(platform->poll_events(world));
+    ASSERT_TRUE(sdl.device_opened());
+    ASSERT_TRUE(sdl.has_device());
+    EXPECT_TRUE(within_seconds(3, [&] { return !sdl.is_playing(knock); }))
+        << "the knock played before the device opened is heard to its end";
+    EXPECT_TRUE(sdl.is_playing(loop));
+    world.on_render = nullptr;
 }
 
 }  // namespace

@@ -55,6 +55,45 @@ TEST(Mip_Chain, BandUpdatesGiveTheSameLevelsAsAWholeRebuild) {
     EXPECT_EQ(banded.levels(), 7);
     EXPECT_EQ(banded.size_of(6), 1);
 }
+// A picture's next level: OpenGL's size (half, rounded down, at least 1), each pixel the
+// rounded mean of the 2 x 2 under it, an odd last row or column left to the one before.
+TEST(Halve_Rgba, SizesAndMeansOfEvenOddAndThinPictures) {
+    auto grey = [](std::initializer_list<int> v) {  // one value per pixel, on every channel
+        std::vector<unsigned char> p;
+        for (int x : v) p.insert(p.end(), 4, static_cast<unsigned char>(x));
+        return p;
+    };
+    struct Case {
+        int width, height;
+        std::vector<unsigned char> in;
+        int out_width, out_height;
+        std::vector<unsigned char> out;
+    };
+    const Case cases[] = {
+        {2, 2, grey({0, 1, 1, 1}), 1, 1, grey({1})},               // 3/4 rounds up
+        {2, 2, grey({0, 0, 1, 1}), 1, 1, grey({1})},               // 1/2 rounds up
+        {2, 2, grey({0, 0, 0, 1}), 1, 1, grey({0})},               // 1/4 rounds down
+        {3, 2, grey({10, 20, 99, 30, 40, 99}), 1, 1, grey({25})},  // odd column left out
+        {1, 4, grey({8, 16, 100, 200}), 1, 2, grey({12, 150})},    // one column
+        {5, 1, grey({4, 8, 40, 80, 255}), 2, 1, grey({6, 60})},    // one row, odd
+        {1, 1, grey({77}), 1, 1, grey({77})},                      // the last level
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> out;
+        int w = 0, h = 0;
+        halve_rgba(c.in.data(), c.width, c.height, out, w, h);
+        EXPECT_EQ(w, c.out_width) << c.width << " x " << c.height;
+        EXPECT_EQ(h, c.out_height) << c.width << " x " << c.height;
+        EXPECT_EQ(out, c.out) << c.width << " x " << c.height;
+    }
+    // Channels stay apart.
+    const unsigned char two[8] = {255, 0, 10, 200, 255, 0, 30, 100};
+    std::vector<unsigned char> out;
+    int w = 0, h = 0;
+    halve_rgba(two, 2, 1, out, w, h);
+    EXPECT_EQ(out, (std::vector<unsigned char>{255, 0, 20, 150}));
+}
+
 // What glGenerateMipmap makes of level 0, read back level by level.
 TEST(Mip_Chain, LevelsAreWhatOpenGlMakesOfThePicture) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();

@@ -271,6 +271,83 @@ TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     EXPECT_NEAR(c.b, 127, 3);
 }
 
+// Meshes wholly outside the view are not drawn; one that reaches into it is, even when its
+// middle lies outside.
+TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    const Camera& camera = *world.find_single<Camera>();
+    const float far = camera.far_plane;
+    struct Case {
+        const char* where;
+        Vector position, scale;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"in front", {0, 0, 0}, {1, 1, 1}, true},
+        {"beyond the far plane", {0, 0, far + 5}, {1, 1, 1}, false},
+        {"behind the camera", {0, 0, -20}, {1, 1, 1}, false},
+        {"far off to the side", {500, 0, 0}, {1, 1, 1}, false},
+        {"its middle beyond the far plane, scaled to reach in",
+         {0, 0, far + 5},
+         {30, 30, 30},
+         true},
+        {"its middle off to the side, reaching in", {0, 40, 0}, {1, 100, 1}, true},
+    };
+    for (const Case& c : cases) {
+        Obj o = world.create_object("Box");
+        o.node().set_position(c.position);
+        o.node().set_local_scale(c.scale);
+        auto& r = o.add<Mesh_Renderer>();
+        r.mesh.shape = "box";
+        r.mesh.size = {1, 1, 1};
+        draw();
+        EXPECT_EQ(renderer->last_frame_stats().draw_calls, c.drawn ? 1 : 0) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().culled, c.drawn ? 0 : 1) << c.where;
+        r.visible = false;  // out of the next case
+    }
+}
+
+// A warm-up after a scene loads makes the meshes of what is hidden too, so the frame that
+// first shows them makes none; it shows nothing itself and leaves the frames as they were.
+TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
+    camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
+    auto add = [&](const char* shape, Vector at, Colour c, bool active) {
+        Obj o = world.create_object(shape);
+        o.node().set_position(at);
+        auto& r = o.add<Mesh_Renderer>();
+        r.mesh.shape = shape;
+        r.mesh.size = {2, 2, 2};
+        r.material.colour = c;
+        o.set_active(active);
+        return o;
+    };
+    add("box", {-2, 0, 0}, {1, 0, 0, 1}, true);
+    Obj hidden = add("sphere", {2, 0, 0}, {0, 0, 1, 0.5f}, false);
+    Obj label = world.create_object("Label");
+    label.node().set_position({270, 700, 0});
+    auto& t = label.add<Text_Mesh>();
+    t.text = "木鱼";
+    t.size = 60;
+    t.on_screen = true;
+    const Frame unwarmed = draw();
+    hidden.set_active(true);
+    const Frame unwarmed_shown = draw();
+
+    // The same world drawn by a fresh renderer that warmed up first.
+    hidden.set_active(false);
+    renderer = std::make_unique<Gl_Renderer>(*font, "");
+    std::string error;
+    ASSERT_TRUE(renderer->init(error)) << error;
+    font->atlas().clear();  // as the first renderer found it
+    renderer->warm_up(world, 540, 960);
+    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 2) << "the hidden sphere's too";
+    EXPECT_EQ(draw().rgba, unwarmed.rgba);
+    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0);
+    hidden.set_active(true);
+    EXPECT_EQ(draw().rgba, unwarmed_shown.rgba);
+    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
+}
+
 TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     Obj label = world.create_object("Label");

@@ -163,6 +163,38 @@ TEST_F(Font_Test, LinesAreCentredOnTheOrigin) {
     }
 }
 
+// A layout kept and laid out into again (a count-up's texts, every frame) is the one a
+// fresh layout gives, whatever was laid out into it before; line breaks split the text
+// as the decoder reads it, a carriage return takes no room.
+TEST_F(Font_Test, ALayoutKeptAndReusedIsAFreshOne) {
+    auto same = [](const Text_Layout& a, const Text_Layout& b) {
+        if (a.size != b.size || a.quads.size() != b.quads.size()) return false;
+        for (std::size_t i = 0; i < a.quads.size(); ++i)
+            if (a.quads[i].min != b.quads[i].min || a.quads[i].max != b.quads[i].max ||
+                a.quads[i].uv_min != b.quads[i].uv_min || a.quads[i].uv_max != b.quads[i].uv_max)
+                return false;
+        return true;
+    };
+    struct Case {
+        std::string text;
+        float lines;
+        std::size_t glyphs;
+    };
+    const Case cases[] = {
+        {"此局总分\nx2倍", 2, 7}, {"7", 1, 1},        {"", 1, 0}, {"\n", 2, 0},
+        {"x\r\ny", 2, 2},         {"a\xe4\nb", 2, 3},
+    };
+    Text_Layout kept;
+    for (const Case& c : cases) {
+        layout_text(*font, c.text, kept);
+        const Text_Layout fresh = layout_text(*font, c.text);
+        EXPECT_TRUE(same(kept, fresh)) << c.text;
+        EXPECT_FLOAT_EQ(kept.size.y, c.lines) << c.text;
+        EXPECT_EQ(kept.quads.size(), c.glyphs) << c.text;
+    }
+    EXPECT_FLOAT_EQ(layout_text(*font, "x\r\ny").size.x, layout_text(*font, "x\ny").size.x);
+}
+
 TEST_F(Font_Test, TextPictureShowsTextOnItsBadge) {
     Texture_Data t;
     t.text = "一";  // a single bar across the middle

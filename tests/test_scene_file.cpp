@@ -165,7 +165,7 @@ TEST_F(Scene_File, BindsEveryKindOfFieldValue) {
     EXPECT_EQ(z->badge_tex->text, "功德");
     EXPECT_NEAR(z->badge_tex->badge_colour.r, 0xaa / 255.0f, 1e-6);
     ASSERT_TRUE(z->knock);
-    EXPECT_FALSE(z->knock->samples.empty());
+    EXPECT_FALSE(z->knock->pcm().empty());
 
     EXPECT_FLOAT_EQ(z->part.weight, 0.5f);
     EXPECT_EQ(z->part.label, "葫芦");

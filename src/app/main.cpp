@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    world.on_scene_loaded = [&](World& w) { platform->prepare_scene(w); };
     try {
         world.load_scene_now(scene);
     } catch (const Scene_Error& e) {

@@ -51,8 +51,9 @@ class Component {
     virtual void on_disable() {}
     // The first frame: once, before the component's first update.
     virtual void on_start() {}
-    // Once per frame while active.
-    virtual void update() {}
+    // Once per frame while active. A class that keeps this one is found out at its first
+    // call and skipped from then on (most components do their work elsewhere).
+    virtual void update() { note_empty_update(); }
     // Right before the component goes away.
     virtual void on_destroy() {}
 
@@ -91,6 +92,7 @@ class Component {
     friend class World;
     template <class T>
     friend void register_component(const std::string& name);
+    void note_empty_update() const;
     World* world_ = nullptr;
     Object_Id object_;
     Component_Id id_;
@@ -109,7 +111,22 @@ inline constexpr int classes = 256;
 // 0 not yet asked, 1 no, 2 yes; by the component's class number.
 template <class T>
 inline std::array<std::atomic<signed char>, classes> is_a{};
+// By class number: its update() is the base one, which does nothing.
+inline std::array<std::atomic<bool>, classes> empty_update{};
 }  // namespace component_cast_answers
+
+inline void Component::note_empty_update() const {
+    if (class_index_ >= 0 && class_index_ < component_cast_answers::classes)
+        component_cast_answers::empty_update[static_cast<std::size_t>(class_index_)].store(
+            true, std::memory_order_relaxed);
+}
+// Whether the frame's update may skip this component: its class's update does nothing.
+inline bool has_empty_update(const Component& c) {
+    const int k = c.class_index();
+    return k >= 0 && k < component_cast_answers::classes &&
+           component_cast_answers::empty_update[static_cast<std::size_t>(k)].load(
+               std::memory_order_relaxed);
+}
 
 template <class T>
 T* component_cast(Component* c) {

@@ -27,7 +27,7 @@
 //     those whose delay has run out, go away; references to them read as gone.
 // 11. A requested scene load: every object of the old scene is destroyed, the new scene
 //     is built, and its components are created (all objects exist before the first
-//     creation step runs).
+//     creation step runs); then on_scene_loaded (the window backend's warm-up draw).
 //
 // Components created during a frame get their creation and enable steps at once. Their
 // first-frame step comes at the next step 4: in the same frame when they were created

@@ -41,6 +41,8 @@ class Platform {
     virtual double now() const = 0;
     // Draws the world as it stands (called from the frame's render phase).
     virtual void render(World& world) = 0;
+    // A scene was just built: what it draws may be prepared before its first frame.
+    virtual void prepare_scene(World&) {}
     // Shows the drawn frame, pacing to the target frame rate.
     virtual void present(World& world) = 0;
     // False while the window has lost focus: the loop pauses and sound is muted.

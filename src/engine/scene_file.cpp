@@ -442,7 +442,7 @@ Texture Scene_Loader::texture_file(const std::string& file, const std::string& f
 Audio_Clip Scene_Loader::audio_clip(const std::string& name, const std::string& field) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second;
     Audio_Clip clip = synth_clip(name);
-    if (!clip || clip->samples.empty())
+    if (!clip || !clip->has_sound())
         fail(Scene_Error_Kind::missing_asset, field, "there is no sound named \"" + name + "\"");
     clips_[name] = clip;
     return clip;

@@ -10,7 +10,7 @@
 namespace tumble {
 
 int Services::play(const Audio_Clip& clip, bool loop, float volume) {
-    if (!clip || clip->samples.empty() || clip->sample_rate <= 0) return 0;
+    if (!clip || !clip->has_sound() || clip->sample_rate <= 0) return 0;
     int id = next_voice_++;
     voices_.push_back({id, clip, loop, volume});
     ++sounds_started;

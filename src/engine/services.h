@@ -2,17 +2,39 @@
 // What the world needs from the platform beyond input: sound and the system browser.
 // The headless backend uses Services itself, which checks every call the same way a
 // real backend would and keeps a record that tests can read.
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace tumble {
 
-// Mono float samples at a fixed rate, made at start-up.
+// Mono float samples at a fixed rate: given, or made by `make` when first heard (a
+// headless run never hears a sound, and the game's start does not wait on making them).
 struct Audio_Clip_Data {
+    Audio_Clip_Data() = default;
+    Audio_Clip_Data(std::string n, int rate, std::vector<float> s)
+        : name(std::move(n)), sample_rate(rate), samples(std::move(s)) {}
+    // Moved before it is made (the once flag itself cannot move).
+    Audio_Clip_Data(Audio_Clip_Data&& o) noexcept
+        : name(std::move(o.name)),
+          sample_rate(o.sample_rate),
+          samples(std::move(o.samples)),
+          make(std::move(o.make)) {}
+
     std::string name;
     int sample_rate = 44100;
-    std::vector<float> samples;
+    mutable std::vector<float> samples;  // read through pcm() when `make` is set
+    std::function<std::vector<float>()> make;
+    mutable std::once_flag made;
+
+    // The samples, made first if need be (safe from any thread).
+    const std::vector<float>& pcm() const {
+        if (make) std::call_once(made, [this] { samples = make(); });
+        return samples;
+    }
+    bool has_sound() const { return make || !samples.empty(); }
 };
 using Audio_Clip = std::shared_ptr<const Audio_Clip_Data>;
 

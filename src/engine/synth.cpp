@@ -159,19 +159,24 @@ Audio_Clip synth_clip(const std::string& name) {
     static std::map<std::string, Audio_Clip> made;
     std::lock_guard lock(mutex);
     if (auto it = made.find(name); it != made.end()) return it->second;
-    Audio_Clip clip;
+    Audio_Clip (*maker)() = nullptr;
     if (name == "knock")
-        clip = make_knock();
+        maker = make_knock;
     else if (name == "calm_tune")
-        clip = make_calm_tune();
+        maker = make_calm_tune;
     else if (name == "ring_hit")
-        clip = make_ring_hit();
+        maker = make_ring_hit;
     else if (name == "sign_hit")
-        clip = make_sign_hit();
+        maker = make_sign_hit;
     else if (name == "miss")
-        clip = make_miss();
+        maker = make_miss;
     else
         return nullptr;
+    // Made when first heard: a headless run never makes one.
+    auto clip = std::make_shared<Audio_Clip_Data>();
+    clip->name = name;
+    clip->sample_rate = rate;
+    clip->make = [maker] { return std::move(maker()->samples); };
     made[name] = clip;
     return clip;
 }

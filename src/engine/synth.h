@@ -1,5 +1,5 @@
 #pragma once
-// The game's sounds, synthesised when first asked for (no audio files in the game).
+// The game's sounds, synthesised when first heard (no audio files in the game).
 //   "knock"     a wooden-fish knock: short, bright and woody
 //   "calm_tune" a calm pentatonic background tune that loops without a seam
 //   "ring_hit"  an axe biting into a ring: crisp, high, over in a tenth of a second

@@ -123,6 +123,7 @@ Component_Id World::attach(Object_Id o, std::unique_ptr<Component> c) {
     slot.ptr = c.get();
     d->components.push_back(std::move(c));
     update_order_.push_back(id);
+    if (component_cast<Rigid_Body>(slot.ptr)) rigid_bodies_.push_back(id);
     if (d->is_template) return id;
     if (building_ > 0) {
         build_pending_.push_back(id);
@@ -467,6 +468,7 @@ void World::process_destruction() {
         for (Object_Id id : objects) destroy_now(id);
     }
     std::erase_if(update_order_, [&](Component_Id id) { return component(id) == nullptr; });
+    std::erase_if(rigid_bodies_, [&](Component_Id id) { return component(id) == nullptr; });
 }
 
 void World::clear_scene() {
@@ -482,6 +484,7 @@ void World::clear_scene() {
     delayed_.clear();
     pending_start_.clear();
     std::erase_if(update_order_, [&](Component_Id id) { return component(id) == nullptr; });
+    std::erase_if(rigid_bodies_, [&](Component_Id id) { return component(id) == nullptr; });
 }
 
 // Look-ups ----------------------------------------------------------------------------
@@ -550,6 +553,7 @@ void World::load_scene_now(const std::string& name) {
         throw;
     }
     end_build();
+    if (on_scene_loaded) on_scene_loaded(*this);
 }
 
 // Sequences --------------------------------------------------------------------------------
@@ -581,12 +585,12 @@ void World::physics_steps() {
     const double step = time_.physics_step;
     while (physics_accumulator_ + 1e-9 >= step && steps < max_physics_steps) {
         time_.in_physics = true;
-        // By index: a body's step adds no components, and this allocates nothing.
-        for (std::size_t i = 0; i < update_order_.size(); ++i) {
-            Component* c = component(update_order_[i]);
+        // The bodies in creation order, by index: a body's step adds no components, and
+        // this allocates nothing.
+        for (std::size_t i = 0; i < rigid_bodies_.size(); ++i) {
+            Component* c = component(rigid_bodies_[i]);
             if (!c || !c->enabled_ || c->destroying_) continue;
-            if (auto* body = component_cast<Rigid_Body>(c))
-                body->integrate(time_.physics_step, gravity, drag);
+            static_cast<Rigid_Body*>(c)->integrate(time_.physics_step, gravity, drag);
         }
         scheduler_.resume(Wait_Kind::physics_step, time_.since_start, time_.frame_count);
         time_.in_physics = false;
@@ -601,7 +605,7 @@ void World::update_components() {
     const std::size_t count = update_order_.size();
     for (std::size_t i = 0; i < count && i < update_order_.size(); ++i) {
         Component* c = component(update_order_[i]);
-        if (!c || !c->enabled_ || !c->started_ || c->destroying_) continue;
+        if (!c || !c->enabled_ || !c->started_ || c->destroying_ || has_empty_update(*c)) continue;
         c->update();
     }
 }

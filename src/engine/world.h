@@ -99,6 +99,9 @@ class World {
     void run_frame(float frame_time);
     // Called between phases 7 and 9 (a window backend draws here).
     std::function<void(World&)> on_render;
+    // Called once a scene is built, before its first frame (the window backend prepares
+    // what the scene will draw).
+    std::function<void(World&)> on_scene_loaded;
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
@@ -183,6 +186,7 @@ class World {
     std::vector<Component_Slot> components_;
     std::vector<std::uint32_t> free_components_;
     std::vector<Component_Id> update_order_;  // creation order; gone ids compacted out
+    std::vector<Component_Id> rigid_bodies_;  // the same, the rigid bodies alone
     std::vector<Component_Id> pending_start_;
 
     struct Delayed_Destroy {

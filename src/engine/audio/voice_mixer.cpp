@@ -6,7 +6,7 @@
 namespace tumble {
 
 int Voice_Mixer::play(const Audio_Clip& clip, bool loop, float volume) {
-    if (!clip || clip->samples.empty() || clip->sample_rate <= 0) return 0;
+    if (!clip || !clip->has_sound() || clip->sample_rate <= 0) return 0;
     int id = next_id_++;
     voices_.push_back({id, clip, loop, volume});
     return id;
@@ -24,7 +24,7 @@ bool Voice_Mixer::is_playing(int voice) const {
 void Voice_Mixer::mix(float* out, int frames, int channels) {
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
     for (Voice& v : voices_) {
-        const auto& s = v.clip->samples;
+        const auto& s = v.clip->pcm();
         const double length = static_cast<double>(s.size());
         const double step = static_cast<double>(v.clip->sample_rate) / output_rate_;
         for (int f = 0; f < frames; ++f) {
@@ -43,7 +43,7 @@ void Voice_Mixer::mix(float* out, int frames, int channels) {
         }
     }
     std::erase_if(voices_, [](const Voice& v) {
-        return !v.loop && v.position >= static_cast<double>(v.clip->samples.size());
+        return !v.loop && v.position >= static_cast<double>(v.clip->pcm().size());
     });
     for (int i = 0; i < frames * channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }

@@ -4,6 +4,27 @@
 
 namespace tumble {
 
+void halve_rgba(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& out,
+                int& out_width, int& out_height) {
+    out_width = std::max(1, width / 2);
+    out_height = std::max(1, height / 2);
+    out.resize(static_cast<std::size_t>(out_width) * out_height * 4);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < out_height; ++y) {
+        const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+        const unsigned char* a = rgba + static_cast<std::size_t>(y0) * stride;
+        const unsigned char* b = rgba + static_cast<std::size_t>(y1) * stride;
+        unsigned char* o = out.data() + static_cast<std::size_t>(y) * out_width * 4;
+        for (int x = 0; x < out_width; ++x) {
+            const std::size_t x0 = static_cast<std::size_t>(std::min(2 * x, width - 1)) * 4;
+            const std::size_t x1 = static_cast<std::size_t>(std::min(2 * x + 1, width - 1)) * 4;
+            for (std::size_t c = 0; c < 4; ++c)
+                o[4 * x + c] = static_cast<unsigned char>(
+                    (a[x0 + c] + a[x1 + c] + b[x0 + c] + b[x1 + c] + 2) / 4);
+        }
+    }
+}
+
 Mip_Chain::Mip_Chain(int size) : size_(size) {
     for (int s = size / 2; s >= 1; s /= 2) levels_.emplace_back(static_cast<std::size_t>(s) * s);
     changed_.resize(levels_.size());

@@ -6,6 +6,14 @@
 
 namespace tumble {
 
+// The next smaller level of an RGBA picture, as OpenGL sizes it (half, rounded down, at
+// least 1): each pixel the rounded mean of the 2 x 2 it covers (an odd last row or column
+// joins the one before it). Made on the CPU: the driver's own mipmap generation compiles
+// a program on first use (tens of ms on a software renderer) and is slow for every new
+// picture after.
+void halve_rgba(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& out,
+                int& out_width, int& out_height);
+
 class Mip_Chain {
   public:
     // Rows [first, end) of one level, changed by the last update.

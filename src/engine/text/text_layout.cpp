@@ -7,52 +7,69 @@
 
 namespace tumble {
 
+namespace {
+
+// The code point at text[i] (U+FFFD for a broken sequence, which then takes one byte),
+// moving i past it; a sequence runs no further than end.
+char32_t next_code_point(const std::string& text, std::size_t& i, std::size_t end) {
+    auto c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= end) {
+        ++i;
+        return U'\uFFFD';
+    }
+    char32_t code = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        auto cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return U'\uFFFD';
+        }
+        code = (code << 6) | (cc & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    return code;
+}
+
+}  // namespace
+
 std::u32string decode_utf8(const std::string& text) {
     std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        char32_t code = extra == 0 ? c : c & (0x3F >> extra);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            code = (code << 6) | (cc & 0x3F);
-        }
-        out.push_back(ok ? code : U'\uFFFD');
-        i += ok ? static_cast<std::size_t>(extra) + 1 : 1;
-    }
+    for (std::size_t i = 0; i < text.size();) out.push_back(next_code_point(text, i, text.size()));
     return out;
 }
 
 Text_Layout layout_text(Font& font, const std::string& text) {
-    std::u32string chars = decode_utf8(text);
-    std::vector<std::u32string> lines(1);
-    for (char32_t c : chars) {
-        if (c == U'\n')
-            lines.emplace_back();
-        else if (c != U'\r')
-            lines.back().push_back(c);
-    }
+    Text_Layout out;
+    layout_text(font, text, out);
+    return out;
+}
+
+// Lines are the byte ranges between "\n" (a byte no longer sequence contains), each read
+// twice, for its width and then its glyphs: nothing is allocated but the quads' room.
+void layout_text(Font& font, const std::string& text, Text_Layout& out) {
+    out.quads.clear();
+    out.size = {0, 0};
     const float lh = font.line_height();
     const float atlas = static_cast<float>(font.atlas().size());
-    Text_Layout out;
-    out.size.y = static_cast<float>(lines.size());
+    out.size.y = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
     // Baseline of the first line: the glyphs' ascent and descent centred in the line.
     float first_baseline = out.size.y / 2 - (lh - (font.ascender() - font.descender())) / (2 * lh) -
                            font.ascender() / lh;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t line_start = 0;
+    for (int line = 0; line_start <= text.size(); ++line) {
+        std::size_t line_end = text.find('\n', line_start);
+        if (line_end == std::string::npos) line_end = text.size();
         float width = 0;
-        for (char32_t c : lines[i]) width += font.glyph(c).advance;
+        for (std::size_t i = line_start; i < line_end;)
+            if (char32_t c = next_code_point(text, i, line_end); c != U'\r')
+                width += font.glyph(c).advance;
         out.size.x = std::max(out.size.x, width / lh);
         float pen = -width / 2;
-        float baseline = first_baseline - static_cast<float>(i);
-        for (char32_t c : lines[i]) {
+        float baseline = first_baseline - static_cast<float>(line);
+        for (std::size_t i = line_start; i < line_end;) {
+            const char32_t c = next_code_point(text, i, line_end);
+            if (c == U'\r') continue;
             const Glyph& g = font.glyph(c);
             if (g.width > 0) {
                 Glyph_Quad q;
@@ -67,8 +84,8 @@ Text_Layout layout_text(Font& font, const std::string& text) {
             }
             pen += g.advance;
         }
+        line_start = line_end + 1;
     }
-    return out;
 }
 
 Vector2 readable_text_flip(const Matrix& model_view_projection) {

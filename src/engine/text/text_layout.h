@@ -23,6 +23,8 @@ struct Text_Layout {
 std::u32string decode_utf8(const std::string& text);
 // The layout is valid until the atlas is next emptied (see Glyph_Atlas::generation).
 Text_Layout layout_text(Font& font, const std::string& text);
+// The same into `out`, reusing its room (a text that changes every frame allocates nothing).
+void layout_text(Font& font, const std::string& text, Text_Layout& out);
 
 // A text in the world is read from the front and the right way up whatever turns its
 // node (a ring spun round, a sign seen from behind): the scale (1 or -1 on x and y) that

@@ -78,7 +78,11 @@ SDL_AudioDeviceID Sdl_Services::open_device(std::string& why_not) {
     return device;
 }
 
-Sdl_Services::Sdl_Services() {
+Sdl_Services::Sdl_Services() = default;
+
+void Sdl_Services::open_device_now() {
+    if (opened_) return;
+    opened_ = true;
     std::string why_not, why_not_silent;
     {
         Quiet_Stderr quiet;
@@ -111,8 +115,9 @@ void Sdl_Services::callback(void* self, Uint8* stream, int bytes) {
     s->mixer_.mix(reinterpret_cast<float*>(stream), frames, s->channels_);
 }
 
+// The mixer holds the voices with or without a device (one that never opens keeps them
+// playing until stopped, as the headless services do).
 int Sdl_Services::play(const Audio_Clip& clip, bool loop, float volume) {
-    if (!device_) return Services::play(clip, loop, volume);
     Device_Lock lock(device_);
     int id = mixer_.play(clip, loop, volume);
     if (id) ++sounds_started;
@@ -120,13 +125,11 @@ int Sdl_Services::play(const Audio_Clip& clip, bool loop, float volume) {
 }
 
 void Sdl_Services::stop(int voice) {
-    if (!device_) return Services::stop(voice);
     Device_Lock lock(device_);
     mixer_.stop(voice);
 }
 
 bool Sdl_Services::is_playing(int voice) const {
-    if (!device_) return Services::is_playing(voice);
     Device_Lock lock(device_);
     return mixer_.is_playing(voice);
 }

@@ -157,6 +157,9 @@ void Sdl_Platform::set_focused(World& world, bool focused) {
 bool Sdl_Platform::poll_events(World& world) {
     using K = Input_Event::Kind;
     if (!size_known_) update_drawable_size(world);
+    // Sound starts once the first frame is on the screen (Sdl_Services says why).
+    if (frame_shown_)
+        if (auto* sound = dynamic_cast<Sdl_Services*>(&world.services())) sound->open_device_now();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -248,6 +251,12 @@ Sdl_Platform::Vsync Sdl_Platform::vsync_holds(std::vector<double> periods, int r
     return *middle >= 0.9 * refresh ? Vsync::holds : Vsync::fails;
 }
 
+// Every mesh, picture and text of the new scene drawn once unseen, so that its first
+// frames do not make them (nor the driver its states) while the round's clock runs.
+void Sdl_Platform::prepare_scene(World& world) {
+    renderer_->warm_up(world, drawable_w_, drawable_h_);
+}
+
 void Sdl_Platform::pace(int target_frame_rate) {
     double t = now();
     // Some drivers accept a swap interval and never wait (offscreen, some virtual
@@ -285,6 +294,7 @@ void Sdl_Platform::present(World& world) {
     if (!drew_this_frame_) renderer_->show_last_frame(!focused_);
     drew_this_frame_ = false;
     SDL_GL_SwapWindow(window_);
+    frame_shown_ = true;
     pace(world.time().target_frame_rate);
 }
 

@@ -23,6 +23,7 @@ class Sdl_Platform : public Platform {
     bool poll_events(World& world) override;
     double now() const override;
     void render(World& world) override;
+    void prepare_scene(World& world) override;
     void present(World& world) override;
     bool focused() const override { return focused_; }
     bool save_screenshot(const std::filesystem::path& png) override;
@@ -60,6 +61,7 @@ class Sdl_Platform : public Platform {
     bool focused_ = true;
     bool vsync_ = false;
     bool drew_this_frame_ = false;
+    bool frame_shown_ = false;  // a first frame has been presented
     bool size_known_ = false;
     bool mouse_held_ = false;
     int refresh_rate_ = 60;

@@ -130,6 +130,33 @@ void upload_atlas_levels(const Glyph_Atlas& atlas, const Mip_Chain& mips) {
     }
 }
 
+// The six planes of a view's frustum (inward normals), from its view-projection matrix.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const Matrix& m) {
+        const glm::mat4 t = glm::transpose(m);
+        for (int i = 0; i < 3; ++i) {
+            planes[2 * i] = t[3] + t[i];
+            planes[2 * i + 1] = t[3] - t[i];
+        }
+        for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    // True when the whole sphere lies outside one plane: nothing of it can be seen.
+    bool outside(Vector centre, float radius) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
+        return false;
+    }
+};
+
+// Whether a mesh drawn with this model matrix lies wholly outside the view.
+bool out_of_view(const Frustum& frustum, const Matrix& model, float radius) {
+    const glm::mat3 m(model);
+    const float scale =
+        std::sqrt(std::max({glm::dot(m[0], m[0]), glm::dot(m[1], m[1]), glm::dot(m[2], m[2])}));
+    return frustum.outside(Vector(model[3]), radius * scale);
+}
+
 std::uint64_t key_of(Component_Id id) {
     return (std::uint64_t{id.generation} << 32) | id.index;
 }
@@ -143,11 +170,20 @@ void flat_vertex_layout() {
                           reinterpret_cast<void*>(3 * sizeof(float)));
 }
 
+// Every level, the smaller ones made on the CPU (halve_rgba says why).
 void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    static thread_local std::vector<unsigned char> levels[2];
+    const unsigned char* above = rgba;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        std::vector<unsigned char>& out = levels[level % 2];
+        halve_rgba(above, w, h, out, w, h);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     out.data());
+        above = out.data();
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -284,6 +320,7 @@ void Gl_Renderer::ensure_framebuffers(int w, int h) {
 }
 
 void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
+    ++stats_.meshes_made;
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
@@ -311,6 +348,10 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     glBindVertexArray(0);
     gpu.count = static_cast<GLsizei>(data.indices.size());
     gpu.double_sided = data.double_sided;
+    float radius2 = 0;
+    for (const Mesh_Vertex& v : data.vertices)
+        radius2 = std::max(radius2, glm::dot(v.position, v.position));
+    gpu.radius = std::sqrt(radius2);
 }
 
 const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
@@ -407,14 +448,13 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         return &gpu;
     ++stats_.text_layouts;
     // Laying out may add glyphs, and a full atlas is emptied for them: then lay out again.
-    Text_Layout layout;
     for (int attempt = 0; attempt < 2; ++attempt) {
         int generation = font_.atlas().generation();
-        layout = layout_text(font_, t.text);
+        layout_text(font_, t.text, layout_);
         if (generation == font_.atlas().generation()) break;
     }
     text_vertices_.clear();
-    for (const Glyph_Quad& q : layout.quads) {
+    for (const Glyph_Quad& q : layout_.quads) {
         const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
         const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
         const float corners[6][4] = {
@@ -474,8 +514,13 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     auto view_picture = camera_pictures_.find(key_of(r.id()));
     const bool shows_camera = view_picture != camera_pictures_.end();
     lit_.set("u_flip_v", shows_camera ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D,
-                  shows_camera ? view_picture->second : texture_for(r.material.main_texture));
+    // A warm-up leaves text pictures to their first showing: drawing one lays its glyphs
+    // into the atlas, whose order the frames' texts depend on.
+    const Texture& picture = r.material.main_texture;
+    const bool left_for_later = warming_ && picture && !picture->text.empty();
+    glBindTexture(GL_TEXTURE_2D, shows_camera     ? view_picture->second
+                                 : left_for_later ? white_
+                                                  : texture_for(picture));
     if (mesh.double_sided) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -486,6 +531,7 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
     ++stats_.draw_calls;
+    stats_.triangles += mesh.count / 3;
     glFrontFace(GL_CCW);
 }
 
@@ -515,11 +561,13 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
         flat_.set("u_colour", outline * tint_);
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
+        stats_.triangles += text->outline_count / 3;
     }
     if (t.colour.a > 0) {
         flat_.set("u_colour", t.colour * tint_);
         glDrawArrays(GL_TRIANGLES, 0, text->count);
         ++stats_.draw_calls;
+        stats_.triangles += text->count / 3;
     }
 }
 
@@ -537,6 +585,7 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     glBindVertexArray(quad_vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++stats_.draw_calls;
+    stats_.triangles += 2;
 }
 
 void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
@@ -581,10 +630,20 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     auto depth_of = [&](const Component& c) {
         return (view.view * glm::vec4(c.node().position(), 1)).z;
     };
+    // What lies wholly outside the view (the trail beyond the far plane, the stages above
+    // and below) is left out on the CPU: it would cost a draw call and its vertices for
+    // no pixel.
+    const Frustum frustum(view.view_projection);
     world.find_all(mesh_renderers_);
     for (Mesh_Renderer* r : mesh_renderers_) {
         if (!r->visible || !r->is_active()) continue;
-        if (is_transparent(r->material)) {
+        const bool transparent = is_transparent(r->material);
+        if (transparent && alpha_of(r->material) <= 0) continue;
+        if (out_of_view(frustum, r->node().world_matrix(), mesh_for(*r).radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        if (transparent) {
             if (alpha_of(r->material) > 0) later_.push_back({depth_of(*r), later_.size(), r});
         } else {
             opaque_.push_back({depth_of(*r), opaque_.size(), r});
@@ -769,6 +828,65 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Gl_Renderer::warm_up(World& world, int w, int h) {
+    stats_ = {};
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    ensure_framebuffers(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msaa_fbo_ : frame_fbo_);
+    Screen_Mapping screen = Screen_Mapping::fit(w, h);
+    const int* vp = screen.viewport;
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Camera* camera = find_main_camera(world);
+    const View view =
+        camera ? camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]))
+               : View{};
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    warming_ = true;
+    // Every mesh, shown or not, in the states a frame draws it with: opaque, then blended.
+    world.find_all(mesh_renderers_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    for (Mesh_Renderer* r : mesh_renderers_)
+        if (!is_transparent(r->material)) draw_mesh(*r, view);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (Mesh_Renderer* r : mesh_renderers_)
+        if (is_transparent(r->material)) draw_mesh(*r, view);
+    glDepthMask(GL_TRUE);
+    // The flat program's states: a picture and the glyph atlas, blended, over everything
+    // and in the world.
+    flat_.use();
+    flat_.set("u_model_view_projection", Matrix(1));
+    flat_.set("u_colour", Colour(1, 1, 1, 1));
+    flat_.set("u_texture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(quad_vao_);
+    for (bool depth : {true, false}) {
+        if (depth)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        for (bool coverage : {false, true}) {
+            flat_.set("u_coverage", coverage ? 1 : 0);
+            glBindTexture(GL_TEXTURE_2D, coverage ? atlas_ : white_);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+    }
+    glBindVertexArray(0);
+    warming_ = false;
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    // Nothing of it is shown: the next frame draws over all of it.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

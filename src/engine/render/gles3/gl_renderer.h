@@ -17,6 +17,7 @@
 #include "engine/render/gles3/mesh_builder.h"
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
+#include "engine/text/text_layout.h"
 
 namespace tumble {
 
@@ -41,6 +42,10 @@ class Gl_Renderer {
     int samples() const { return samples_; }
     // Draws the frame into the renderer's own framebuffer and copies it to the window's.
     void render(World& world, int drawable_width, int drawable_height);
+    // Draws, unseen, every mesh, text and sprite of the world, shown or not: their meshes,
+    // pictures and glyphs are made and the driver prepares its states for them now (a
+    // scene just loaded) instead of in the first frames it shows.
+    void warm_up(World& world, int drawable_width, int drawable_height);
     // Copies the last drawn frame to the window again (a paused game); `paused` dims it
     // under a pause sign, so a window without focus does not look hung.
     void show_last_frame(bool paused = false);
@@ -50,7 +55,10 @@ class Gl_Renderer {
     // What the last render() asked of OpenGL (for the renderer benchmark).
     struct Frame_Stats {
         int draw_calls = 0;
-        int text_layouts = 0;  // texts laid out anew (changed, new, or the atlas emptied)
+        long long triangles = 0;  // of meshes, texts and sprites
+        int culled = 0;           // meshes wholly outside the view, not drawn
+        int meshes_made = 0;      // meshes built and uploaded (new shapes, morphs)
+        int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
 
@@ -59,6 +67,7 @@ class Gl_Renderer {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         bool double_sided = false;
+        float radius = 0;  // of a sphere about the mesh's origin holding every vertex
     };
     struct Gpu_Texture {
         std::weak_ptr<Texture_Data> source;
@@ -135,6 +144,7 @@ class Gl_Renderer {
     std::vector<Camera*> cameras_;
     std::vector<Component*> components_;
     std::vector<float> text_vertices_;
+    Text_Layout layout_;  // kept: a text laid out again allocates nothing
     std::map<const Texture_Data*, Gpu_Texture> textures_;
     std::map<std::uint64_t, View_Target> view_targets_;  // by camera
     std::map<std::uint64_t, GLuint> camera_pictures_;    // by target renderer, this frame
@@ -142,6 +152,7 @@ class Gl_Renderer {
     // Drawn multisampled, resolved into frame_ (kept for screenshots), then shown.
     int width_ = 0, height_ = 0;
     GLsizei samples_ = 0;
+    bool warming_ = false;  // within warm_up(): everything drawn, nothing shown
     GLuint msaa_fbo_ = 0, msaa_colour_ = 0, msaa_depth_ = 0;
     GLuint frame_fbo_ = 0, frame_colour_ = 0, frame_depth_ = 0;
 };
