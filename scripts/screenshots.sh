@@ -10,8 +10,8 @@ out=docs/screenshots
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-# Without the advert network's secrets the half-back's offer waits for a network that never
-# starts, so its label is the same in every run; the advert phases below set them.
+# Without the advert network's secrets the half-back's offer says at once that no video can
+# play, so its label is the same in every run; the advert phases below set them.
 unset TUMBLE_AD_MEDIA_KEY TUMBLE_AD_CLIENT_ID TUMBLE_AD_SECRETS_FILE
 TUMBLE_ROUND_TOUCHES_OUT=$scratch build/tests/tumble_tests \
     --gtest_filter='Round_End_To_End.TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd' \
@@ -26,13 +26,16 @@ build/tumble --headless --scene 0 --seed 7 --frame-time 0.0166666667 --data "$sc
 shots=(
     "front front 5 '' ''"
     "front_video_notice front 40 $scratch/video.txt ''"
+    "round_start_hole 0 30 docs/round-touches.txt ''"
+    "round_start 0 66 docs/round-touches.txt ''"
     "hover 0 140 docs/round-touches.txt ''"
     "fall 0 600 docs/round-touches.txt ''"
     "half_back 0 810 tests/data/rounds/half-back-declined.txt ''"
     "third_knock 0 1100 docs/round-touches.txt ''"
     "catch 0 1190 docs/round-touches.txt $scratch/second"
     "settle_flight 0 1640 docs/round-touches.txt ''"
-    "settle_escape 0 1800 docs/round-touches.txt ''"
+    "settle_count 0 1800 docs/round-touches.txt ''"
+    "settle_escape 0 1950 docs/round-touches.txt ''"
 )
 for shot in "${shots[@]}"; do
     eval "set -- $shot"

@@ -98,6 +98,12 @@ struct Advert_World : ::testing::Test {
         sdk->last_ad().send_shown();
         frame();
     }
+    // The advert shown last: its display events come even once a new one is loading.
+    ads::Scripted_Ad& shown_ad() {
+        for (auto it = sdk->ads.rbegin(); it != sdk->ads.rend(); ++it)
+            if ((*it)->shows > 0) return **it;
+        return sdk->last_ad();
+    }
     bool logged(const std::string& part) const { return log_lines.contains(part); }
 };
 

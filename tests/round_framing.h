@@ -106,4 +106,24 @@ inline std::vector<Screen_Thing> screen_things(World& world, Font& font) {
     return out;
 }
 
+// Where a text is drawn, in reference pixels: a screen text at its place, a world text
+// through the camera at its node's scale.
+inline Rect text_box(World& world, Font& font, const Text_Mesh& t) {
+    Text_Layout layout = layout_text(font, t.text);
+    Vector2 half = layout.size * t.size * 0.5f + Vector2(t.outline_width * t.size);
+    Rect r;
+    if (t.on_screen) {
+        Vector2 c(t.node().position());
+        Vector2 scaled = half * Vector2(t.node().lossy_scale());
+        r.add(c - scaled);
+        r.add(c + scaled);
+        return r;
+    }
+    Matrix vp = view_projection(world);
+    Matrix m = t.node().world_matrix();
+    for (Vector2 corner : {Vector2(-1, -1), Vector2(1, -1), Vector2(-1, 1), Vector2(1, 1)})
+        r.add(to_reference(vp, Vector(m * glm::vec4(corner * half, 0, 1))));
+    return r;
+}
+
 }  // namespace tumble::framing

@@ -42,13 +42,13 @@ void tap(Advert_World& w) {
     w.ads->Do_Ads();
 }
 void shown(Advert_World& w) {
-    w.sdk->last_ad().send_shown();
+    w.shown_ad().send_shown();
 }
 void video_fails(Advert_World& w) {
-    w.sdk->last_ad().send_video_error();
+    w.shown_ad().send_video_error();
 }
 void closed(Advert_World& w) {
-    w.sdk->last_ad().send_closed();
+    w.shown_ad().send_closed();
 }
 void untappable(Advert_World& w) {
     w.button->interactable = false;
@@ -69,7 +69,13 @@ const Label_Case label_cases[] = {
     {"tapped after a failed load", {load_fails, tap}, Ads_Ctrl::loading_text, true, false},
     {"video showing", {loaded, tap, shown}, Ads_Ctrl::ready_text, false, true},
     {"video failed", {loaded, tap, shown, video_fails}, Ads_Ctrl::play_failed_text, true, true},
-    {"closed without a reward", {loaded, tap, shown, closed}, Ads_Ctrl::ready_text, false, true},
+    // That advert is used up: a new one loads, and its label says so.
+    {"closed without a reward", {loaded, tap, shown, closed}, Ads_Ctrl::loading_text, true, false},
+    {"closed without a reward, the next one loaded",
+     {loaded, tap, shown, closed, loaded},
+     Ads_Ctrl::ready_text,
+     true,
+     true},
 };
 
 struct Advert_Labels : Advert_World, ::testing::WithParamInterface<Label_Case> {};
@@ -191,6 +197,68 @@ TEST_F(Advert, InitialisationThatNeverFinishesKeepsWaitingAndTheDeclineStillWork
     EXPECT_EQ(sdk->calls.back(), "load 1");
 }
 
+TEST_F(Advert, AVideoClosedWithoutARewardIsReplacedAndATapShowsTheNewOne) {
+    show_loaded_advert();
+    closed(*this);
+    frame();
+    ASSERT_EQ(sdk->ads.size(), 2u);
+    EXPECT_FALSE(sdk->ads[0]->disposed) << "its reward may still be verified";
+    sdk->ads[1]->send_loaded();
+    frame();
+    tap(*this);
+    EXPECT_EQ(sdk->ads[0]->shows, 1);
+    EXPECT_EQ(sdk->ads[1]->shows, 1);
+    // The round's end releases both.
+    world.find_object("UI").destroy();
+    frame();
+    EXPECT_TRUE(sdk->ads[0]->disposed);
+    EXPECT_TRUE(sdk->ads[1]->disposed);
+}
+
+// A network that refused to start (no secrets, or a wrong key) stays so for the run: the
+// offer says the video cannot play instead of loading for ever, the decline still goes
+// on, and the refusal is said once, not again in every round.
+TEST_F(Advert, ARefusedNetworkIsSaidOnceAndEveryRoundsOfferSaysNoVideo) {
+    struct Case {
+        const char* name;
+        bool secrets;
+        std::vector<std::string> calls;  // of the whole run
+    } cases[] = {
+        {"no secrets", false, {"permissions", "permissions"}},
+        {"refused by the network", true, {"permissions", "initialise", "upload", "permissions"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scripted = std::make_unique<ads::Scripted_Sdk>();  // a new run's network
+        sdk = scripted.get();
+        world.set_ad_sdk(std::move(scripted));
+        Secret_Environment secrets_set;
+        if (!c.secrets) {
+            unsetenv("TUMBLE_AD_MEDIA_KEY");
+            unsetenv("TUMBLE_AD_CLIENT_ID");
+        }
+        log::Capture lines;
+        for (int round = 0; round < 2; ++round) {
+            // Every round is a new scene.
+            world.find_object("UI").destroy();
+            world.find_object("Player").destroy();
+            frame();
+            build();
+            ads->Initt();
+            frame();
+            if (round == 0 && c.secrets)
+                sdk->send_upload_error(ads::Load_Error::not_initialised, "not initialised");
+            frames(3);
+            EXPECT_EQ(label->text, Ads_Ctrl::unavailable_text) << "round " << round;
+            EXPECT_FALSE(button->interactable);
+            ads->Dis_Ads_Panel();
+            EXPECT_EQ(player->fly_up_mark, -1);
+        }
+        EXPECT_EQ(sdk->calls, c.calls);
+        EXPECT_EQ(lines.errors().size(), 1u) << "the refusal is said once";
+    }
+}
+
 TEST_F(Advert, TheRequestNamesThePlacementAndTheReward) {
     start_loading();
     const ads::Reward_Video_Request& r = sdk->last_ad().request;
@@ -280,16 +348,16 @@ struct Show_Case {
 };
 
 void reward(Advert_World& w) {
-    w.sdk->last_ad().send_reward_verify(true, 10, "quorvane-1-cn", 0, "");
+    w.shown_ad().send_reward_verify(true, 10, "quorvane-1-cn", 0, "");
 }
 void reward_refused(Advert_World& w) {
-    w.sdk->last_ad().send_reward_verify(false, 0, "quorvane-1-cn", 50002, "not verified");
+    w.shown_ad().send_reward_verify(false, 0, "quorvane-1-cn", 50002, "not verified");
 }
 void complete(Advert_World& w) {
-    w.sdk->last_ad().send_video_complete();
+    w.shown_ad().send_video_complete();
 }
 void skipped(Advert_World& w) {
-    w.sdk->last_ad().send_skipped();
+    w.shown_ad().send_skipped();
 }
 
 const Show_Case show_cases[] = {
@@ -300,8 +368,11 @@ const Show_Case show_cases[] = {
     {"video error after the reward", {reward, video_fails, closed}, 1},
     {"a reward whose flag says false", {complete, reward_refused, closed}, 1},
     {"reward after the close is granted then", {complete, closed, reward}, 1},
-    {"a late reward after a close and a new show waits for that close",
-     {complete, closed, tap, reward},
+    // The closed advert is not shown again: the tap loads a new one, and the late
+    // reward of the one watched is still granted.
+    {"a late reward after a close and a tap is granted", {complete, closed, tap, reward}, 1},
+    {"a reward while the next advert shows waits for its close",
+     {complete, closed, loaded, tap, shown, reward},
      0},
     {"two closes grant once", {reward, closed, closed}, 1},
 };

@@ -6,18 +6,22 @@
 #include "Scripts/Shot_Target.h"
 #include "Scripts/Target_Ring_Ctrl.h"
 #include "engine/synth.h"
+#include "engine/ui.h"
 #include "test_player_world.h"
 
 namespace tumble::round_testing {
 namespace {
 
-// A screen whose diagonal is 200 pixels: one pixel of drag is a relative length of 0.01.
+// A portrait screen that the view fills exactly, its diagonal 1885 pixels: `px` pixels of
+// drag are a relative length of 0.01.
+constexpr float px = 1885 / 200.0f;
+
 struct Axe_World : Round_World {
     Shot_Target* spawner = nullptr;  // never started: it only records the reported hit
-    Vector2 centre{60, 80};
+    Vector2 centre{462, 820};
 
     void SetUp() override {
-        world.input().set_screen_size(120, 160);
+        world.input().set_screen_size(924, 1643);
         auto previous = extra;
         extra = [this, previous](World& w) {
             Obj o = w.create_object("Shot_Target");
@@ -42,17 +46,17 @@ struct Axe_World : Round_World {
 TEST_F(Axe_World, DeadZoneRemovesTheAxeAndExactlyTheEdgeCreatesIt) {
     start_round();
     down(centre);
-    move(centre + Vector2(1, 0));  // d = 0.01: an axe
+    move(centre + Vector2(1.0001f, 0) * px);  // d = 0.01: an axe
     ASSERT_NE(axe(), nullptr);
     EXPECT_EQ(hulu_colour(), hulu_busy_colour);
     EXPECT_FLOAT_EQ(axe()->fly_out_dis, Axe_Ctrl::min_strength);
 
-    move(centre + Vector2(0.99f, 0));  // back into the dead zone
+    move(centre + Vector2(0.99f, 0) * px);  // back into the dead zone
     frames(1);
     EXPECT_FALSE(player->axe_trans.valid());
     EXPECT_EQ(hulu_colour(), hulu_ready_colour);
 
-    up(centre + Vector2(0.99f, 0));  // nothing to throw
+    up(centre + Vector2(0.99f, 0) * px);  // nothing to throw
     EXPECT_FALSE(player->cannot_throw_axe);
 }
 
@@ -63,7 +67,7 @@ TEST_F(Axe_World, StrengthFollowsTheDragWithinItsRange) {
     start_round();
     down(centre);
     for (const Case& c : cases) {
-        move(centre + Vector2(0, -c.pixels));
+        move(centre + Vector2(0, -c.pixels) * px);
         ASSERT_NE(axe(), nullptr);
         EXPECT_NEAR(axe()->fly_out_dis, c.strength, 1e-6f) << c.pixels << " px";
         frames(1);  // the axe's own frame: the end point follows
@@ -72,6 +76,29 @@ TEST_F(Axe_World, StrengthFollowsTheDragWithinItsRange) {
         // The axe points along the drag, its up toward the world's +z.
         EXPECT_NEAR(axe()->node().forward().y, -1, 1e-5f);
         EXPECT_NEAR(axe()->node().up().z, 1, 1e-5f);
+    }
+}
+
+// A wide window, a tall phone or a window resized mid-round shows the same portrait view
+// between bars: the same gesture on that view (here a tenth of its height) throws the same.
+TEST_F(Axe_World, TheSameGestureOnTheViewThrowsTheSameInEveryWindow) {
+    const float phone = 0.1f * 960 * 2 / std::sqrt(540.0f * 540 + 960.0f * 960);
+    const int windows[][2] = {{540, 960}, {1280, 720}, {720, 1280}, {1080, 2340}, {2340, 1080}};
+    start_round();
+    for (const auto& [w, h] : windows) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        Input_Event resize{Input_Event::Kind::resize};
+        resize.width = w;
+        resize.height = h;
+        world.input().push(resize);
+        const float view_height = static_cast<float>(Screen_Mapping::fit(w, h).viewport[3]);
+        Vector2 at(w / 2.0f, h / 2.0f);
+        down(at);
+        move(at + Vector2(0, -0.1f * view_height));
+        ASSERT_NE(axe(), nullptr);
+        EXPECT_NEAR(axe()->fly_out_dis, phone, 2e-3f);
+        move(at);  // back into the dead zone: the axe goes
+        up(at);
     }
 }
 
@@ -88,7 +115,7 @@ TEST_F(Axe_World, StrengthPointsAndHeadShowTheStrength) {
     start_round();
     down(centre);
     for (const Case& c : cases) {
-        move(centre + Vector2(c.pixels, 0));
+        move(centre + Vector2(c.pixels, 0) * px);
         frames(1);
         for (int i = 0; i < 5; ++i) {
             Vector r = axe()->points_r_trans[i].local_scale();
@@ -104,7 +131,7 @@ TEST_F(Axe_World, StrengthPointsAndHeadShowTheStrength) {
 TEST_F(Axe_World, PartsTakeFiveShadesOfTheTemplateColourInBothSets) {
     start_round();
     down(centre);
-    move(centre + Vector2(10, 0));
+    move(centre + Vector2(10, 0) * px);
     Hsv base = rgb_to_hsv(axe_colour);
     for (int i = 0; i < 5; ++i) {
         Colour want = hsv_to_rgb(base.h, base.s, 0.9f - 0.08f * i);
@@ -118,18 +145,37 @@ TEST_F(Axe_World, PartsTakeFiveShadesOfTheTemplateColourInBothSets) {
 TEST_F(Axe_World, OnlyTheFirstFingerAims) {
     start_round();
     down(centre);
-    down(centre + Vector2(5, 5), 1);
-    move(centre + Vector2(40, 40), 1);  // the second finger drags: nothing
+    down(centre + Vector2(5, 5) * px, 1);
+    move(centre + Vector2(40, 40) * px, 1);  // the second finger drags: nothing
     EXPECT_FALSE(player->axe_trans.valid());
-    up(centre + Vector2(40, 40), 1);
-    move(centre + Vector2(-20, 0));  // the first one does
+    up(centre + Vector2(40, 40) * px, 1);
+    move(centre + Vector2(-20, 0) * px);  // the first one does
     ASSERT_NE(axe(), nullptr);
     EXPECT_NEAR(axe()->fly_out_dis, 0.2f, 1e-6f);
     EXPECT_NEAR(axe()->node().forward().x, -1, 1e-5f);
 }
 
+// A touch the system takes away (the window losing focus, a call) is no release.
+TEST_F(Axe_World, ACancelledTouchThrowsNothingAndDropsTheAim) {
+    start_round();
+    down(centre);
+    move(centre + Vector2(0, -20) * px);
+    ASSERT_NE(axe(), nullptr);
+    touch(Input_Event::Kind::finger_cancel, centre + Vector2(0, -20) * px);
+    frames(1);
+    EXPECT_FALSE(player->axe_trans.valid()) << "the aimed axe is left hanging or thrown";
+    EXPECT_FALSE(player->cannot_throw_axe);
+    EXPECT_EQ(hulu_colour(), hulu_ready_colour);
+
+    // The next touch aims from where it begins.
+    down(centre + Vector2(0, 30) * px);
+    move(centre + Vector2(0, 10) * px);
+    ASSERT_NE(axe(), nullptr);
+    EXPECT_NEAR(axe()->fly_out_dis, 0.2f, 1e-5f);
+}
+
 // A target behind the stop point, by what it is.
-enum class Felt { nothing, ring, sign };  // what the hit feedback played
+enum class Felt { miss, ring, sign };  // what the hit feedback played
 
 struct Hit_Case {
     const char* what;
@@ -172,36 +218,41 @@ TEST_P(Axe_Hits, TheStopsRayReportsWhatLiesBehind) {
         };
         feedback->ring_sound = sound("ring_hit");
         feedback->sign_sound = sound("sign_hit");
+        feedback->miss_sound = sound("miss");
         Obj flash = w.create_object("Flash");
         feedback->flash_rend = Ref<Mesh_Renderer>(&flash.add<Mesh_Renderer>());
     };
     start_round();
-    throw_axe(centre, {20, 0});
+    throw_axe(centre, Vector2(20, 0) * px);
     ASSERT_TRUE(run_until([&] { return axe() && axe()->stop_update_action; }, 120));
     EXPECT_NEAR(axe()->node().position().x, stop_guess.x, 0.05f);
     EXPECT_EQ(spawner->hit_ring_index_plus_1, c.reported);
     EXPECT_EQ(player->is_start_fighting, !c.escape);
     EXPECT_EQ(player->is_half_back, c.half_back);
-    // Only a hit that counts is felt, and a sign not like a ring.
+    // A hit that counts is felt as what it struck, a sign not like a ring; anything else
+    // as a miss, softly.
     EXPECT_EQ(feedback->ring_sound->is_playing(), c.felt == Felt::ring);
     EXPECT_EQ(feedback->sign_sound->is_playing(), c.felt == Felt::sign);
+    EXPECT_EQ(feedback->miss_sound->is_playing(), c.felt == Felt::miss);
     Obj flash = feedback->flash_rend->object();
-    EXPECT_EQ(flash.active_self(), c.felt != Felt::nothing);
-    if (c.felt != Felt::nothing) {
-        // On the struck face, lifted toward the camera.
-        Vector at = flash.node().position();
-        EXPECT_NEAR(at.x, stop_guess.x, 0.05f);
-        EXPECT_LT(at.z, stop_guess.z + 5);
-    }
+    ASSERT_TRUE(flash.active_self());
+    const Colour shown = feedback->flash_rend->material.colour;
+    const Colour puff = feedback->miss_flash_clr;
+    EXPECT_EQ(glm::length(Vector(shown) - Vector(puff)) < 1e-4f, c.felt == Felt::miss)
+        << "a miss shows a puff of its own colour";
+    // On the struck face, lifted toward the camera.
+    Vector at = flash.node().position();
+    EXPECT_NEAR(at.x, stop_guess.x, 0.05f);
+    EXPECT_LT(at.z, stop_guess.z + 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Axe, Axe_Hits,
     ::testing::Values(Hit_Case{"ring3", "Untagged", 3, false, 3, false, false, Felt::ring},
                       Hit_Case{"ring1", "Untagged", 1, false, 1, false, false, Felt::ring},
-                      Hit_Case{"ring0", "Untagged", 0, false, -1, false, false, Felt::nothing},
-                      Hit_Case{"growing", "Untagged", 5, true, -1, false, false, Felt::nothing},
-                      Hit_Case{"plain", "Untagged", -1, false, -1, false, false, Felt::nothing},
+                      Hit_Case{"ring0", "Untagged", 0, false, -1, false, false, Felt::miss},
+                      Hit_Case{"growing", "Untagged", 5, true, -1, false, false, Felt::miss},
+                      Hit_Case{"plain", "Untagged", -1, false, -1, false, false, Felt::miss},
                       Hit_Case{"escape", "back", -1, false, -1, true, false, Felt::sign},
                       Hit_Case{"halfback", "halfback", -1, false, -1, false, true, Felt::sign}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -214,9 +265,21 @@ TEST_F(Axe_World, OnlyTheStopPointCountsNotThePath) {
         o.add<Cylinder_Collider>().radius = 1;
         o.add<Target_Ring_Ctrl>().index = 4;
     };
+    Hit_Feedback* feedback = nullptr;
+    extra = [&, previous = extra](World& w) {
+        previous(w);
+        feedback = &w.create_object("Hit_Feedback").add<Hit_Feedback>();
+        Obj flash = w.create_object("Flash");
+        feedback->flash_rend = Ref<Mesh_Renderer>(&flash.add<Mesh_Renderer>());
+    };
     start_round();
-    throw_and_wait({20, 0});
+    throw_axe(centre, Vector2(20, 0) * px);
+    ASSERT_TRUE(run_until([&] { return axe() && axe()->stop_update_action; }, 120));
     EXPECT_EQ(spawner->hit_ring_index_plus_1, -1);
+    // Nothing behind the stop: the miss shows there.
+    Obj puff = feedback->flash_rend->object();
+    EXPECT_TRUE(puff.active_self());
+    EXPECT_NEAR(puff.node().position().x, axe()->node().position().x, 1e-3f);
 }
 
 TEST_F(Axe_World, AThrowLeavingTheHeightBandStopsThereAndTestsFromThere) {
@@ -229,7 +292,7 @@ TEST_F(Axe_World, AThrowLeavingTheHeightBandStopsThereAndTestsFromThere) {
         SCOPED_TRACE(c.band_y);
         if (!player) start_round();
         monk.node().set_position({0, c.monk_y, 0});  // hovering: only the test moves him
-        throw_axe(centre, c.drag);
+        throw_axe(centre, c.drag * px);
         Axe_Ctrl* thrown = axe();
         ASSERT_TRUE(run_until([&] { return thrown->stop_update_action; }, 120));
         EXPECT_TRUE(thrown->shut_down);
@@ -258,8 +321,8 @@ TEST_F(Axe_World, AThrowLeavingTheHeightBandStopsThereAndTestsFromThere) {
 TEST_F(Axe_World, AFlickReleasedAtOnceFliesAlongTheDrag) {
     start_round();
     down(centre);
-    move(centre + Vector2(0, -20));
-    up(centre + Vector2(0, -20));
+    move(centre + Vector2(0, -20) * px);
+    up(centre + Vector2(0, -20) * px);
     Axe_Ctrl* thrown = axe();
     ASSERT_NE(thrown, nullptr);
     EXPECT_FALSE(thrown->node().parent().valid());
@@ -271,7 +334,7 @@ TEST_F(Axe_World, AFlickReleasedAtOnceFliesAlongTheDrag) {
 
 TEST_F(Axe_World, TheGourdIsReadyAgainAfterTheShrink) {
     start_round();
-    throw_axe(centre, {20, 0});
+    throw_axe(centre, Vector2(20, 0) * px);
     EXPECT_TRUE(player->cannot_throw_axe);
     EXPECT_EQ(hulu_colour(), hulu_busy_colour);
     // Flight 2/3 s, then a 0.2 s shrink.

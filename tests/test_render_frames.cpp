@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "engine/log.h"
 #include "engine/picture/png_io.h"
 #include "engine/platform.h"
 #include "engine/render/gles3/gl_renderer.h"
@@ -155,6 +156,63 @@ TEST_F(Render_Test, WideScreenIsLetterboxedAtPortraitAspect) {
     Rgb green = f.at(270 + 100, 100);
     EXPECT_EQ(green.g, 255);
     EXPECT_EQ(green.r, 0);
+}
+
+// A finger on a button shows at once: the button and its label sink and darken while it
+// is held, and come back when it lifts. A full-screen touch catcher that does nothing
+// does not dim the screen.
+TEST_F(Render_Test, AHeldButtonLooksPressedUntilItIsLetGo) {
+    camera_at_origin_looking_along_z({1, 1, 1, 1});
+    Obj catcher = world.create_object("Catcher");
+    catcher.node().set_position({270, 480, 0});
+    catcher.add<Button>().size = {540, 960};
+    Obj button = world.create_object("Button");
+    button.node().set_position({270, 480, 0});
+    auto& b = button.add<Button>();
+    b.size = {200, 80};
+    b.on_click.push_back({button, "Nothing.Here"});  // a click, said to call nothing
+    log::Capture lines;
+    screen_sprite({0, 0}, {200, 80}, {0.9f, 0.5f, 0.2f, 1}).node().set_parent(button.node(), false);
+    Frame up = draw();
+    auto touch = [&](Input_Event::Kind kind, Vector2 at) {
+        world.input().push({kind, 0, at});
+        return draw();
+    };
+    Frame held = touch(Input_Event::Kind::finger_down, {270, 480});
+    ASSERT_TRUE(b.is_held());
+    // Darker at its middle, and its lower edge a little lower.
+    EXPECT_LT(held.at(270, 480).r, up.at(270, 480).r - 20);
+    EXPECT_TRUE(is_white(up.at(270, 480 + 41)));
+    EXPECT_FALSE(is_white(held.at(270, 480 + 41)));
+    Frame lifted = touch(Input_Event::Kind::finger_up, {270, 480});
+    EXPECT_EQ(lifted.rgba, up.rgba);
+    EXPECT_TRUE(lines.contains("Nothing.Here"));
+
+    // Held elsewhere: only the catcher is held, and nothing changes.
+    Frame elsewhere = touch(Input_Event::Kind::finger_down, {50, 50});
+    EXPECT_EQ(elsewhere.rgba, up.rgba);
+}
+
+// A window without focus shows its last frame dimmed under a pause sign, so the game does
+// not look hung; shown again and again while paused it does not darken further, and the
+// next frame drawn is plain again.
+TEST_F(Render_Test, AWindowWithoutFocusShowsItsLastFramePaused) {
+    camera_at_origin_looking_along_z({1, 1, 1, 1});
+    Frame plain = draw();
+    auto shown = [&](bool paused) {
+        renderer->show_last_frame(paused);
+        Frame f;
+        f.rgba = renderer->read_frame(f.width, f.height);
+        return f;
+    };
+    const int gap_x = 270, bar_x = 270 + 24, y = 480, corner_x = 20, corner_y = 60;
+    EXPECT_EQ(shown(false).rgba, plain.rgba);
+    Frame paused = shown(true);
+    EXPECT_LT(paused.at(gap_x, y).r, 180) << "dimmed between the bars";
+    EXPECT_LT(paused.at(corner_x, corner_y).r, 180) << "dimmed to the corners";
+    EXPECT_GT(paused.at(bar_x, y).r, 220) << "the bar stands out";
+    EXPECT_EQ(shown(true).rgba, paused.rgba);
+    EXPECT_EQ(draw().rgba, plain.rgba);
 }
 
 TEST_F(Render_Test, AlphaStrengthDrivesAnOverlaysTransparency) {

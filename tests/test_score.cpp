@@ -145,7 +145,7 @@ TEST(Score, TheLatestNumberBecomesTheResultLabel) {
         manager.Save_Scoree_Data(escaped);
         auto* text = number.get<Text_Mesh>();
         EXPECT_EQ(text->text, escaped ? "及时\n收手" : "被抓\n走了");
-        EXPECT_EQ(text->colour, Colour(1, 1, 1, 0.5f));
+        EXPECT_EQ(text->colour, Colour(1, 1, 1, 1));  // opaque: read against the sky
         EXPECT_EQ(number.node().local_scale(), Vector(1.25f));
         world.run_frame(sixtieth);
         EXPECT_FALSE(sprite.valid());

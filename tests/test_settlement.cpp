@@ -86,7 +86,7 @@ TEST_F(Settlement, ACatchEndsOnEscapeFailedAtLevelZeroWithoutACountUp) {
     std::vector<std::string> board;
     ASSERT_TRUE(watch_until([&] { return manager->can_do_anim; }, [&] { note(board, board_txt); }));
     EXPECT_EQ(board.back(), "逃脱\n失败");
-    EXPECT_EQ(board_txt->node().position(), Vector(0, -16, -1));
+    EXPECT_EQ(board_txt->node().position(), Vector(0, 16.5f, -1));  // on the board
     EXPECT_EQ(deng_ji_txt->text, "下局总分：x1倍");
     EXPECT_EQ(picture_name(rank), "rank 0");
     EXPECT_EQ(picture_name(grade), "grade 0");
@@ -105,7 +105,7 @@ TEST_F(Settlement, TheResultSettlesOnItsAimsInWarmColours) {
     EXPECT_EQ(grade->material.colour, manager->warm_clr);
     EXPECT_EQ(rank->material.colour, manager->warm_clr);
     EXPECT_EQ(deng_ji_txt->colour, manager->warm_clr);
-    EXPECT_EQ(board_txt->node().position(), Vector(0, -16.5f, -1)) << "the best record's place";
+    EXPECT_EQ(board_txt->node().position(), Vector(0, 16.5f, -1)) << "the best record's place";
 }
 
 TEST_F(Settlement, TheBestRecordIsSetAgainstTheBestLevelBeforeTheRound) {

@@ -1,13 +1,16 @@
-// Every text a player reads stands out from what is behind it by 4.5 : 1 or more, measured
-// on drawn frames of the front page and of the recorded round: at each text's place, the
-// pixels of its strokes against the pixels just beyond their edges (its outline, its
-// badge, or the scene).
+// Every text a player reads stands out from what is behind it by 4.5 : 1 or more and is
+// drawn large enough to read on a phone, measured on drawn frames of every phase (the
+// front page, the round, the settlement, the story and the advert's video): at each
+// text's place as drawn, the pixels of its strokes against the pixels just beyond their
+// edges (its outline, its badge, or the scene). World texts count as much as screen ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "Scripts/stored_keys.h"
+#include "engine/ads/sim_network.h"
+#include "engine/ads/sim_video_screen.h"
 #include "engine/component_types.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
@@ -95,6 +98,11 @@ float measured_contrast(const Pixels& with, const Pixels& without, const Rect& r
     return *quartile;
 }
 
+// The smallest line of text a phone's player reads without effort, in reference pixels
+// (a 540 x 960 view; on a 1080 x 1920 phone two screen pixels each: a line of 22 holds
+// glyphs about 15 tall, some 2 mm).
+constexpr float smallest_line = 22;
+
 struct Moment {
     const char* scene;
     std::int64_t frame;  // of the recorded round, in scene "0"
@@ -102,7 +110,24 @@ struct Moment {
     const char* shown = nullptr;         // or: a few frames after this object first shows
     const char* touches = nullptr;       // a round of tests/data/rounds instead of the notes' round
     const char* stored_total = nullptr;  // the running total before the round
+    bool later_round = false;            // the guide done: the monk is not held, and is caught
+    bool sound_off = false;
+    // The advert's video over the frame: 0 none, 1 playing (the skip shows), 2 ended.
+    int video = 0;
 };
+
+// The simulated network's video screen over the world, as a tap on the offer opens it.
+void open_video(World& world, int stage) {
+    auto network = std::make_unique<ads::Sim_Network>(world, ads::Network_Behaviour{});
+    ads::Reward_Video_Request request;
+    auto ad = std::make_shared<ads::Sim_Ad>(*network, request, "", 0);
+    world.set_ad_sdk(std::move(network));
+    ads::Playback_Plan plan;
+    plan.video_seconds = 6;
+    plan.skip_after = 1;
+    ads::Sim_Video_Screen::open(world, ad, plan);
+    for (int f = 0; f < (stage == 1 ? 120 : 400); ++f) world.run_frame(1.0f / 60);
+}
 
 struct Text_Contrast : ::testing::TestWithParam<Moment> {};
 
@@ -114,6 +139,11 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     if (m.stored_total) world.store().set_text(stored::total_score, m.stored_total);
+    if (m.later_round) {
+        world.store().set_int(stored::has_tutorial_info_finished_2, 1);
+        world.store().set_int(stored::this_time_beishu, 3);
+    }
+    if (m.sound_off) world.store().set_int(stored::bgm, 1);
     world.load_scene_now(m.scene);
     Touch_Script_Player touches(recorded_round(m.touches));
     std::int64_t last = m.frame;
@@ -125,6 +155,7 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     if (m.shown) {
         ASSERT_TRUE(world.find_object(m.shown).active_self()) << m.shown;
     }
+    if (m.video) open_video(world, m.video);
     Pixels frame{gl.draw(world, width, height)};
     ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(width) * height * 4);
 
@@ -132,9 +163,8 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     for (Text_Mesh* t : world.find_all<Text_Mesh>()) {
         if (!t->is_active() || t->text.empty() || t->colour.a < 0.95f) continue;
         Rect r = text_rect(world, *gl.font, *t);
-        float line_px = (r.y1 - r.y0) / std::max(1.0f, layout_text(*gl.font, t->text).size.y);
-        if (r.empty() || !r.overlaps(whole_view) || line_px < 12) continue;  // too far to read
-        if (t->node().lossy_scale().x < 0.5f) continue;                      // still growing
+        if (r.empty() || !r.overlaps(whole_view)) continue;
+        if (t->node().lossy_scale().x < 0.5f) continue;  // still growing
         // The same frame without this text shows what lies behind it.
         const std::string kept = t->text;
         t->text.clear();
@@ -146,19 +176,29 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
         if (strokes < 10) continue;  // covered by something drawn later
         ++measured;
         EXPECT_GE(contrast, 4.5f) << m.what << ": " << name;
+        // A line's height as drawn (the outline left out).
+        const float lines = std::max(1.0f, layout_text(*gl.font, t->text).size.y);
+        const float outline = 2 * t->outline_width * t->size;
+        const float line_px = (r.y1 - r.y0 - outline) / lines;
+        EXPECT_GE(line_px, smallest_line) << m.what << ": " << name << " is too small to read";
     }
     EXPECT_GT(measured, 0) << m.what << ": no text measured";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Text_Contrast,
-    ::testing::Values(Moment{"front", 5, "front_page"}, Moment{"0", 140, "hover"},
-                      Moment{"0", 600, "fall"}, Moment{"0", 60 * 60, "third_knock", "UI/San_Qiao"},
-                      Moment{"0", 60 * 60, "half_back_offer", "UI/Dis_Ads_Btn",
-                             "half-back-declined.txt"},
-                      Moment{"0", 1500, "settlement"},
-                      Moment{"0", 2100, "story_playing", nullptr, "story-opened.txt"},
-                      Moment{"0", 2330, "story_complete", nullptr, "story-opened.txt", "19999900"}),
+    ::testing::Values(
+        Moment{"front", 5, "front_page"}, Moment{"0", 140, "hover"}, Moment{"0", 600, "fall"},
+        Moment{"0", 60 * 60, "third_knock", "UI/San_Qiao"},
+        Moment{"0", 60 * 60, "half_back_offer", "UI/Dis_Ads_Btn", "half-back-declined.txt"},
+        Moment{"front", 5, "front_page_sound_off", nullptr, nullptr, nullptr, false, true},
+        Moment{"0", 1500, "settlement"}, Moment{"0", 1900, "settlement_end"},
+        Moment{"0", 1190, "catch", nullptr, nullptr, nullptr, true},
+        Moment{"0", 1700, "catch_settlement_end", nullptr, nullptr, nullptr, true},
+        Moment{"0", 140, "advert_video", nullptr, nullptr, nullptr, false, false, 1},
+        Moment{"0", 140, "advert_video_end", nullptr, nullptr, nullptr, false, false, 2},
+        Moment{"0", 2100, "story_playing", nullptr, "story-opened.txt"},
+        Moment{"0", 2330, "story_complete", nullptr, "story-opened.txt", "19999900"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

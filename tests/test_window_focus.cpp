@@ -1,6 +1,6 @@
 // The window losing focus (on a phone: the game sent to the background) while a finger
-// or the mouse is held: the release will never arrive, so the touch ends at once and an
-// aimed axe is not left hanging.
+// or the mouse is held: the release will never arrive, and the press was taken away
+// rather than let go, so the touch is cancelled at once (no throw, no click).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ struct Window_Focus : ::testing::Test {
     const Touch* first_touch() { return world.input().touch(0); }
 };
 
-TEST_F(Window_Focus, AHeldMouseEndsWhenTheWindowLosesFocusAndFocusReturnsWithNoTouch) {
+TEST_F(Window_Focus, AHeldMouseIsCancelledWhenTheWindowLosesFocusAndFocusReturnsWithNoTouch) {
     push_left_press(100, 200);
     frame();
     ASSERT_EQ(world.input().touch_count(), 1);
@@ -53,7 +53,8 @@ TEST_F(Window_Focus, AHeldMouseEndsWhenTheWindowLosesFocusAndFocusReturnsWithNoT
     frame();
     EXPECT_FALSE(platform->focused());
     ASSERT_EQ(world.input().touch_count(), 1);
-    EXPECT_EQ(first_touch()->phase, Touch_Phase::ended);
+    EXPECT_EQ(first_touch()->phase, Touch_Phase::cancelled);
+    EXPECT_FALSE(world.input().mouse_down());
 
     push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
     frame();

@@ -85,6 +85,14 @@ void Ads_Ctrl::hand_off_for(const Ref<Ads_Ctrl>& to, const ads::Ad_Handle& ad,
     });
 }
 
+void Ads_Ctrl::hand_off_shown(const Ref<Ads_Ctrl>& to, const ads::Ad_Handle& ad,
+                              std::function<void(Ads_Ctrl&)> handle) {
+    hand_off(to, [ad, handle = std::move(handle)](Ads_Ctrl& c) {
+        if (!ad || (c._rewardVideoAd != ad && c.shown_ != ad)) return;
+        handle(c);
+    });
+}
+
 // Listeners ------------------------------------------------------------------------
 
 Ads_Ctrl::RewardVideoAdLoadListener::RewardVideoAdLoadListener(Ads_Ctrl* context)
@@ -122,27 +130,30 @@ Ads_Ctrl::RewardVideoInteractionListener::RewardVideoInteractionListener(Ads_Ctr
     : example(context) {}
 
 void Ads_Ctrl::RewardVideoInteractionListener::on_shown(const ads::Ad_Handle& ad) {
-    hand_off_for(example, ad, [ad](Ads_Ctrl& c) {
+    hand_off_shown(example, ad, [ad](Ads_Ctrl& c) {
         c.ShowText(video_tag + ad->type() + " OnAdShow");
         c.set_tappable(false);
     });
 }
 
 void Ads_Ctrl::RewardVideoInteractionListener::on_closed(const ads::Ad_Handle& ad) {
-    hand_off_for(example, ad, [ad](Ads_Ctrl& c) {
+    hand_off_shown(example, ad, [ad](Ads_Ctrl& c) {
         c.ShowText(video_tag + ad->type() + " OnAdClose");
         c.closed_ = true;
+        bool rewarded = c.do_reward;
         c.Reward_Action();
+        // Closed unrewarded (skipped, closed early): that advert is used up.
+        if (!rewarded && c._rewardVideoAd == ad) c.Load_After_Close();
     });
 }
 
 void Ads_Ctrl::RewardVideoInteractionListener::on_video_complete(const ads::Ad_Handle& ad) {
-    hand_off_for(example, ad,
-                 [ad](Ads_Ctrl& c) { c.ShowText(video_tag + ad->type() + " OnVideoComplete"); });
+    hand_off_shown(example, ad,
+                   [ad](Ads_Ctrl& c) { c.ShowText(video_tag + ad->type() + " OnVideoComplete"); });
 }
 
 void Ads_Ctrl::RewardVideoInteractionListener::on_video_error(const ads::Ad_Handle& ad) {
-    hand_off_for(example, ad, [ad](Ads_Ctrl& c) {
+    hand_off_shown(example, ad, [ad](Ads_Ctrl& c) {
         c.ShowText(video_tag + ad->type() + " OnVideoError");
         c.set_tappable(true);
         c.set_label(play_failed_text);
@@ -156,7 +167,7 @@ void Ads_Ctrl::RewardVideoInteractionListener::on_reward_verify(const ads::Ad_Ha
     std::string text = " OnRewardVerify rewardVerify: " + std::string(yes_no(verified)) +
                        " rewardAmount: " + std::to_string(amount) + " rewardName: " + name +
                        " code: " + std::to_string(code) + " msg: " + msg;
-    hand_off_for(example, ad, [ad, text](Ads_Ctrl& c) {
+    hand_off_shown(example, ad, [ad, text](Ads_Ctrl& c) {
         c.ShowText(video_tag + ad->type() + text);
         c.do_reward = true;  // whatever the flag says: the player watched it
         // Some networks verify only after the close: the player still gets what he watched.
@@ -165,8 +176,8 @@ void Ads_Ctrl::RewardVideoInteractionListener::on_reward_verify(const ads::Ad_Ha
 }
 
 void Ads_Ctrl::RewardVideoInteractionListener::on_skipped(const ads::Ad_Handle& ad) {
-    hand_off_for(example, ad,
-                 [ad](Ads_Ctrl& c) { c.ShowText(video_tag + ad->type() + " OnSkippedVideo"); });
+    hand_off_shown(example, ad,
+                   [ad](Ads_Ctrl& c) { c.ShowText(video_tag + ad->type() + " OnSkippedVideo"); });
 }
 
 Ads_Ctrl::FormalCustomControllerWrapper::FormalCustomControllerWrapper(Ads_Ctrl* context)
@@ -180,7 +191,13 @@ void Ads_Ctrl::CustomUserAction::on_success() {
 
 void Ads_Ctrl::CustomUserAction::on_error(int code, const std::string& message) {
     std::string text = "上报失败 code: " + std::to_string(code) + " message: " + message;
-    hand_off(example, [text](Ads_Ctrl& c) { c.ShowText(text); });
+    hand_off(example, [text, code](Ads_Ctrl& c) {
+        c.ShowText(text);
+        // The report waits for an initialisation on its way; "not initialised" means
+        // there is none: the network refused to start.
+        if (code == ads::Load_Error::not_initialised && c.sdk() && !c.sdk()->is_initialised())
+            c.Initialisation_Refused("the advert network did not start");
+    });
 }
 
 // The controller -------------------------------------------------------------------
@@ -201,6 +218,8 @@ void Ads_Ctrl::on_destroy() {
     // The round is over: the network may release the advert.
     if (_rewardVideoAd) _rewardVideoAd->dispose();
     _rewardVideoAd.reset();
+    if (shown_) shown_->dispose();
+    shown_.reset();
 }
 
 void Ads_Ctrl::Initt() {
@@ -222,10 +241,27 @@ void Ads_Ctrl::LoadRewardVideoAd() {
 Sequence Ads_Ctrl::Load_Reward_Video() {
     can_play_reward_video = false;
     if (!sdk()) co_return;
+    if (world().ad_initialisation_refused()) {
+        Show_Unavailable();
+        co_return;
+    }
     if (!sdk()->is_initialised()) {
+        ads::Ad_Deployment d = deployment(world());
+        if (d.media_key.empty() || d.client_id.empty()) {
+            // No network starts without them: not worth asking.
+            Initialisation_Refused("the advert network's secrets are not set");
+            co_return;
+        }
         Init();
-        // However long it takes: the decline button is there meanwhile.
-        while (!sdk()->is_initialised()) co_await next_frame();
+        // However long it takes, unless it is refused: the decline button is there
+        // meanwhile.
+        while (!sdk()->is_initialised()) {
+            if (world().ad_initialisation_refused()) {
+                Show_Unavailable();
+                co_return;
+            }
+            co_await next_frame();
+        }
     }
     if (_rewardVideoAd) {
         _rewardVideoAd->dispose();
@@ -273,6 +309,31 @@ void Ads_Ctrl::Reward_Action() {
         Obj(panel.world(), panel.id()).set_active(false);
     }
     if (auto player = find_single<Player_Ctrl>()) player->fly_up_mark = 1;
+}
+
+void Ads_Ctrl::Load_After_Close() {
+    // Kept, not disposed, until the round ends or another closes: a network that verifies
+    // the reward after the close still grants it.
+    if (shown_) shown_->dispose();
+    shown_ = std::move(_rewardVideoAd);
+    can_play_reward_video = false;
+    set_tappable(true);
+    set_label(loading_text);
+    LoadRewardVideoAd();
+}
+
+void Ads_Ctrl::Initialisation_Refused(const std::string& why) {
+    if (!world().ad_initialisation_refused()) {
+        world().note_ad_initialisation_refused();
+        log::error("no rewarded video in this run: " + why);
+    }
+    Show_Unavailable();
+}
+
+void Ads_Ctrl::Show_Unavailable() {
+    can_play_reward_video = false;
+    set_tappable(false);  // nothing to tap for; the decline goes on
+    set_label(unavailable_text);
 }
 
 void Ads_Ctrl::Init() {

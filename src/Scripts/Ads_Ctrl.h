@@ -32,6 +32,8 @@ class Ads_Ctrl : public Component {
     static constexpr const char* load_failed_text = "请检查网络\n或联网权限\n重新点击";
     static constexpr const char* loading_text = "视频加载中\n请稍等";
     static constexpr const char* play_failed_text = "奖励广告\n播放失败\n请重试";
+    // The network refused to start (no secrets, a wrong key): no video this run.
+    static constexpr const char* unavailable_text = "视频暂时\n不能播放";
     // What the configuration and the request carry besides the deployment settings.
     static constexpr const char* media_name = "Orlavind";
     static constexpr const char* media_version = "1";
@@ -140,13 +142,23 @@ class Ads_Ctrl : public Component {
     // For events about one advert: also dropped when that advert is no longer current.
     static void hand_off_for(const Ref<Ads_Ctrl>& to, const ads::Ad_Handle& ad,
                              std::function<void(Ads_Ctrl&)> handle);
+    // For display events: the advert shown last also counts after a new one replaced it
+    // (a network may verify the reward after the close).
+    static void hand_off_shown(const Ref<Ads_Ctrl>& to, const ads::Ad_Handle& ad,
+                               std::function<void(Ads_Ctrl&)> handle);
+    // The shown advert closed without a reward: it is used up, so a new one loads.
+    void Load_After_Close();
+    // The network refused to start: said once per run, the button says so.
+    void Initialisation_Refused(const std::string& why);
+    void Show_Unavailable();
     void handle_event(const std::function<void(Ads_Ctrl&)>& handle);
     static bool on_main_thread();
     void set_label(const char* text);
     void set_tappable(bool tappable);
 
     int events_handled_ = 0;
-    bool closed_ = false;  // the advert shown last has closed
+    bool closed_ = false;   // the advert shown last has closed
+    ads::Ad_Handle shown_;  // that advert, once a new one has replaced it
 };
 
 }  // namespace tumble

@@ -93,12 +93,16 @@ void Axe_Ctrl::Stop_Fly() {
     start(Speed_Zero_Action());
 }
 
-// What lies behind the stop point decides: the escape, the half-back, or a ring.
+// What lies behind the stop point decides: the escape, the half-back, or a ring; anything
+// else is a miss, and feels like one.
 void Axe_Ctrl::Test_Hit() {
     Ray_Hit hit = world().ray_cast(node().position(), Vector(0, 0, 1), ray_length, ray_layer_mask);
-    if (!hit) return;
-    Obj struck = hit.collider->object();
     auto feedback = find_single<Hit_Feedback>();
+    if (!hit) {
+        if (feedback) feedback->Axe_Struck(Hit_Feedback::Struck::nothing, node().position());
+        return;
+    }
+    Obj struck = hit.collider->object();
     auto feel = [&](Hit_Feedback::Struck what) {
         if (feedback) feedback->Axe_Struck(what, hit.point);
     };
@@ -112,6 +116,8 @@ void Axe_Ctrl::Test_Hit() {
                ring && ring->index >= 1 && !ring->is_scaling) {
         feel(Hit_Feedback::Struck::ring);
         if (auto spawner = find_single<Shot_Target>()) spawner->New_Target(ring->index);
+    } else {
+        feel(Hit_Feedback::Struck::nothing);
     }
 }
 

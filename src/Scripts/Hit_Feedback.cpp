@@ -14,13 +14,19 @@ void Hit_Feedback::on_create() {
 }
 
 void Hit_Feedback::Axe_Struck(Struck what, Vector at) {
-    bool ring = what == Struck::ring;
+    const Ref<Audio_Source>& sound = what == Struck::ring   ? ring_sound
+                                     : what == Struck::sign ? sign_sound
+                                                            : miss_sound;
     if (stored::read_int(store(), stored::bgm) == 0)
-        if (auto* sound = (ring ? ring_sound : sign_sound).get()) sound->play();
+        if (auto* s = sound.get()) s->play();
     auto* flash = flash_rend.get();
     if (!flash) return;
-    flash_size_ = ring ? ring_flash_size : sign_flash_size;
-    flash_clr_ = ring ? ring_flash_clr : sign_flash_clr;
+    flash_size_ = what == Struck::ring   ? ring_flash_size
+                  : what == Struck::sign ? sign_flash_size
+                                         : miss_flash_size;
+    flash_clr_ = what == Struck::ring   ? ring_flash_clr
+                 : what == Struck::sign ? sign_flash_clr
+                                        : miss_flash_clr;
     flash->node().set_position(at - Vector(0, 0, flash_lift));
     flash->object().set_active(true);
     flash_t_ = 0;

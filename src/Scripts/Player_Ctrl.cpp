@@ -16,6 +16,7 @@
 #include "engine/input.h"
 #include "engine/render_components.h"
 #include "engine/store.h"
+#include "engine/ui.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -31,18 +32,21 @@ Active_And_Des* effect_at(const std::vector<Ref<Active_And_Des>>& list, std::siz
 }  // namespace
 
 void Player_Ctrl::on_create() {
-    // The drag length is measured against half the screen's diagonal.
-    long long w = input().screen_width();
-    long long h = input().screen_height();
-    long long diagonal_squared = w * w + h * h;
-    touch_scal_fix =
-        diagonal_squared > 0 ? 2.0f / std::sqrt(static_cast<float>(diagonal_squared)) : 0.0f;
-
+    measure_drags_against_the_view();
     m_Shot_Target = find_single<Shot_Target>();
     m_Cam_Ctrl = find_single<Cam_Ctrl>();
     m_Arm_Ctrl = find_single<Arm_Ctrl>();
 
     Come_Out();
+}
+
+// The drag length is measured against half the diagonal of the view the player sees,
+// not of the whole window: a wide window shows the same portrait view between bars, and
+// the same gesture throws the same there. On a phone the view is the whole screen.
+void Player_Ctrl::measure_drags_against_the_view() {
+    float diagonal =
+        Screen_Mapping::fit(input().screen_width(), input().screen_height()).view_diagonal();
+    touch_scal_fix = diagonal > 0 ? 2.0f / diagonal : 0.0f;
 }
 
 void Player_Ctrl::update() {
@@ -58,8 +62,11 @@ void Player_Ctrl::set_hulu_colour(int index) {
         hulu_rend->material.colour = hulu_clrs[static_cast<std::size_t>(index)];
 }
 
-// The entrance: the upper hole opens, then the monk closes in on (0, 32) for a second.
+// The entrance: the upper hole opens in an empty sky, then the monk comes out of it,
+// closing in on (0, 32) for a second. He waits hidden behind the hole (the scene starts
+// him there) until it is open, so he is never seen in the sky before it.
 Sequence Player_Ctrl::Come_Out_Action() {
+    player_trans.object().set_active(false);
     float tim = 0;
     do {
         tim += time().frame_time;
@@ -67,6 +74,7 @@ Sequence Player_Ctrl::Come_Out_Action() {
         hole_trans.set_local_scale(scale + (Vector(8) - scale) * clamp01(tim));
         co_await end_of_frame();
     } while (tim < 1);
+    player_trans.object().set_active(true);
 
     tim = 0;
     Vector player_aim_pos(0, entrance_y, player_trans.position().z);
@@ -321,6 +329,7 @@ void Player_Ctrl::Shot_Ctrl() {
     Vector touch_pos(touch.position.x, touch.position.y, 0);
 
     if (touch.phase == Touch_Phase::began) {
+        measure_drags_against_the_view();  // the window may have been resized since
         has_began_touch = true;
         began_touch_pos = touch_pos;
         return;
@@ -349,6 +358,14 @@ void Player_Ctrl::Shot_Ctrl() {
             axe_trans.set_parent(Node(), true);
             if (m_Axe_Ctrl) m_Axe_Ctrl->cannot_throw_axe = true;
             cannot_throw_axe = true;
+        }
+    } else if (touch.phase == Touch_Phase::cancelled) {
+        // The system took the touch away (a call, the window losing focus): no throw, and
+        // the aim goes with it, so no axe is left aimed with nothing holding it.
+        has_began_touch = false;
+        if (axe_trans && axe_trans.parent()) {
+            axe_trans.object().destroy();
+            set_hulu_colour(hulu_ready);
         }
     }
 }

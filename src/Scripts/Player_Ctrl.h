@@ -54,7 +54,7 @@ class Player_Ctrl : public Component {
     // The advert's answer during a half-back: 0 none yet, 1 reward (rise), -1 declined.
     int fly_up_mark = 0;
     bool wait_watch_ads = false;
-    float touch_scal_fix = 0;  // 2 / screen diagonal in pixels
+    float touch_scal_fix = 0;  // 2 / diagonal of the view in pixels
     Vector began_touch_pos{0};
     Vector touch_pos_dir{0};
     bool has_began_touch = false;
@@ -101,6 +101,7 @@ class Player_Ctrl : public Component {
     }
 
   private:
+    void measure_drags_against_the_view();
     void Start_Fight();
     void Shot_Ctrl();
     void New_Axe();

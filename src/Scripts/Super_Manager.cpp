@@ -214,7 +214,11 @@ void Super_Manager::Save_Scoree_Data(bool success_escape, Store::Change_Body als
     if (old_target_score_text_temp) {
         Node label = old_target_score_text_temp.node();
         if (auto* t = old_target_score_text_temp.get<Text_Mesh>()) {
-            t->colour = {1, 1, 1, 0.5f};
+            // Opaque, on its outline: the player reads it against the sky and the trail.
+            t->colour = {1, 1, 1, 1};
+            t->outline_colour = {0.12f, 0.08f, 0.16f, 1};
+            t->outline_width = 0.14f;
+            t->size = std::max(t->size, 0.95f);  // larger than a ring's number
             t->text = success_escape ? "及时\n收手" : "被抓\n走了";
         }
         label.set_local_scale(label.local_scale() * 1.25f);

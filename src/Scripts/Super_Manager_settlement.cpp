@@ -14,8 +14,11 @@
 namespace tumble {
 
 namespace {
-constexpr Vector caught_board_txt_pos{0, -16, -1};
-constexpr Vector best_record_txt_pos{0, -16.5f, -1};
+// On the board's upper part, where an escape's count-down stands: the result screen has
+// the score above the board, the result or the record on it, the next round's multiplier
+// on its lower part.
+constexpr Vector caught_board_txt_pos{0, 16.5f, -1};
+constexpr Vector best_record_txt_pos{0, 16.5f, -1};
 
 // A picture of the scene's list, or none when the list is short.
 Texture picture_at(const std::vector<Texture>& texs, int i) {

@@ -11,6 +11,7 @@
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/store.h"
+#include "engine/ui.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -94,9 +95,10 @@ void Treasure_Manager::on_create() {
     if (treasure_cam_trans && cam_trans_ref)
         treasure_cam_trans.set_position_and_rotation(cam_trans_ref.position(),
                                                      cam_trans_ref.rotation());
-    const std::int64_t w = input().screen_width(), h = input().screen_height();
-    const std::int64_t squares = w * w + h * h;
-    touch_scal_fix = squares > 0 ? 100.0f / std::sqrt(static_cast<float>(squares)) : 0.0f;
+    // Against the view the player sees, not the whole window (a wide one has bars).
+    const float diagonal =
+        Screen_Mapping::fit(input().screen_width(), input().screen_height()).view_diagonal();
+    touch_scal_fix = diagonal > 0 ? 100.0f / diagonal : 0.0f;
 }
 
 void Treasure_Manager::Load_Data() {

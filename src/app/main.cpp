@@ -1,5 +1,6 @@
 // The program: picks a backend, wires it to the world and the game, runs the loop.
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -256,6 +257,18 @@ int main(int argc, char** argv) {
         Replay_Result r = replay->finish(world);
         std::cerr << "tumble: " << describe(r) << "\n";
         if (!r.matches) return 1;
+    }
+    if (!options.headless) {
+        // The window has closed and all that is kept is saved: each round is saved as it
+        // ends. Taking the world, the GL context and the drivers apart one by one would
+        // keep the process (and on some desktops its window) around for a second or more,
+        // so the files are closed and the program ends at once.
+        recorder.reset();
+        csv.close();
+        world.set_store(std::make_unique<Store>());
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(status);
     }
     return status;
 }

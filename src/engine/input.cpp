@@ -41,6 +41,8 @@ void Input::begin_frame() {
                 e.kind = K::finger_down, e.finger = -1;
             else if (e.kind == K::mouse_up)
                 e.kind = K::finger_up, e.finger = -1;
+            else if (e.kind == K::mouse_cancel)
+                e.kind = K::finger_cancel, e.finger = -1;
             else if (e.kind == K::mouse_move && mouse_down_)
                 e.kind = K::finger_move, e.finger = -1;
         }
@@ -55,7 +57,7 @@ void Input::begin_frame() {
             queue_.pop_front();
             continue;
         }
-        if (e.kind == K::mouse_down || e.kind == K::mouse_up) {
+        if (e.kind == K::mouse_down || e.kind == K::mouse_up || e.kind == K::mouse_cancel) {
             if (button_changed) break;
             mouse_down_ = e.kind == K::mouse_down;
             mouse_ = e.position;

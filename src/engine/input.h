@@ -29,7 +29,9 @@ struct Input_Event {
         mouse_move,
         mouse_down,
         mouse_up,
-        resize
+        resize,
+        // The system took the held button away (focus lost): no release, no click.
+        mouse_cancel
     };
     Kind kind;
     int finger = 0;

@@ -29,7 +29,7 @@ struct Kind_Name {
 constexpr Kind_Name kind_names[] = {
     {K::finger_down, "down"},     {K::finger_move, "move"},      {K::finger_up, "up"},
     {K::finger_cancel, "cancel"}, {K::mouse_move, "mouse-move"}, {K::mouse_down, "mouse-down"},
-    {K::mouse_up, "mouse-up"},    {K::resize, "resize"},
+    {K::mouse_up, "mouse-up"},    {K::resize, "resize"},         {K::mouse_cancel, "mouse-cancel"},
 };
 
 std::string number(float v) {

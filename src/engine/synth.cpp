@@ -142,8 +142,16 @@ Audio_Clip make_calm_tune() {
 
 }  // namespace
 
+namespace {
+// A miss: a soft, dull thud, low and quickly gone, quieter than any strike.
+Audio_Clip make_miss() {
+    const Mode modes[] = {{220, 1.0f, 35}, {390, 0.5f, 55}, {610, 0.25f, 80}};
+    return make_struck("miss", modes, 0.2f, 0.35f, 0.45f);
+}
+}  // namespace
+
 std::vector<std::string> synth_clip_names() {
-    return {"knock", "calm_tune", "ring_hit", "sign_hit"};
+    return {"knock", "calm_tune", "ring_hit", "sign_hit", "miss"};
 }
 
 Audio_Clip synth_clip(const std::string& name) {
@@ -160,6 +168,8 @@ Audio_Clip synth_clip(const std::string& name) {
         maker = make_ring_hit;
     else if (name == "sign_hit")
         maker = make_sign_hit;
+    else if (name == "miss")
+        maker = make_miss;
     else
         return nullptr;
     // Made when first heard: a headless run never makes one.

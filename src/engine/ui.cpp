@@ -22,6 +22,12 @@ Screen_Mapping Screen_Mapping::fit(int w, int h) {
     return m;
 }
 
+float Screen_Mapping::view_diagonal() const {
+    // The sum of squares as an integer, then the root in floating point.
+    const long long w = viewport[2], h = viewport[3];
+    return std::sqrt(static_cast<float>(w * w + h * h));
+}
+
 namespace {
 
 bool contains(const Button& b, Vector2 reference_pixel) {

@@ -23,6 +23,9 @@ struct Screen_Mapping {
     static Screen_Mapping fit(int w, int h);
     Vector2 to_reference(Vector2 drawable_pixel) const { return (drawable_pixel - offset) / scale; }
     Vector2 to_drawable(Vector2 reference_pixel) const { return reference_pixel * scale + offset; }
+    // The diagonal, in drawable pixels, of the view the player sees (the bars left out):
+    // drags are measured against it, so a gesture does the same in every window.
+    float view_diagonal() const;
 };
 
 // Touches that begin on an active, interactable Button press it and are claimed from the

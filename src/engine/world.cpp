@@ -32,6 +32,7 @@ World::~World() {
 
 void World::set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk) {
     ad_sdk_ = std::move(sdk);
+    ad_init_refused_ = false;
 }
 
 World::Object_Data* World::data(Object_Id id) {

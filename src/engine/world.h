@@ -118,6 +118,11 @@ class World {
     // the world, across scene loads, and stops its threads before the world goes.
     ads::Ad_Sdk* ad_sdk() const { return ad_sdk_.get(); }
     void set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk);
+    // Whether the network has refused its initialisation: like a successful one, that
+    // lasts for the run (a refused network stays uninitialised for ever), so it is
+    // learned once, not again every round.
+    bool ad_initialisation_refused() const { return ad_init_refused_; }
+    void note_ad_initialisation_refused() { ad_init_refused_ = true; }
     Scheduler& scheduler() { return scheduler_; }
 
     void set_target_frame_rate(int fps) { time_.target_frame_rate = fps; }
@@ -212,6 +217,7 @@ class World {
     Scheduler scheduler_;
     // After the queue: destroyed first, so its threads stop before the queue goes.
     std::unique_ptr<ads::Ad_Sdk> ad_sdk_;
+    bool ad_init_refused_ = false;
 
     friend class Node;
     friend class Obj;

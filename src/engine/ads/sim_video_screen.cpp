@@ -41,7 +41,7 @@ Text_Mesh& add_text(Obj o, const std::string& text, float size, Colour colour) {
 Obj add_button(World& world, Node parent, const char* name, Vector2 at, Vector2 size,
                const char* label, Obj target, const std::string& method) {
     Obj o = screen_object(world, parent, name, at);
-    add_sprite(o, size, {0.95f, 0.6f, 0.2f, 1});
+    add_sprite(o, size, {0.5f, 0.22f, 0.03f, 1});  // dark enough for a white label
     auto& b = o.add<Button>();
     b.size = size;
     b.on_click.push_back({target, method});
@@ -80,8 +80,11 @@ void Sim_Video_Screen::open(World& world, std::shared_ptr<Video_Screen_Owner> ad
                {0.45f, 0.7f, 0.4f, 1});
     add_sprite(screen_object(world, screen.picture_.node(), "Near_Hill", {120, -130}), {260, 60},
                {0.3f, 0.55f, 0.3f, 1});
-    add_text(screen_object(world, screen.picture_.node(), "Caption", {0, -40}), picture_text, 36,
-             {1, 1, 1, 1});
+    // Outlined: the sky behind it drifts through light colours.
+    Text_Mesh& caption = add_text(screen_object(world, screen.picture_.node(), "Caption", {0, -40}),
+                                  picture_text, 36, {1, 1, 1, 1});
+    caption.outline_colour = {0.1f, 0.15f, 0.3f, 1};
+    caption.outline_width = 0.1f;
     add_sprite(screen_object(world, n, "Bar", {0, -80}), {bar_width, 14}, {0.3f, 0.3f, 0.3f, 1});
     screen.bar_fill_ = screen_object(world, n, "Bar_Fill", {0, -80});
     add_sprite(screen.bar_fill_, {0, 14}, {1, 0.75f, 0.3f, 1});

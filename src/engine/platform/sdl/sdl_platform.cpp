@@ -141,14 +141,15 @@ void Sdl_Platform::set_focused(World& world, bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
     if (focused) return;
-    // Lifts that happen while away are never seen: end what is held now.
+    // Lifts that happen while away are never seen, and a press the system takes away is
+    // not a release (it must not throw or click): cancel what is held now.
     using K = Input_Event::Kind;
     for (auto& [_, n] : fingers_) world.input().push({K::finger_cancel, n});
     fingers_.clear();
     if (mouse_held_) {
-        Input_Event up{K::mouse_up};
-        up.position = world.input().mouse_position();
-        world.input().push(up);
+        Input_Event cancel{K::mouse_cancel};
+        cancel.position = world.input().mouse_position();
+        world.input().push(cancel);
         mouse_held_ = false;
     }
 }
@@ -240,6 +241,16 @@ void Sdl_Platform::render(World& world) {
     drew_this_frame_ = true;
 }
 
+Sdl_Platform::Vsync Sdl_Platform::vsync_holds(std::vector<double> periods, int refresh_rate) {
+    if (periods.empty() || refresh_rate <= 0) return Vsync::cannot_tell;
+    auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+    std::nth_element(periods.begin(), middle, periods.end());
+    const double refresh = 1.0 / refresh_rate;
+    if (*middle > 1.5 * refresh) return Vsync::cannot_tell;
+    // A tenth of a refresh of slack for timer noise.
+    return *middle >= 0.9 * refresh ? Vsync::holds : Vsync::fails;
+}
+
 // Every mesh, picture and text of the new scene drawn once unseen, so that its first
 // frames do not make them (nor the driver its states) while the round's clock runs.
 void Sdl_Platform::prepare_scene(World& world) {
@@ -249,13 +260,21 @@ void Sdl_Platform::prepare_scene(World& world) {
 void Sdl_Platform::pace(int target_frame_rate) {
     double t = now();
     // Some drivers accept a swap interval and never wait (offscreen, some virtual
-    // displays): swaps much quicker than the display's refresh mean there is no vsync.
-    if (vsync_) {
-        bool quick = last_swap_ > 0 && t - last_swap_ < 0.5 / refresh_rate_;
-        quick_swaps_ = quick ? quick_swaps_ + 1 : 0;
-        if (quick_swaps_ >= 10) vsync_ = false;
+    // displays), and a slow renderer never swaps much quicker than the refresh: decided
+    // once, from the first focused frames' pace, whether vsync holds the rate.
+    if (vsync_ && !vsync_judged_ && focused_) {
+        if (last_swap_ > 0) swap_periods_.push_back(t - last_swap_);
+        if (static_cast<int>(swap_periods_.size()) >= frames_to_judge_vsync) {
+            Vsync judged = vsync_holds(std::move(swap_periods_), refresh_rate_);
+            swap_periods_.clear();
+            if (judged != Vsync::cannot_tell) {
+                vsync_ = judged == Vsync::holds;
+                vsync_judged_ = true;
+            }
+        }
     }
-    last_swap_ = t;
+    if (!vsync_) vsync_judged_ = true;
+    last_swap_ = focused_ ? t : 0;  // a paused frame's period says nothing
     // Paused, the window still answers but spends little: ten frames a second.
     int rate = focused_ ? target_frame_rate : 10;
     if (rate <= 0) rate = refresh_rate_;
@@ -271,8 +290,8 @@ void Sdl_Platform::pace(int target_frame_rate) {
 }
 
 void Sdl_Platform::present(World& world) {
-    // A paused loop draws nothing new: show the last frame again.
-    if (!drew_this_frame_) renderer_->show_last_frame();
+    // A paused loop draws nothing new: show the last frame again, paused.
+    if (!drew_this_frame_) renderer_->show_last_frame(!focused_);
     drew_this_frame_ = false;
     SDL_GL_SwapWindow(window_);
     frame_shown_ = true;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/math.h"
 #include "engine/platform.h"
@@ -31,6 +32,20 @@ class Sdl_Platform : public Platform {
     int drawable_width() const { return drawable_w_; }
     int drawable_height() const { return drawable_h_; }
 
+    // Whether swaps that are said to wait for the display really hold the frame rate,
+    // judged from the periods of the first frames: the median is the frame's true pace (a
+    // hitch or two aside). A driver that only claims vsync, or a display without it,
+    // shows a median quicker than the refresh; with vsync it is a refresh or more.
+    static constexpr int frames_to_judge_vsync = 30;
+    // Frames slower than one and a half refreshes (a busy machine, a slow start) cannot
+    // tell: the next frames are judged instead, and the game is slower than the display
+    // meanwhile anyway.
+    enum class Vsync { holds, fails, cannot_tell };
+    static Vsync vsync_holds(std::vector<double> periods, int refresh_rate);
+    // Until frames are judged, the loop is not paced at all.
+    bool vsync_judged() const { return vsync_judged_; }
+    bool vsync() const { return vsync_; }
+
   private:
     void update_drawable_size(World& world);
     Vector2 to_drawable(float window_x, float window_y) const;
@@ -52,7 +67,8 @@ class Sdl_Platform : public Platform {
     int refresh_rate_ = 60;
     double next_frame_ = 0;
     double last_swap_ = 0;
-    int quick_swaps_ = 0;
+    bool vsync_judged_ = false;
+    std::vector<double> swap_periods_;  // focused frames, until judged
     int drawable_w_ = 0, drawable_h_ = 0;
     std::map<SDL_FingerID, int> fingers_;  // SDL's finger ids -> 0, 1, ...
 };

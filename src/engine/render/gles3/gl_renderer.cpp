@@ -536,6 +536,11 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     glFrontFace(GL_CCW);
 }
 
+namespace {
+constexpr float pressed_drop = 3;  // reference pixels
+constexpr Colour pressed_tint{0.82f, 0.82f, 0.82f, 1};
+}  // namespace
+
 void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     const Colour outline = t.outline_now();
     const bool outlined = outline.a > 0;
@@ -554,13 +559,13 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(text->vao);
     if (outlined && text->outline_count > 0) {
-        flat_.set("u_colour", outline);
+        flat_.set("u_colour", outline * tint_);
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
         stats_.triangles += text->outline_count / 3;
     }
     if (t.colour.a > 0) {
-        flat_.set("u_colour", t.colour);
+        flat_.set("u_colour", t.colour * tint_);
         glDrawArrays(GL_TRIANGLES, 0, text->count);
         ++stats_.draw_calls;
         stats_.triangles += text->count / 3;
@@ -572,7 +577,7 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     Matrix model = glm::scale(s.node().world_matrix(), Vector(s.size.x, s.size.y, 1));
     flat_.use();
     flat_.set("u_model_view_projection", view_projection * model);
-    flat_.set("u_colour", s.colour);
+    flat_.set("u_colour", s.colour * tint_);
     flat_.set("u_coverage", 0);
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
@@ -585,15 +590,34 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
 }
 
 void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
+    // A button held down shows it: it and what it carries sink a little and darken. A
+    // button that does nothing (a screen that only takes touches) does not.
+    std::vector<Node> held;
+    for (Button* b : world.find_all<Button>())
+        if (b->is_held() && b->is_active() &&
+            !(b->on_click.empty() && b->on_down.empty() && b->on_up.empty()))
+            held.push_back(b->node());
+    auto pressed = [&](Node n) {
+        for (; n.valid(); n = n.parent())
+            if (std::find(held.begin(), held.end(), n) != held.end()) return true;
+        return false;
+    };
+    const Matrix sunk = glm::translate(projection, Vector(0, -pressed_drop, 0));
     // Painted in creation order: what the scene makes later lies on top.
     world.find_all(components_);
     for (Component* c : components_) {
         if (!c->is_active()) continue;
-        if (auto* s = component_cast<Sprite_Renderer>(c); s && s->on_screen)
-            draw_sprite(*s, projection);
-        else if (auto* t = component_cast<Text_Mesh>(c); t && t->on_screen)
-            draw_text(*t, projection);
+        auto* s = component_cast<Sprite_Renderer>(c);
+        auto* t = s ? nullptr : component_cast<Text_Mesh>(c);
+        if (!(s && s->on_screen) && !(t && t->on_screen)) continue;
+        const bool down = !held.empty() && pressed(c->node());
+        tint_ = down ? pressed_tint : Colour(1);
+        if (s)
+            draw_sprite(*s, down ? sunk : projection);
+        else
+            draw_text(*t, down ? sunk : projection);
     }
+    tint_ = Colour(1);
 }
 
 void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
@@ -787,6 +811,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     for (auto& [_, m] : morphed_) m.seen = false;
     for (auto& [_, t] : texts_) t.seen = false;
 
+    paused_sign_drawn_ = false;
     Screen_Mapping screen = Screen_Mapping::fit(w, h);
     const int* vp = screen.viewport;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -921,8 +946,42 @@ void Gl_Renderer::warm_up(World& world, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Gl_Renderer::show_last_frame() {
+void Gl_Renderer::show_last_frame(bool paused) {
     if (!frame_fbo_) return;
+    // Drawn once over the kept frame (the next frame drawn replaces it): the view dimmed
+    // under the pause sign, two upright bars in its middle.
+    if (paused && !paused_sign_drawn_) {
+        paused_sign_drawn_ = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
+        const Screen_Mapping screen = Screen_Mapping::fit(width_, height_);
+        const int* vp = screen.viewport;
+        glViewport(vp[0], vp[1], vp[2], vp[3]);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        const Matrix projection =
+            glm::ortho(0.0f, reference_width, 0.0f, reference_height, -10.0f, 10.0f);
+        flat_.use();
+        flat_.set("u_coverage", 0);
+        flat_.set("u_texture", 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        glBindVertexArray(quad_vao_);
+        auto quad = [&](Vector2 centre, Vector2 size, Colour colour) {
+            Matrix model =
+                glm::scale(glm::translate(Matrix(1), Vector(centre, 0)), Vector(size, 1));
+            flat_.set("u_model_view_projection", projection * model);
+            flat_.set("u_colour", colour);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        };
+        const Vector2 middle(reference_width / 2, reference_height / 2);
+        quad(middle, {reference_width, reference_height}, {0, 0, 0, 0.45f});
+        for (float side : {-1.0f, 1.0f})
+            quad(middle + Vector2(side * 24, 0), {28, 100}, {1, 1, 1, 0.9f});
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,

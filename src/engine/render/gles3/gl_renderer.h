@@ -15,9 +15,9 @@
 #include "engine/picture/mip_chain.h"
 #include "engine/render/gles3/gl_program.h"
 #include "engine/render/gles3/mesh_builder.h"
-#include "engine/text/text_layout.h"
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
+#include "engine/text/text_layout.h"
 
 namespace tumble {
 
@@ -46,8 +46,9 @@ class Gl_Renderer {
     // pictures and glyphs are made and the driver prepares its states for them now (a
     // scene just loaded) instead of in the first frames it shows.
     void warm_up(World& world, int drawable_width, int drawable_height);
-    // Copies the last drawn frame to the window again (a paused game).
-    void show_last_frame();
+    // Copies the last drawn frame to the window again (a paused game); `paused` dims it
+    // under a pause sign, so a window without focus does not look hung.
+    void show_last_frame(bool paused = false);
     // The last drawn frame, RGBA, top row first.
     std::vector<unsigned char> read_frame(int& width, int& height);
 
@@ -122,6 +123,9 @@ class Gl_Renderer {
     void draw_text(const Text_Mesh& t, const Matrix& view_projection);
     void draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection);
     void draw_screen(World& world, const Matrix& projection);
+    // Screen things under a held button are drawn pressed: lower and darker.
+    Colour tint_{1, 1, 1, 1};
+    bool paused_sign_drawn_ = false;  // over the kept frame, until the next is drawn
     // The 3D view of one camera into the bound framebuffer (cleared by the caller).
     void draw_view(World& world, const Camera& camera, float aspect);
     // Views of cameras that draw into a renderer's picture, before the main view; each
