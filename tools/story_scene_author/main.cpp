@@ -901,7 +901,7 @@ json build(const std::vector<tumble::Clip>& clips) {
                                       {"colour", "#2a1a0cb0"},
                                       {"on_screen", true}}})}},
         screen_text("Title", {208, 907, 0}, 28, "#fff4d6", ""),
-        screen_text("Progress", {208, 875, 0}, 20, "#f2d9a6", ""),
+        screen_text("Progress", {208, 874, 0}, 22, "#f2d9a6", ""),
         // The points still to play, under the round's score (which stands below the story
         // picture while the story plays), clear of the stack's keeper on the ground.
         with_badge(screen_text("Score", {270, 440, 0}, 34, "#fff4d6", ""), {170, 50}),
