@@ -247,7 +247,7 @@ Sequence Ads_Ctrl::Load_Reward_Video() {
     }
     if (!sdk()->is_initialised()) {
         ads::Ad_Deployment d = deployment(world());
-        if (d.media_key.empty() || d.client_id.empty()) {
+        if (sdk()->needs_secrets() && (d.media_key.empty() || d.client_id.empty())) {
             // No network starts without them: not worth asking.
             Initialisation_Refused("the advert network's secrets are not set");
             co_return;

@@ -209,6 +209,10 @@ class Ad_Sdk {
     // Asks the player for the permissions the SDK needs; no answer comes back.
     virtual void request_permissions_if_necessary() = 0;
     virtual bool is_initialised() const = 0;
+    // Whether initialisation can succeed only with the network's two secrets in the
+    // configuration. A replay answers from its recording instead, whatever secrets the
+    // replaying machine has.
+    virtual bool needs_secrets() const { return true; }
     // Starts initialisation; it may finish later, or never.
     virtual void initialise(const Sdk_Config& config, std::shared_ptr<Privacy_Answers> answers) = 0;
     virtual void upload_user_actions(std::vector<User_Action> actions,

@@ -73,6 +73,7 @@ class Replayed_Sdk final : public Ad_Sdk {
     std::string name() const override { return name_; }
     void request_permissions_if_necessary() override {}
     bool is_initialised() const override { return initialised_; }
+    bool needs_secrets() const override { return false; }
     void initialise(const Sdk_Config&, std::shared_ptr<Privacy_Answers>) override {}
     void upload_user_actions(std::vector<User_Action> actions,
                              std::shared_ptr<User_Action_Listener> callback) override;
