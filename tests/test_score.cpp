@@ -228,6 +228,7 @@ TEST(Score, TwoGamesOnOneDataFolderBothCount) {
             game = ::fork();
             if (game == 0) {
                 ::close(go[1]);  // a parent that gives up lets the game end
+                log::Capture capture;  // the busy file is said: a wait, not a failure
                 auto store = std::make_unique<Store>(data.path);
                 char byte = 0;
                 if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/log.h"
 #include "engine/scene_error.h"
 #include "engine/scene_file.h"
 #include "scratch_folder.h"
@@ -42,7 +43,10 @@ TEST(Story_Placement, PlacesTheStoryAtTheStoredTotal) {
         SCOPED_TRACE(c.name);
         Story_Fixture f;
         std::string total = std::to_string(Story_Tables{}.T(c.step) + c.into);
+        log::Capture capture;
         f.build(c.stored && *c.stored == 0 ? total.c_str() : c.stored);
+        // A total below zero is none the game writes: it is said to be damaged.
+        EXPECT_EQ(capture.contains("taken as damaged"), c.stored && c.stored[0] == '-');
         Treasure_Manager& s = *f.story;
         EXPECT_FALSE(s.is_finish_all_anim);
         EXPECT_EQ(s.now_index_in_all_clip, c.g);
