@@ -46,9 +46,12 @@ for shot in "${shots[@]}"; do
         if [ -n "$from" ]; then cp -r "$from" "$data"; fi
         file=$out/$name.png
         [ "$size" = 540x960 ] || file=$out/${name}_wide.png
-        build/tumble --scene "$scene" --seed 7 --frame-time 0.0166666667 --data "$data" \
-            --window "$size" --frames "$frames" ${touches:+--touches "$touches"} \
-            --screenshot "$file" >/dev/null 2>&1
+        # The notice is what a player without a browser sees: no xdg-open on the path.
+        path=$PATH
+        [ "$name" = front_video_notice ] && path=/nonexistent
+        PATH=$path build/tumble --scene "$scene" --seed 7 --frame-time 0.0166666667 \
+            --data "$data" --window "$size" --frames "$frames" \
+            ${touches:+--touches "$touches"} --screenshot "$file" >/dev/null 2>&1
         echo "$file"
     done
 done
