@@ -6,9 +6,7 @@
 // the page and goes out again with the next change.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
@@ -38,42 +36,11 @@ EM_JS(int, tumble_save_entries, (const char* entries), {
 });
 // clang-format on
 
-std::int32_t parse_int(const Store::Values& values, std::string_view key) {
-    auto it = values.find(key);
-    if (it == values.end()) return 0;
-    const char* text = it->second.c_str();
-    char* end = nullptr;
-    long long n = std::strtoll(text, &end, 10);
-    if (end == text) return 0;
-    return static_cast<std::int32_t>(std::clamp<long long>(
-        n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
 }  // namespace
 
 std::filesystem::path default_data_folder() {
     return "indexeddb:tumble";  // where a page keeps its settings; no folder is involved
 }
-
-std::int32_t Store::Change::get_int(std::string_view key) const {
-    return parse_int(values_, key);
-}
-std::string Store::Change::get_text(std::string_view key) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? std::string() : it->second;
-}
-bool Store::Change::has(std::string_view key) const {
-    return values_.find(key) != values_.end();
-}
-void Store::Change::set_int(std::string_view key, std::int32_t value) {
-    values_[std::string(key)] = std::to_string(value);
-    written_.emplace_back(key, true);
-}
-void Store::Change::set_text(std::string_view key, std::string_view value) {
-    values_[std::string(key)] = std::string(value);
-    written_.emplace_back(key, false);
-}
-
-Store::Store() = default;
 
 Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds retry_every)
     : retry_every_(retry_every), path_(folder) {
@@ -93,41 +60,6 @@ Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds retr
 }
 
 Store::~Store() = default;
-
-bool Store::has(std::string_view key) const {
-    return values_.find(key) != values_.end();
-}
-std::int32_t Store::get_int(std::string_view key) const {
-    return parse_int(values_, key);
-}
-std::string Store::get_text(std::string_view key) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? std::string() : it->second;
-}
-std::vector<std::pair<std::string, std::string>> Store::entries() const {
-    return {values_.begin(), values_.end()};
-}
-void Store::set_int(std::string_view key, std::int32_t value) {
-    change([key = std::string(key), value](Change& c) { c.set_int(key, value); });
-}
-void Store::set_text(std::string_view key, std::string_view value) {
-    change([key = std::string(key), value = std::string(value)](Change& c) {
-        c.set_text(key, value);
-    });
-}
-
-std::vector<std::pair<std::string, bool>> Store::run_body(const Change_Body& body, Values& values) {
-    Change c(values);
-    active_ = &c;
-    try {
-        body(c);
-    } catch (...) {
-        active_ = nullptr;
-        throw;
-    }
-    active_ = nullptr;
-    return std::move(c.written_);
-}
 
 namespace {
 // The keys a change wrote, with what the game now reads for them, as one transaction.
