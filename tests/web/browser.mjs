@@ -5,6 +5,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -60,6 +61,21 @@ export async function launch() {
 // A page whose console errors and uncaught exceptions are kept in page.problems. Given a
 // test's context, the page is closed when the test ends, passed or not (a page left open
 // in front would hide the next test's page).
+// The page served and a browser open for all the tests of one file: started before the
+// first, closed after the last. Tests read `session.server` and `session.browser`.
+export function servedBrowser() {
+  const session = {};
+  before(async () => {
+    session.server = await serve();
+    session.browser = await launch();
+  });
+  after(async () => {
+    await session.browser?.close();
+    session.server?.close();
+  });
+  return session;
+}
+
 export async function openPage(browser, url, { t, viewport = phone } = {}) {
   const page = await browser.newPage();
   if (t) t.after(() => page.close().catch(() => {}));

@@ -1,18 +1,10 @@
 // What a phone does to a page: a tap quicker than a frame, a touch the browser cancels,
 // the page hidden mid-round, the GL context lost and given back.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import * as b from './browser.mjs';
 
-let server, browser;
-before(async () => {
-  server = await b.serve();
-  browser = await b.launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const session = b.servedBrowser();
 
 const seeded = ['--seed', 7, '--frame-time', b.frameTime];
 const playButton = { x: 270, y: 300 };  // 「开始修行」 on the front page, game pixels
@@ -23,7 +15,7 @@ test('a tap within one frame presses the play button; a cancelled touch does not
     { name: 'cancelled', phases: ['down', 'move', 'cancel'], scene: 'front' },
   ];
   for (const c of cases) {
-    const page = await b.openPage(browser, b.gameUrl(server.url, seeded, { held: true }), { t });
+    const page = await b.openPage(session.browser, b.gameUrl(session.server.url, seeded, { held: true }), { t });
     await b.gameRunning(page, { held: true });
     await b.step(page, 30);
     const screen = new b.Touch_Screen(page);
@@ -36,7 +28,7 @@ test('a tap within one frame presses the play button; a cancelled touch does not
 });
 
 test('a page hidden mid-round pauses and goes silent, then plays on', async (t) => {
-  const page = await b.openPage(browser, b.gameUrl(server.url, ['--scene', 0, '--seed', 7]), { t });
+  const page = await b.openPage(session.browser, b.gameUrl(session.server.url, ['--scene', 0, '--seed', 7]), { t });
   await b.gameRunning(page);
   const screen = new b.Touch_Screen(page);
   await screen.send('down', 270, 480);  // sound starts on the first touch
@@ -44,7 +36,7 @@ test('a page hidden mid-round pauses and goes silent, then plays on', async (t) 
   await page.waitForFunction(() => Module.tumbleAudio && Module.tumbleAudio.state === 'running', { polling: 50 });
   await page.waitForFunction(() => Module.tumbleAudioBlocks > 2, { polling: 50 });
 
-  const other = await browser.newPage();
+  const other = await session.browser.newPage();
   t.after(() => other.close().catch(() => {}));
   await other.bringToFront();
   await page.waitForFunction(() => document.visibilityState === 'hidden', { polling: 50 });
@@ -61,7 +53,7 @@ test('a page hidden mid-round pauses and goes silent, then plays on', async (t) 
 });
 
 test('a lost GL context is given back and the round is drawn again', async (t) => {
-  const page = await b.openPage(browser, b.gameUrl(server.url, ['--scene', 0, ...seeded], { held: true }), { t });
+  const page = await b.openPage(session.browser, b.gameUrl(session.server.url, ['--scene', 0, ...seeded], { held: true }), { t });
   await b.gameRunning(page, { held: true });
   await b.step(page, 60);
   const before = await b.shot(page, 'context_before');
@@ -75,7 +67,7 @@ test('a lost GL context is given back and the round is drawn again', async (t) =
   await page.evaluate(() => self.lose.restoreContext());
   await page.waitForFunction(() => { Module._tumble_step(1); return Module._tumble_context_lost() === 0; }, { polling: 50 });
   const after = await b.shot(page, 'context_restored');
-  const d = await b.pictureDifference(browser, before, after);
+  const d = await b.pictureDifference(session.browser, before, after);
   assert.ok(d.changed < 0.2, `the restored frame is the round's (${(100 * d.changed).toFixed(1)} % differs)`);
   assert.equal(await b.sceneName(page), '0');
   assert.deepEqual(page.problems, []);

@@ -3,18 +3,10 @@
 // a quick tap and a cancelled touch on the play button.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import * as b from './browser.mjs';
 
-let server, browser;
-before(async () => {
-  server = await b.serve();
-  browser = await b.launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const session = b.servedBrowser();
 
 const seeded = (scene) => ['--seed', 7, '--frame-time', b.frameTime, ...(scene ? ['--scene', scene] : [])];
 const roundTouches = b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt'));
@@ -25,14 +17,14 @@ test('the front page and a round frame look as on the desktop', async (t) => {
     { name: 'round_aim', scene: '0', frames: 180, touches: roundTouches },
   ];
   for (const c of cases) {
-    const page = await b.openPage(browser, b.gameUrl(server.url, seeded(c.scene), { held: true }), { t });
+    const page = await b.openPage(session.browser, b.gameUrl(session.server.url, seeded(c.scene), { held: true }), { t });
     await b.gameRunning(page, { held: true });
     await b.playTouchScript(page, c.touches, c.frames);
     const web = await b.shot(page, 'web_' + c.name);
     const desktop = b.nativeScreenshot(path.join(b.shotDir, 'desktop_' + c.name + '.png'),
       ['--frames', c.frames, ...seeded(c.scene), ...(c.scene ? ['--touches', path.join(b.repo, 'docs/round-touches.txt')] : []),
        '--data', path.join(b.shotDir, 'desktop-data-' + c.name)]);
-    const d = await b.pictureDifference(browser, web, desktop);
+    const d = await b.pictureDifference(session.browser, web, desktop);
     assert.ok(d.changed < 0.03 && d.mean < 6, `${c.name}: ${(100 * d.changed).toFixed(2)} % of pixels differ, mean ${d.mean.toFixed(2)}`);
     assert.deepEqual(page.problems, [], c.name);
     await page.close();  // one page at a time: the next would find the game open here
@@ -40,11 +32,11 @@ test('the front page and a round frame look as on the desktop', async (t) => {
 });
 
 test('the front page\'s video button opens the video in a new tab', async (t) => {
-  const page = await b.openPage(browser, b.gameUrl(server.url, seeded(''), { held: true }), { t });
+  const page = await b.openPage(session.browser, b.gameUrl(session.server.url, seeded(''), { held: true }), { t });
   await b.gameRunning(page, { held: true });
   await b.step(page, 30);
   const screen = new b.Touch_Screen(page);
-  const opened = browser.waitForTarget((target) => target.url().startsWith('https://example.com/tumble/video'),
+  const opened = session.browser.waitForTarget((target) => target.url().startsWith('https://example.com/tumble/video'),
     { timeout: 10000 });
   await screen.send('down', 150, 170);  // 「看看视频」
   await screen.send('up', 150, 170);

@@ -2,25 +2,17 @@
 // change and is what the page reads back after a reload, before the first frame.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import * as b from './browser.mjs';
 
-let server, browser;
-before(async () => {
-  server = await b.serve();
-  browser = await b.launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const session = b.servedBrowser();
 
 // The round's result is saved by frame 1160 (docs/round-touches.txt, seed 7, 1/60 s frames).
 const roundFrames = 1200;
 export const roundArgs = ['--scene', 0, '--seed', 7, '--frame-time', b.frameTime];
 
 test('the recorded round played by touch stores 378, read back after a reload', async (t) => {
-  const page = await b.openPage(browser, b.gameUrl(server.url, roundArgs, { held: true }), { t });
+  const page = await b.openPage(session.browser, b.gameUrl(session.server.url, roundArgs, { held: true }), { t });
   await b.gameRunning(page, { held: true });
   assert.deepEqual(await b.savedSettings(page), {}, 'a fresh profile has nothing saved');
   await b.playTouchScript(page, b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt')), roundFrames);

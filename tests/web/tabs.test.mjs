@@ -2,27 +2,19 @@
 // over waits for the first tab's last change, so no round is lost.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import * as b from './browser.mjs';
 
-let server, browser;
-before(async () => {
-  server = await b.serve();
-  browser = await b.launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const session = b.servedBrowser();
 
 const elsewhereShown = (page) => page.evaluate(() => !document.getElementById('elsewhere').hidden);
 
 test('a second tab waits, takes over after the first saved its round, and loses none', async (t) => {
   const args = ['--scene', 0, '--seed', 7, '--frame-time', b.frameTime];
-  const first = await b.openPage(browser, b.gameUrl(server.url, args, { held: true }), { t });
+  const first = await b.openPage(session.browser, b.gameUrl(session.server.url, args, { held: true }), { t });
   await b.gameRunning(first, { held: true });
 
-  const second = await b.openPage(browser, b.gameUrl(server.url, args, { held: true }), { t });
+  const second = await b.openPage(session.browser, b.gameUrl(session.server.url, args, { held: true }), { t });
   await second.waitForFunction(() => !document.getElementById('elsewhere').hidden, { polling: 50 });
   assert.equal(await second.evaluate(() => document.getElementById('elsewhere').innerText.trim()),
     '游戏已在另一个页面中打开\n在这里玩');
