@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/result.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -40,9 +41,8 @@ Component_Id id_of(const Component& c) {
 }
 
 void fail_gone_reference(const std::type_info& type) {
-    log::error(std::string("a reference to a component of type ") + type.name() +
-               " was used after the component was gone");
-    std::abort();
+    fail_invariant(std::string("a reference to a component of type ") + type.name() +
+                   " was used after the component was gone");
 }
 
 }  // namespace tumble
