@@ -1,7 +1,9 @@
 // The hash a replay compares with its recording: two runs match when every node of the
-// scene sits at the same place, bit for bit.
+// scene sits at the same place, bit for bit, and so does every copy of a mesh drawn many
+// times (Mesh_Instances), which is no node of its own.
 #include <cstring>
 
+#include "engine/render_components.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -36,6 +38,17 @@ std::uint64_t World::transform_hash() const {
         for (int k = 0; k < 3; ++k) fnv.f(d->local_position[k]);
         for (int k = 0; k < 4; ++k) fnv.f(d->local_rotation[k]);
         for (int k = 0; k < 3; ++k) fnv.f(d->local_scale[k]);
+        for (const auto& c : d->components) {
+            const auto* copies = component_cast<Mesh_Instances>(c.get());
+            if (!copies) continue;
+            fnv.u(static_cast<std::uint32_t>(copies->size()));
+            for (std::size_t i = 0; i < copies->size(); ++i) {
+                fnv.u(copies->shown[i]);
+                for (int k = 0; k < 3; ++k) fnv.f(copies->positions[i][k]);
+                for (int k = 0; k < 4; ++k) fnv.f(copies->rotations[i][k]);
+                for (int k = 0; k < 3; ++k) fnv.f(copies->scales[i][k]);
+            }
+        }
     }
     return fnv.h;
 }
