@@ -125,6 +125,8 @@ class Gl_Renderer {
     const Gpu_Mesh& mesh_for(const Mesh_Renderer& r);
     const Gpu_Mesh& mesh_of(const Mesh_Params& params);
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
+    // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
+    static void mesh_vertex_layout();
     GLuint texture_for(const Texture& t);
     void update_atlas();
     const Gpu_Text* text_for(const Text_Mesh& t);
@@ -165,6 +167,7 @@ class Gl_Renderer {
     std::map<Mesh_Params, GLuint, Mesh_Params_Less> copies_vaos_;  // a mesh and the copies
     std::vector<float> copy_data_;                                 // this view's copies
     std::vector<std::pair<float, std::uint32_t>> copy_order_;      // depth, copy
+    std::vector<Matrix> copy_models_;                              // by copy
     std::vector<Mesh_Instances*> copy_sets_;
     GLuint white_ = 0, atlas_ = 0;
     int atlas_generation_ = -1;

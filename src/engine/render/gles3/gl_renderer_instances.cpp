@@ -109,12 +109,14 @@ Gl_Renderer::Copy_Range Gl_Renderer::prepare_copies(const Mesh_Instances& m, con
     if (auto it = m.material.floats.find("_alpha_strength"); it != m.material.floats.end())
         alpha_scale = it->second;
     copy_order_.clear();
+    if (copy_models_.size() < m.size()) copy_models_.resize(m.size());
     for (std::size_t i = 0; i < m.size(); ++i) {
         if (!m.shown[i]) continue;
         if (transparent && m.colours[i].a * alpha_scale <= 0) continue;
         // Placed as Mesh_Instances::model places it, with the parent's matrix read once.
-        const Matrix model = parent * glm::translate(Matrix(1), m.positions[i]) *
-                             glm::mat4_cast(m.rotations[i]) * glm::scale(Matrix(1), m.scales[i]);
+        const Matrix& model = copy_models_[i] = parent * glm::translate(Matrix(1), m.positions[i]) *
+                                                glm::mat4_cast(m.rotations[i]) *
+                                                glm::scale(Matrix(1), m.scales[i]);
         if (out_of_view(frustum, model, radius)) {
             ++stats_.culled;
             continue;
@@ -133,11 +135,9 @@ Gl_Renderer::Copy_Range Gl_Renderer::prepare_copies(const Mesh_Instances& m, con
     range.count = copy_order_.size();
     range.depth = copy_order_.empty() ? 0 : copy_order_.front().first;
     for (const auto& [_, i] : copy_order_) {
-        const Matrix model = parent * glm::translate(Matrix(1), m.positions[i]) *
-                             glm::mat4_cast(m.rotations[i]) * glm::scale(Matrix(1), m.scales[i]);
         Colour c = m.colours[i];
         c.a *= alpha_scale;
-        append_copy(copy_data_, model, c);
+        append_copy(copy_data_, copy_models_[i], c);
     }
     return range;
 }
@@ -150,16 +150,7 @@ void Gl_Renderer::draw_copies(const Mesh_Instances& m, const Copy_Range& range, 
         glGenVertexArrays(1, &vao);
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-        const auto stride = static_cast<GLsizei>(sizeof(Mesh_Vertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Mesh_Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Mesh_Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Mesh_Vertex, uv)));
+        mesh_vertex_layout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
         copy_attribute_layout(copies_vbo_);
     }
