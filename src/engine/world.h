@@ -203,7 +203,6 @@ class World {
     std::string requested_scene_;
     bool scene_requested_ = false;
     int building_ = 0;
-    int template_building_ = 0;
     std::vector<Component_Id> build_pending_;
 
     Time time_;
