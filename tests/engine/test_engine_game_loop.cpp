@@ -32,7 +32,7 @@ class Scripted_Platform : public Platform {
         return true;
     }
     double now() const override { return clock_; }
-    void render(World&) override {}
+    void render(World&) override { ++renders; }
     void present(World& world) override { frame_times.push_back(world.time().frame_time); }
     bool focused() const override { return focused_; }
     bool save_screenshot(const std::filesystem::path&) override { return false; }
@@ -40,6 +40,7 @@ class Scripted_Platform : public Platform {
 
     std::vector<float> frame_times;      // as seen at each present, paused ones included
     std::vector<bool> muted_while_away;  // the mute state at each poll while away
+    int renders = 0;
 
   private:
   public:
@@ -128,6 +129,26 @@ TEST(Game_Loop, ADriverCallingOneStepAtATimeGetsTheSameFrames) {
     EXPECT_TRUE(until_quit.step());
     EXPECT_FALSE(until_quit.step());
     EXPECT_EQ(quitting.time().frame_count, 2);
+}
+
+TEST(Game_Loop, TheWorldDrawsThroughThePlatformOnlyWhileTheLoopLives) {
+    // A world outlives the loop that drove it (a test going on, the page's world after a
+    // run): its frames must not reach a platform that may already be gone.
+    World world(1);
+    world.set_services(std::make_unique<Services>());
+    auto platform = std::make_unique<Scripted_Platform>(0.02, std::vector<bool>{});
+    {
+        Loop_Options options;
+        options.frames = 2;
+        Game_Loop loop(world, *platform, options);
+        while (loop.step()) {
+        }
+        EXPECT_EQ(platform->renders, 2);
+    }
+    platform.reset();
+    EXPECT_FALSE(world.on_render);
+    world.run_frame(0.02f);  // drew through the gone platform before
+    EXPECT_EQ(world.time().frame_count, 3);
 }
 
 TEST(Game_Loop, AFixedFrameTimeRunIsNeverPaused) {
