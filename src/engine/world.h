@@ -157,10 +157,6 @@ class World {
     Rotation world_rotation(Object_Id id) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;
-    // A hash of every object of the running scene: its name, whether it is active, its
-    // parent and its local placement, bit for bit. Two runs that agree on it have every
-    // node in the same place.
-    std::uint64_t transform_hash() const;
 
   private:
     Object_Id new_object(std::string_view name, Object_Id parent, bool is_template);
@@ -220,6 +216,8 @@ class World {
 
     friend class Node;
     friend class Obj;
+    // Reads every object slot in order (engine/state_hash.h).
+    friend std::uint64_t transform_hash(const World& world);
 };
 
 // Objects ---------------------------------------------------------------------------
