@@ -8,6 +8,7 @@
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/scene_error.h"
 #include "engine/ui.h"
 
 namespace tumble {
@@ -327,10 +328,12 @@ Obj World::instantiate(const Template& t, Node parent) {
         log::error("a template that is gone was asked to be copied");
         return {};
     }
+    // A class the catalogue does not know cannot be copied: say so before anything is made,
+    // rather than hand back a copy without it.
+    check_copyable(t.root.id(), root->name);
     Id_Map map;
     map.world = this;
     std::vector<std::pair<Component*, const Component_Type*>> copies;
-    bool missing_type = false;
 
     std::function<Object_Id(Object_Id, Object_Id)> copy = [&](Object_Id src, Object_Id dst_parent) {
         const Object_Data src_copy_fields = [&] {
@@ -361,12 +364,6 @@ Obj World::instantiate(const Template& t, Node parent) {
         for (Component* s : sources) {
             const Component_Type* type =
                 Component_Types::instance().find(std::type_index(typeid(*s)));
-            if (!type) {
-                missing_type = true;
-                log::error(std::string("cannot copy a component of unregistered type ") +
-                           typeid(*s).name());
-                continue;
-            }
             auto clone = type->clone(*s);
             Component* raw = clone.get();
             Component_Id new_id = attach(id, std::move(clone));
@@ -380,9 +377,20 @@ Obj World::instantiate(const Template& t, Node parent) {
     begin_build();
     Object_Id top = copy(t.root.id(), parent.id());
     for (auto& [c, type] : copies) type->remap(*c, map);
-    (void)missing_type;
     end_build();
     return Obj(this, top);
+}
+
+void World::check_copyable(Object_Id id, const std::string& path) const {
+    const Object_Data* d = data(id);
+    for (const auto& c : d->components) {
+        const Component& component = *c;
+        if (!Component_Types::instance().find(std::type_index(typeid(component))))
+            throw Scene_Error(Scene_Error_Kind::unknown_component, "", path, "",
+                              std::string("a component of a class that was never registered (") +
+                                  typeid(component).name() + ") cannot be copied");
+    }
+    for (Object_Id child : d->children) check_copyable(child, path + "/" + data(child)->name);
 }
 
 // Destruction -------------------------------------------------------------------------

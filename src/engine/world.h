@@ -49,6 +49,9 @@ class World {
     // Copies a template with all children and components under `parent` (local
     // placement of the template's root kept); references inside the copied tree point
     // to the copies. Components get their creation step at once if the copy is active.
+    // A template holding a component of a class never registered (component_types.h)
+    // cannot be copied whole: Scene_Error (unknown_component, the object's path in the
+    // template), and nothing is made.
     Obj instantiate(const Template& t, Node parent = {});
     // Objects made while a template is being built are templates themselves.
     Template create_template(std::string_view name);
@@ -161,6 +164,8 @@ class World {
   private:
     Object_Id new_object(std::string_view name, Object_Id parent, bool is_template);
     Component_Id attach(Object_Id o, std::unique_ptr<Component> c);
+    // Throws Scene_Error when a component under `id` is of a class never registered.
+    void check_copyable(Object_Id id, const std::string& path) const;
     void create_and_enable(Object_Id root);
     void create_and_enable_component(Component_Id id);
     void disable_tree(Object_Id root);
