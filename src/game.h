@@ -7,6 +7,9 @@
 namespace tumble {
 
 class World;
+namespace ads {
+struct Video_Screen_Texts;
+}
 
 // The scene the game opens on, and the scene of a round.
 inline const std::string first_scene = "front";
@@ -14,6 +17,10 @@ inline const std::string round_scene = "0";
 
 // Registers every scene the game ships (from the asset folder) with the world.
 void register_game_scenes(World& world, const std::filesystem::path& asset_dir);
+
+// What the simulated advert network's video screen says (the program hands it to the
+// network it makes, and to a replay's).
+ads::Video_Screen_Texts advert_video_texts();
 
 // Loads every shipped scene and template without running them, and checks that the game
 // can be played from them: both scenes there, each with the components the game looks up,

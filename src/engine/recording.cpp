@@ -575,13 +575,14 @@ void Replayer::prepare_store(World& world) const {
     for (auto& [k, v] : rec_.settings) world.store().set_text(k, v);
 }
 
-void Replayer::prepare_adverts(World& world) {
+void Replayer::prepare_adverts(World& world, const ads::Video_Screen_Texts& texts) {
     if (!rec_.advert_network) {
         world.set_ad_sdk(nullptr);
         adverts_ = nullptr;
         return;
     }
     auto sdk = std::make_unique<ads::Replayed_Sdk>(world, *rec_.advert_network, rec_.videos);
+    sdk->set_screen_texts(texts);
     adverts_ = sdk.get();
     world.set_ad_sdk(std::move(sdk));
 }

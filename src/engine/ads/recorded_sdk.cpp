@@ -249,7 +249,7 @@ void Replayed_Sdk::Ad::show() {
     plan.error_at = v->second.error_at;
     // Owned by the replay's list, so the screen may keep a share of it.
     for (auto& ad : sdk.ads_)
-        if (ad.get() == this) Sim_Video_Screen::open(sdk.world_, ad, plan);
+        if (ad.get() == this) Sim_Video_Screen::open(sdk.world_, ad, plan, sdk.screen_texts_);
 }
 
 Replayed_Sdk::Replayed_Sdk(World& world, std::string name, std::vector<Recorded_Video> videos)

@@ -382,7 +382,7 @@ void Sim_Ad::show() {
         plan_ = plan;
     }
     if (network_.on_video_shown) network_.on_video_shown(*this, plan);
-    Sim_Video_Screen::open(network_.world(), shared_from_this(), plan);
+    Sim_Video_Screen::open(network_.world(), shared_from_this(), plan, network_.screen_texts());
 }
 
 void Sim_Ad::dispose() {
