@@ -51,6 +51,7 @@
 #include "Scripts/Treasure_Manager.h"
 #include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
+#include "engine/headless_services.h"
 #include "engine/log.h"
 #include "engine/picture/png_io.h"
 #include "engine/render/gles3/gl_renderer.h"
@@ -618,7 +619,7 @@ int run(int argc, char** argv) {
         figures.reserve(static_cast<std::size_t>(frames_override ? frames_override : c.frames));
         {
             World world(seed);
-            world.set_services(std::make_unique<Services>());
+            world.set_services(std::make_unique<Headless_Services>());
             world.set_store(std::make_unique<Store>(data));
             if (c.stored_total) world.store().set_text(stored::total_score, c.stored_total);
             register_scene_folders(world, TUMBLE_ASSET_DIR);

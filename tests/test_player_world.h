@@ -19,6 +19,7 @@
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "headless_record.h"
 
 namespace tumble::round_testing {
 
@@ -141,7 +142,7 @@ struct Round_World : ::testing::Test {
         player->slow_in_air = false;
     }
     float monk_y() const { return monk.node().position().y; }
-    int knocks() const { return const_cast<World&>(world).services().sounds_started; }
+    int knocks() const { return headless_record(const_cast<World&>(world)).sounds_started(); }
 
     // One finger, one event per frame: pixels, origin bottom-left.
     void touch(Input_Event::Kind kind, Vector2 at, int finger = 0) {

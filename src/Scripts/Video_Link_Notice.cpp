@@ -7,12 +7,12 @@
 namespace tumble {
 
 void Video_Link_Notice::on_create() {
-    opened_seen_ = services().opened_urls.size();
+    opened_seen_ = services().urls_opened();
     notice_obj.set_active(false);
 }
 
 void Video_Link_Notice::Check() {
-    std::size_t opened = services().opened_urls.size();
+    std::size_t opened = services().urls_opened();
     bool went_to_browser = opened > opened_seen_;
     opened_seen_ = opened;
     left_seconds_ = went_to_browser ? 0 : show_seconds;

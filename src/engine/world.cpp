@@ -6,6 +6,7 @@
 
 #include "engine/ads/ad_sdk.h"
 #include "engine/component_types.h"
+#include "engine/headless_services.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/scene_error.h"
@@ -17,7 +18,7 @@ namespace tumble {
 
 World::World(std::uint32_t seed)
     : store_(std::make_unique<Store>()),
-      services_(std::make_unique<Services>()),
+      services_(std::make_unique<Headless_Services>()),
       seed_(seed),
       random_(seed) {
     objects_.emplace_back();  // index 0 is never used

@@ -119,9 +119,7 @@ void Sdl_Services::callback(void* self, Uint8* stream, int bytes) {
 // playing until stopped, as the headless services do).
 int Sdl_Services::play(const Audio_Clip& clip, bool loop, float volume) {
     Device_Lock lock(device_);
-    int id = mixer_.play(clip, loop, volume);
-    if (id) ++sounds_started;
-    return id;
+    return mixer_.play(clip, loop, volume);
 }
 
 void Sdl_Services::stop(int voice) {
