@@ -62,6 +62,7 @@
 #include "engine/text/font.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "game.h"
 #include "long_trail.h"
 
 // Every heap allocation of the program is counted (the frame's own are the difference).
@@ -601,7 +602,7 @@ int run(int argc, char** argv) {
         floors.floor_ms = median_frame_ms(floor);
     }
 
-    register_engine_components();
+    register_game_components();
     for (const Case& c : all_cases()) {
         if (!only.empty() && c.name != only) continue;
         // Fresh settings each case: the recorded round is a first round.

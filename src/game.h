@@ -15,6 +15,11 @@ struct Video_Screen_Texts;
 inline const std::string first_scene = "front";
 inline const std::string round_scene = "0";
 
+// Registers every component class the game's scenes use, by the name the scene files give
+// it, and the engine's with them (register_engine_components). Programs, tools and tests
+// call it before they read a scene of the game; calling it again changes nothing.
+void register_game_components();
+
 // Registers every scene the game ships (from the asset folder) with the world.
 void register_game_scenes(World& world, const std::filesystem::path& asset_dir);
 

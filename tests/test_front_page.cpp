@@ -44,7 +44,7 @@ struct Front_Page : ::testing::Test {
     int game_loads = 0;
 
     Front_Page() {
-        register_engine_components();
+        register_game_components();
         register_game_scenes(world, TUMBLE_ASSET_DIR);
         world.register_scene("0", [this](World& w) {
             ++game_loads;
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The two sound buttons change one stored switch, so they call it by one word.
 TEST(Sound_Switch_Words, TheFrontPageAndTheRoundNameTheSwitchAlike) {
-    register_engine_components();
+    register_game_components();
     World world{1};
     register_game_scenes(world, TUMBLE_ASSET_DIR);
     auto words_of = [&](const char* scene) {

@@ -19,6 +19,7 @@
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "game.h"
 #include "headless_record.h"
 
 namespace tumble::round_testing {
@@ -58,7 +59,7 @@ struct Round_World : ::testing::Test {
     std::function<void(World&)> extra;
 
     Round_World() {
-        register_engine_components();
+        register_game_components();
         world.input().set_screen_size(540, 960);
     }
 

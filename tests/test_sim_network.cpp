@@ -15,6 +15,7 @@
 #include "engine/ads/sim_network.h"
 #include "engine/ads/sim_video_screen.h"
 #include "engine/render_components.h"
+#include "game.h"
 #include "scratch_folder.h"
 
 namespace tumble {
@@ -111,7 +112,7 @@ struct Sim_Network_Test : ::testing::Test {
     std::unique_ptr<ads::Sim_Network> network;  // goes before the world, after its scene
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 
-    Sim_Network_Test() { register_engine_components(); }
+    Sim_Network_Test() { register_game_components(); }
     ~Sim_Network_Test() override {
         world.clear();  // a video still open tells the network it closed
         network.reset();

@@ -17,6 +17,7 @@
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "game.h"
 #include "headless_record.h"
 
 namespace tumble {
@@ -42,7 +43,7 @@ struct Story_End_To_End : ::testing::Test {
     int knocks_while_held = 0;
 
     void SetUp() override {
-        register_engine_components();
+        register_game_components();
         register_scene_folders(world, TUMBLE_ASSET_DIR);
     }
     // Opens scene "0" on the stored settings as they stand.

@@ -134,7 +134,7 @@ struct Text_Contrast : ::testing::TestWithParam<Moment> {};
 
 TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     const Moment& m = GetParam();
-    register_engine_components();
+    register_game_components();
     Offscreen_Gl gl(TUMBLE_ASSET_DIR);
     ASSERT_TRUE(gl.ok()) << gl.error;
     World world{7};

@@ -1,6 +1,5 @@
 #include "Scripts/Video_Link_Notice.h"
 
-#include "engine/component_types.h"
 #include "engine/services.h"
 #include "engine/time.h"
 
@@ -24,7 +23,5 @@ void Video_Link_Notice::update() {
     left_seconds_ -= time().frame_time;
     if (left_seconds_ <= 0) notice_obj.set_active(false);
 }
-
-TUMBLE_REGISTER_COMPONENT(Video_Link_Notice);
 
 }  // namespace tumble

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: " << *problem << "\n";
         return 2;
     }
-    register_engine_components();
+    register_game_components();
     // The asset folder: given, else found beside the program (the program's own file as
     // the system names it, else as it was started).
     std::filesystem::path assets = options.asset_dir;

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Options options = *parsed;
-    register_engine_components();
+    register_game_components();
 
     game = new Web_Game;  // lives as long as the page
     game->platform = std::make_unique<Web_Platform>();
