@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/world.h"
+#include "engine/world_internal.h"
 
 namespace tumble {
 

@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "engine/scene_error.h"
 #include "engine/ui.h"
+#include "engine/world_internal.h"
 
 namespace tumble {
 
@@ -45,6 +46,12 @@ World::Object_Data* World::data(Object_Id id) {
 
 const World::Object_Data* World::data(Object_Id id) const {
     return const_cast<World*>(this)->data(id);
+}
+
+std::span<const std::unique_ptr<Component>> World::components_on(Object_Id id) const {
+    const Object_Data* d = data(id);
+    if (!d) return {};
+    return d->components;
 }
 
 Component* World::component(Component_Id id) const {
@@ -172,7 +179,7 @@ void World::create_and_enable_component(Component_Id id) {
 namespace {
 template <class F>
 void walk(World& w, Object_Id root, F&& f) {
-    auto* d = w.data(root);
+    auto* d = World_Internals::data(w, root);
     if (!d) return;
     f(root, *d);
     auto children = d->children;  // f may change the tree
@@ -181,7 +188,7 @@ void walk(World& w, Object_Id root, F&& f) {
 
 std::vector<Component_Id> components_of_tree(World& w, Object_Id root) {
     std::vector<Component_Id> out;
-    walk(w, root, [&](Object_Id, World::Object_Data& d) {
+    walk(w, root, [&](Object_Id, World_Internals::Object_Data& d) {
         for (auto& c : d.components) out.push_back(c->id());
     });
     return out;
