@@ -4,21 +4,19 @@
 
 namespace tumble {
 
-int Headless_Services::play(const Audio_Clip& clip, bool loop, float volume) {
+int Headless_Services::play(const Audio_Clip& clip, bool, float) {
     if (!clip || !clip->has_sound() || clip->sample_rate <= 0) return 0;
-    int id = next_voice_++;
-    voices_.push_back({id, clip, loop, volume});
+    voices_.push_back(next_voice_);
     ++sounds_started_;
-    return id;
+    return next_voice_++;
 }
 
 void Headless_Services::stop(int voice) {
-    std::erase_if(voices_, [&](const Voice& v) { return v.id == voice; });
+    std::erase(voices_, voice);
 }
 
 bool Headless_Services::is_playing(int voice) const {
-    return std::any_of(voices_.begin(), voices_.end(),
-                       [&](const Voice& v) { return v.id == voice; });
+    return std::find(voices_.begin(), voices_.end(), voice) != voices_.end();
 }
 
 bool Headless_Services::open_checked_url(const std::string& url, std::string&) {

@@ -25,13 +25,7 @@ class Headless_Services : public Services {
     bool open_checked_url(const std::string& url, std::string& why_not) override;
 
   private:
-    struct Voice {
-        int id;
-        Audio_Clip clip;
-        bool loop;
-        float volume;
-    };
-    std::vector<Voice> voices_;
+    std::vector<int> voices_;  // the ids of the voices playing (nothing is heard)
     int next_voice_ = 1;
     int sounds_started_ = 0;
     std::vector<std::string> opened_urls_;
