@@ -1,10 +1,12 @@
 // The hash a replay compares with its recording: two runs match when every node of the
 // scene sits at the same place, bit for bit, and so does every copy of a mesh drawn many
 // times (Mesh_Instances), which is no node of its own.
+#include "engine/state_hash.h"
+
 #include <cstring>
 
 #include "engine/render_components.h"
-#include "engine/world.h"
+#include "engine/world_internal.h"
 
 namespace tumble {
 
@@ -25,10 +27,10 @@ struct Fnv {
 };
 }  // namespace
 
-std::uint64_t World::transform_hash() const {
+std::uint64_t transform_hash(const World& world) {
     Fnv fnv;
-    for (std::size_t i = 1; i < objects_.size(); ++i) {
-        const Object_Data* d = objects_[i].get();
+    for (std::size_t i = 1; i < world.objects_.size(); ++i) {
+        const World::Object_Data* d = world.objects_[i].get();
         if (!d || d->is_template) continue;
         fnv.u(static_cast<std::uint32_t>(i));
         fnv.u(static_cast<std::uint32_t>(d->name.size()));
@@ -42,11 +44,11 @@ std::uint64_t World::transform_hash() const {
             const auto* copies = component_cast<Mesh_Instances>(c.get());
             if (!copies) continue;
             fnv.u(static_cast<std::uint32_t>(copies->size()));
-            for (std::size_t i = 0; i < copies->size(); ++i) {
-                fnv.u(copies->shown[i]);
-                for (int k = 0; k < 3; ++k) fnv.f(copies->positions[i][k]);
-                for (int k = 0; k < 4; ++k) fnv.f(copies->rotations[i][k]);
-                for (int k = 0; k < 3; ++k) fnv.f(copies->scales[i][k]);
+            for (std::size_t j = 0; j < copies->size(); ++j) {
+                fnv.u(copies->shown[j]);
+                for (int k = 0; k < 3; ++k) fnv.f(copies->positions[j][k]);
+                for (int k = 0; k < 4; ++k) fnv.f(copies->rotations[j][k]);
+                for (int k = 0; k < 3; ++k) fnv.f(copies->scales[j][k]);
             }
         }
     }
