@@ -622,9 +622,12 @@ int run(int argc, char** argv) {
             world.set_store(std::make_unique<Store>(data));
             if (c.stored_total) world.store().set_text(stored::total_score, c.stored_total);
             register_scene_folders(world, TUMBLE_ASSET_DIR);
-            // As the window backend does: the scene's meshes, pictures and texts made, and
-            // the driver's states prepared, before its first frame.
-            world.on_scene_loaded = [&](World& w) { renderer.warm_up(w, width, height); };
+            // As the window backend does for a round entered from the front page: the
+            // scene's meshes and pictures made, and the driver's states prepared, before
+            // its first frame.
+            world.on_scene_loaded = [&](World& w) {
+                renderer.warm_up(w, width, height, Gl_Renderer::Warm_Up::states_now);
+            };
             world.load_scene_now("0");
             world.input().set_screen_size(width, height);
             auto feed = c.prepare(world);

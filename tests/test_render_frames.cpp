@@ -308,7 +308,8 @@ TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
 }
 
 // A warm-up after a scene loads makes the meshes of what is hidden too, so the frame that
-// first shows them makes none; it shows nothing itself and leaves the frames as they were.
+// first shows them makes none; it shows nothing itself and leaves the frames as they were,
+// whether its draws come at once or one step a frame after the first.
 TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
     auto add = [&](const char* shape, Vector at, Colour c, bool active) {
@@ -334,18 +335,24 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     const Frame unwarmed_shown = draw();
 
     // The same world drawn by a fresh renderer that warmed up first.
-    hidden.set_active(false);
-    renderer = std::make_unique<Gl_Renderer>(*font, "");
-    std::string error;
-    ASSERT_TRUE(renderer->init(error)) << error;
-    font->atlas().clear();  // as the first renderer found it
-    renderer->warm_up(world, 540, 960);
-    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 2) << "the hidden sphere's too";
-    EXPECT_EQ(draw().rgba, unwarmed.rgba);
-    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0);
-    hidden.set_active(true);
-    EXPECT_EQ(draw().rgba, unwarmed_shown.rgba);
-    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
+    for (auto when :
+         {Gl_Renderer::Warm_Up::states_now, Gl_Renderer::Warm_Up::states_after_first_frame}) {
+        SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
+        hidden.set_active(false);
+        renderer = std::make_unique<Gl_Renderer>(*font, "");
+        std::string error;
+        ASSERT_TRUE(renderer->init(error)) << error;
+        font->atlas().clear();  // as the first renderer found it
+        renderer->warm_up(world, 540, 960, when);
+        EXPECT_GE(renderer->last_frame_stats().meshes_made, 2) << "the hidden sphere's too";
+        for (int frame = 0; frame < 8; ++frame) {  // through every step left to frames
+            EXPECT_EQ(draw().rgba, unwarmed.rgba) << "frame " << frame;
+            EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0);
+        }
+        hidden.set_active(true);
+        EXPECT_EQ(draw().rgba, unwarmed_shown.rgba);
+        EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
+    }
 }
 
 TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {

@@ -217,6 +217,7 @@ Gl_Renderer::~Gl_Renderer() {
     };
     for (auto& [_, m] : meshes_) drop(m);
     for (auto& [_, m] : morphed_) drop(m.mesh);
+    drop(warm_up_quad_);
     for (auto& [_, t] : texts_) {
         glDeleteVertexArrays(1, &t.vao);
         glDeleteBuffers(1, &t.vbo);
@@ -806,6 +807,10 @@ void Gl_Renderer::drop_view_target(View_Target& t) {
 void Gl_Renderer::render(World& world, int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
+    // A warm-up left to the frames after the first: one step a frame.
+    if (frames_drawn_ > 0 && warm_up_next_ < warm_up_steps)
+        warm_up_step(world, w, h, warm_up_next_++);
+    ++frames_drawn_;
     ensure_framebuffers(w, h);
     stats_ = {};
     for (auto& [_, m] : morphed_) m.seen = false;
@@ -887,8 +892,26 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Gl_Renderer::warm_up(World& world, int w, int h) {
+void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     stats_ = {};
+    // What the CPU makes: every mesh, and every picture but those of texts (drawing one
+    // lays its glyphs into the atlas, whose order the frames' texts depend on).
+    world.find_all(mesh_renderers_);
+    for (Mesh_Renderer* r : mesh_renderers_) {
+        mesh_for(*r);
+        const Texture& picture = r->material.main_texture;
+        if (picture && picture->text.empty()) texture_for(picture);
+    }
+    if (when == Warm_Up::states_after_first_frame && frames_drawn_ == 0) {
+        warm_up_next_ = 0;
+        return;
+    }
+    warm_up_next_ = warm_up_steps;
+    for (int step = 0; step < warm_up_steps; ++step) warm_up_step(world, w, h, step);
+    glFinish();
+}
+
+void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     ensure_framebuffers(w, h);
@@ -896,45 +919,77 @@ void Gl_Renderer::warm_up(World& world, int w, int h) {
     Screen_Mapping screen = Screen_Mapping::fit(w, h);
     const int* vp = screen.viewport;
     glViewport(vp[0], vp[1], vp[2], vp[3]);
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Camera* camera = find_main_camera(world);
-    const View view =
-        camera ? camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]))
-               : View{};
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     warming_ = true;
-    // Every mesh, shown or not, in the states a frame draws it with: opaque, then blended.
-    world.find_all(mesh_renderers_);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_BLEND);
-    for (Mesh_Renderer* r : mesh_renderers_)
-        if (!is_transparent(r->material)) draw_mesh(*r, view);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    for (Mesh_Renderer* r : mesh_renderers_)
-        if (is_transparent(r->material)) draw_mesh(*r, view);
-    glDepthMask(GL_TRUE);
-    // The flat program's states: a picture and the glyph atlas, blended, over everything
-    // and in the world.
-    flat_.use();
-    flat_.set("u_model_view_projection", Matrix(1));
-    flat_.set("u_colour", Colour(1, 1, 1, 1));
-    flat_.set("u_texture", 0);
-    glActiveTexture(GL_TEXTURE0);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(quad_vao_);
-    for (bool depth : {true, false}) {
-        if (depth)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-        for (bool coverage : {false, true}) {
-            flat_.set("u_coverage", coverage ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, coverage ? atlas_ : white_);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (step == 0) {
+        // Every mesh, shown or not, in the states a frame draws it with: opaque, then
+        // blended.
+        Camera* camera = find_main_camera(world);
+        const View view =
+            camera ? camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]))
+                   : View{};
+        world.find_all(mesh_renderers_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        for (Mesh_Renderer* r : mesh_renderers_)
+            if (!is_transparent(r->material)) draw_mesh(*r, view);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        for (Mesh_Renderer* r : mesh_renderers_)
+            if (is_transparent(r->material)) draw_mesh(*r, view);
+        glDepthMask(GL_TRUE);
+    } else if (step == 1) {
+        // The lit program blended, whether this scene has a transparent mesh or not (the
+        // next one may).
+        if (!warm_up_quad_.vao) {
+            Mesh_Params quad;
+            quad.shape = "quad";
+            upload(warm_up_quad_, build_mesh(quad), false);
         }
+        lit_.use();
+        lit_.set("u_model", Matrix(1));
+        lit_.set("u_view_projection", Matrix(1));
+        lit_.set("u_normal_matrix", glm::mat3(1));
+        lit_.set("u_colour", Colour(1, 1, 1, 0.5f));
+        lit_.set("u_unlit", 0);
+        lit_.set("u_flip_v", 0);
+        lit_.set("u_texture", 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(warm_up_quad_.vao);
+        glDrawElements(GL_TRIANGLES, warm_up_quad_.count, GL_UNSIGNED_INT, nullptr);
+        glDepthMask(GL_TRUE);
+    } else {
+        // The flat program's states: a picture and the glyph atlas, blended, in the world
+        // and over everything.
+        const int flat_state = step - 2;
+        const bool depth = flat_state < 2, coverage = flat_state % 2 == 1;
+        flat_.use();
+        flat_.set("u_model_view_projection", Matrix(1));
+        flat_.set("u_colour", Colour(1, 1, 1, 1));
+        flat_.set("u_texture", 0);
+        flat_.set("u_coverage", coverage ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, coverage ? atlas_ : white_);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        if (depth) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glBindVertexArray(quad_vao_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDepthMask(GL_TRUE);
     }
     glBindVertexArray(0);
     warming_ = false;
@@ -942,7 +997,6 @@ void Gl_Renderer::warm_up(World& world, int w, int h) {
     glDisable(GL_DEPTH_TEST);
     // Nothing of it is shown: the next frame draws over all of it.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
