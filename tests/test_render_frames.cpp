@@ -307,6 +307,36 @@ TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
     }
 }
 
+// A round part's segments fit its size on the screen: a sphere filling much of the view
+// keeps all its triangles, the same sphere far off (or scaled down) draws a quarter of
+// them, and the warm-up made both, so moving it makes no mesh.
+TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj ball = world.create_object("Ball");
+    auto& r = ball.add<Mesh_Renderer>();
+    r.mesh.shape = "sphere";
+    r.mesh.size = {4, 4, 4};
+    r.mesh.segments = 32;
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_now);
+    struct Case {
+        const char* where;
+        Vector position, scale;
+        long long triangles;  // 32 segments: 32 x 16 x 2; 16: 16 x 8 x 2
+    };
+    const Case cases[] = {
+        {"near", {0, 0, 0}, {1, 1, 1}, 1024},
+        {"far off", {0, 0, 400}, {1, 1, 1}, 256},
+        {"near, scaled down", {0, 0, 0}, {0.02f, 0.02f, 0.02f}, 256},
+    };
+    for (const Case& c : cases) {
+        ball.node().set_position(c.position);
+        ball.node().set_local_scale(c.scale);
+        draw();
+        EXPECT_EQ(renderer->last_frame_stats().triangles, c.triangles) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << c.where;
+    }
+}
+
 // A warm-up after a scene loads makes the meshes of what is hidden too, so the frame that
 // first shows them makes none; it shows nothing itself and leaves the frames as they were,
 // whether its draws come at once or one step a frame after the first.

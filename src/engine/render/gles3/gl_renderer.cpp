@@ -356,7 +356,23 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     gpu.radius = std::sqrt(radius2);
 }
 
-const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
+int Gl_Renderer::segments_on_screen(const Mesh_Renderer& r, const Matrix& model,
+                                    const View& view) const {
+    if (!has_detail_levels(r.mesh)) return r.mesh.segments;
+    // A length at the node's depth shows as that times the projection's vertical scale
+    // over the clip w, in halves of the view's height.
+    const Matrix& m = view.view_projection;
+    const float w = glm::dot(glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]), model[3]);
+    if (w <= 1e-4f) return r.mesh.segments;
+    const float vertical = glm::length(Vector(m[0][1], m[1][1], m[2][1]));
+    const glm::mat3 axes(model);
+    const float scale = std::sqrt(std::max(
+        {glm::dot(axes[0], axes[0]), glm::dot(axes[1], axes[1]), glm::dot(axes[2], axes[2])}));
+    const float radius = round_radius(r.mesh) * scale * vertical / w * view_pixels_ / 2;
+    return segments_for_radius(r.mesh.segments, radius);
+}
+
+const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {
     auto* skinned = component_cast<Skinned_Mesh_Renderer>(&r);
     bool morphs = skinned && !skinned->blend_shapes.empty() &&
                   std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
@@ -374,12 +390,14 @@ const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
         }
         return m.mesh;
     }
-    auto it = meshes_.find(r.mesh);
+    Mesh_Params params = r.mesh;  // a short shape name: no allocation
+    if (segments > 0) params.segments = segments;
+    auto it = meshes_.find(params);
     if (it != meshes_.end()) return it->second;
     if (!is_known_shape(r.mesh.shape))
         log::error("there is no mesh shape \"" + r.mesh.shape + "\"; drawing a box");
-    Gpu_Mesh& gpu = meshes_[r.mesh];
-    upload(gpu, build_mesh(r.mesh), false);
+    Gpu_Mesh& gpu = meshes_[params];
+    upload(gpu, build_mesh(params), false);
     return gpu;
 }
 
@@ -501,8 +519,9 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
 }
 
 void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
-    const Gpu_Mesh& mesh = mesh_for(r);
     Matrix model = r.node().world_matrix();
+    // Small round parts with fewer segments: the same outline to the pixel, fewer triangles.
+    const Gpu_Mesh& mesh = mesh_for(r, segments_on_screen(r, model, view));
     lit_.use();
     lit_.set("u_model", model);
     lit_.set("u_view_projection", view.view_projection);
@@ -756,6 +775,7 @@ void Gl_Renderer::draw_camera_pictures(World& world, const Camera_View* main_vie
         const Colour clear = camera->clear_colour;
         glClearColor(clear.r, clear.g, clear.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        view_pixels_ = static_cast<float>(height);
         draw_view(world, *camera, static_cast<float>(width) / static_cast<float>(height));
         camera_pictures_[key_of(target->id())] = t.colour;
     }
@@ -842,6 +862,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
+    view_pixels_ = static_cast<float>(vp[3]);
     if (camera) draw_view(world, *camera, view_aspect);
 
     glDisable(GL_DEPTH_TEST);
@@ -899,6 +920,9 @@ void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     world.find_all(mesh_renderers_);
     for (Mesh_Renderer* r : mesh_renderers_) {
         mesh_for(*r);
+        if (has_detail_levels(r->mesh))  // every level: a part may be seen near or far
+            for (int s = r->mesh.segments; s / 2 >= min_detail_segments; s /= 2)
+                mesh_for(*r, s / 2);
         const Texture& picture = r->material.main_texture;
         if (picture && picture->text.empty()) texture_for(picture);
     }
@@ -923,6 +947,7 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
     glDepthMask(GL_TRUE);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     warming_ = true;
+    view_pixels_ = static_cast<float>(vp[3]);
     if (step == 0) {
         // Every mesh, shown or not, in the states a frame draws it with: opaque, then
         // blended.

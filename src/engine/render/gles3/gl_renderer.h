@@ -120,7 +120,10 @@ class Gl_Renderer {
     };
 
     void ensure_framebuffers(int w, int h);
-    const Gpu_Mesh& mesh_for(const Mesh_Renderer& r);
+    // The renderer's mesh at `segments` (its own when 0: see has_detail_levels).
+    const Gpu_Mesh& mesh_for(const Mesh_Renderer& r, int segments = 0);
+    // The segments a round mesh needs at its size in the view being drawn.
+    int segments_on_screen(const Mesh_Renderer& r, const Matrix& model, const View& view) const;
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
     GLuint texture_for(const Texture& t);
     void update_atlas();
@@ -170,7 +173,8 @@ class Gl_Renderer {
     // Drawn multisampled, resolved into frame_ (kept for screenshots), then shown.
     int width_ = 0, height_ = 0;
     GLsizei samples_ = 0;
-    bool warming_ = false;  // within warm_up(): everything drawn, nothing shown
+    bool warming_ = false;   // within warm_up(): everything drawn, nothing shown
+    float view_pixels_ = 1;  // the height of the view being drawn, in pixels
     long long frames_drawn_ = 0;
     int warm_up_next_ = warm_up_steps;  // the next step left to a frame; none left
     Gpu_Mesh warm_up_quad_;             // a lit quad for the lit program's blended state
