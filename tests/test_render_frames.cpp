@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/picture/png_io.h"
 #include "engine/platform.h"
@@ -335,6 +336,24 @@ TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
         EXPECT_EQ(renderer->last_frame_stats().triangles, c.triangles) << c.where;
         EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << c.where;
     }
+}
+
+// The warm-up makes the meshes of the scene's templates too: the first throw's axe, made
+// from one in the middle of play, makes none in its frame.
+TEST_F(Render_Test, AWarmUpMakesTheMeshesOfTemplates) {
+    register_engine_components();  // a template's copy is made by class name
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Template axe = world.create_template("Axe");
+    auto& blade = axe.root.add<Mesh_Renderer>();
+    blade.mesh.shape = "cone";
+    blade.mesh.size = {1, 2, 1};
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_now);
+    draw();
+    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 0) << "a template is never drawn";
+    world.instantiate(axe);
+    draw();
+    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 1);
+    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
 }
 
 // A warm-up after a scene loads makes the meshes of what is hidden too, so the frame that

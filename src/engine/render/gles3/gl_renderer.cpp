@@ -916,8 +916,9 @@ void Gl_Renderer::render(World& world, int w, int h) {
 void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     stats_ = {};
     // What the CPU makes: every mesh, and every picture but those of texts (drawing one
-    // lays its glyphs into the atlas, whose order the frames' texts depend on).
-    world.find_all(mesh_renderers_);
+    // lays its glyphs into the atlas, whose order the frames' texts depend on), of the
+    // scene and of its templates (a throw's axe).
+    world.find_all_and_templates(mesh_renderers_);
     for (Mesh_Renderer* r : mesh_renderers_) {
         mesh_for(*r);
         if (has_detail_levels(r->mesh))  // every level: a part may be seen near or far
@@ -949,13 +950,13 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
     warming_ = true;
     view_pixels_ = static_cast<float>(vp[3]);
     if (step == 0) {
-        // Every mesh, shown or not, in the states a frame draws it with: opaque, then
-        // blended.
+        // Every mesh, shown or not, templates' too, in the states a frame draws it with:
+        // opaque, then blended.
         Camera* camera = find_main_camera(world);
         const View view =
             camera ? camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]))
                    : View{};
-        world.find_all(mesh_renderers_);
+        world.find_all_and_templates(mesh_renderers_);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
