@@ -380,11 +380,12 @@ const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int s
     if (morphs) {
         Morphed_Mesh& m = morphed_[key_of(r.id())];
         m.seen = true;
-        if (!same_mesh(m.params, r.mesh) || m.weights != skinned->blend_weights || !m.mesh.vao) {
-            upload(m.mesh,
-                   apply_blend_shapes(build_mesh(r.mesh), r.mesh, skinned->blend_shapes,
-                                      skinned->blend_weights),
-                   true);
+        const bool new_shape = !same_mesh(m.params, r.mesh) || !m.mesh.vao;
+        if (new_shape || m.weights != skinned->blend_weights) {
+            if (new_shape) m.base = build_mesh(r.mesh);
+            apply_blend_shapes(m.base, r.mesh, skinned->blend_shapes, skinned->blend_weights,
+                               m.morphed);
+            upload(m.mesh, m.morphed, true);
             m.params = r.mesh;
             m.weights = skinned->blend_weights;
         }

@@ -91,6 +91,7 @@ class Gl_Renderer {
     };
     struct Morphed_Mesh {
         Gpu_Mesh mesh;
+        Mesh_Data base, morphed;  // kept: a mesh bending every frame allocates nothing
         Mesh_Params params;
         std::vector<float> weights;
         bool seen = false;

@@ -184,7 +184,17 @@ Mesh_Data build_mesh(const Mesh_Params& p) {
 Mesh_Data apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
                              const std::vector<Blend_Shape>& shapes,
                              const std::vector<float>& weights) {
-    Mesh_Data out = base;
+    Mesh_Data out;
+    apply_blend_shapes(base, params, shapes, weights, out);
+    return out;
+}
+
+void apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
+                        const std::vector<Blend_Shape>& shapes, const std::vector<float>& weights,
+                        Mesh_Data& out) {
+    out.vertices.assign(base.vertices.begin(), base.vertices.end());
+    out.indices.assign(base.indices.begin(), base.indices.end());
+    out.double_sided = base.double_sided;
     float height = std::max(1e-6f, params.size.y);
     for (std::size_t i = 0; i < shapes.size() && i < weights.size(); ++i) {
         float w = weights[i] / 100;
@@ -201,7 +211,6 @@ Mesh_Data apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
             if (len > 0) out.vertices[k].normal = n / len;
         }
     }
-    return out;
 }
 
 }  // namespace tumble

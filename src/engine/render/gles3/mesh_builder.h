@@ -51,5 +51,10 @@ Mesh_Data build_mesh(const Mesh_Params& params);
 Mesh_Data apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
                              const std::vector<Blend_Shape>& shapes,
                              const std::vector<float>& weights);
+// The same into `out`, whose vectors are kept (a mesh that bends every frame allocates
+// nothing once they have grown).
+void apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
+                        const std::vector<Blend_Shape>& shapes, const std::vector<float>& weights,
+                        Mesh_Data& out);
 
 }  // namespace tumble
