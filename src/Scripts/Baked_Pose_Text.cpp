@@ -73,8 +73,13 @@ constexpr std::size_t written_form_window = 10;
 // When the written form starts at q: its value (the nearest float, as from_chars reads it)
 // and the returned end of the number; else null, and the general reader decides.
 inline const char* written_form(const char* q, float& out) {
-    const bool negative = *q == '-';
-    q += negative;
+    // A branch, not arithmetic on the sign: the next number's place would wait for the load
+    // of this one's first character. Three numbers in four are positive.
+    bool negative = false;
+    if (*q == '-') [[unlikely]] {
+        negative = true;
+        ++q;
+    }
     const std::uint64_t word = load_eight(q);
     std::uint64_t digits = 0;  // eight digit bytes: leading "0"s, then the number's digits
     std::size_t length = 0;
