@@ -8,7 +8,7 @@ namespace tumble {
 
 class World;
 
-// The scene the game opens on, and the scene of a round.
+// The scene the game opens on, and the scene of a round (the play and replay buttons load it).
 inline const std::string first_scene = "front";
 inline const std::string round_scene = "0";
 
