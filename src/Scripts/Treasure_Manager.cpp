@@ -293,10 +293,7 @@ Sequence Treasure_Manager::Do_Anim_Ctrl() {
         // The story cannot move (its tables are broken): the round still goes on.
         now_score = now_total_score;
     } else if (is_finish_all_anim) {
-        show_step_texts();
-        max_story_score = all_clip_step_tatal_score_list[static_cast<std::size_t>(std::min<int>(
-            now_index_in_all_clip, static_cast<int>(all_clip_step_tatal_score_list.size()) - 1))];
-        start(Open_Box());
+        complete_story();
     } else {
         show_step_texts();
     }
@@ -391,14 +388,17 @@ void Treasure_Manager::Play_Foward_Anim() {
         ++now_clip_index;
         now_clip_step_index = 0;
     }
-    if (now_clip_index >= clip_count) {
-        is_finish_all_anim = true;
-        hide_object_of(progress_text);
-        set_text(story_title_text, complete_title);
-        max_story_score =
-            all_clip_step_tatal_score_list[static_cast<std::size_t>(now_index_in_all_clip)];
-        start(Open_Box());
-    }
+    if (now_clip_index >= clip_count) complete_story();
+}
+
+void Treasure_Manager::complete_story() {
+    is_finish_all_anim = true;
+    show_step_texts();
+    // The total at which the last step ends, the table's last entry: the step index stands
+    // there both when a step played forward completes the story and when a stored total
+    // placed it complete.
+    max_story_score = all_clip_step_tatal_score_list.back();
+    start(Open_Box());
 }
 
 void Treasure_Manager::Play_Invert_Anim() {
