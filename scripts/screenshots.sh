@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Every phase of the game drawn offscreen into docs/screenshots/, at the phone's 540 x 960
 # and in a wide 1280 x 720 window (the portrait view between bars): NAME.png and
-# NAME_wide.png. Runs replay the recorded round (docs/round-touches.txt), the rounds kept
-# for the tests (tests/data/rounds) and the advert round the end-to-end test writes, on
-# settings in a scratch folder.
+# NAME_wide.png. Runs replay the recorded round (docs/round-touches.txt) and the rounds kept
+# for the tests (tests/data/rounds), on settings in a scratch folder; everything else they
+# need (the settings of a second round, an asset folder with a quick network) is made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
@@ -13,9 +13,6 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # Without the advert network's secrets the half-back's offer says at once that no video can
 # play, so its label is the same in every run; the advert phases below set them.
 unset TUMBLE_AD_MEDIA_KEY TUMBLE_AD_CLIENT_ID TUMBLE_AD_SECRETS_FILE
-TUMBLE_ROUND_TOUCHES_OUT=$scratch build/tests/tumble_tests \
-    --gtest_filter='Round_End_To_End.TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd' \
-    >/dev/null
 printf '10 down 150 168\n11 up 150 168\n' >"$scratch/video.txt"
 # The settings the notes' round leaves behind, its settlement done (the guide over, the
 # multiplier 3): in a second round the monk does not wait for the escape and is caught.
@@ -56,12 +53,12 @@ for shot in "${shots[@]}"; do
     done
 done
 
-# The rewarded video, watched to its reward (docs/adverts.md): on a quick simulated network
-# whose video lasts two seconds of game time, as in the end-to-end test that wrote the touches.
-# The network wants secrets of the right length.
+# The rewarded video, watched to its reward (docs/adverts.md): the kept round that watches
+# it, on a quick simulated network whose video lasts two seconds of game time, as in the
+# end-to-end test the round comes from. The network wants secrets of the right length.
 export TUMBLE_AD_MEDIA_KEY=$(printf 'k%.0s' $(seq 64))
 export TUMBLE_AD_CLIENT_ID=$(printf 'c%.0s' $(seq 18))
-advert=$scratch/TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd.txt
+advert=tests/data/rounds/advert-watched.txt
 cp -r assets "$scratch/quick-assets"
 python3 - "$scratch/quick-assets/deploy.json" <<'PY'
 import json, sys
