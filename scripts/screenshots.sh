@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every phase of the game drawn offscreen into docs/screenshots/, at the phone's 540 x 960
 # and in a wide 1280 x 720 window (the portrait view between bars): NAME.png and
-# NAME_wide.png. Runs replay the recorded round (docs/round-touches.txt) and the rounds kept
-# for the tests (tests/data/rounds), on settings in a scratch folder; everything else they
-# need (the settings of a second round, an asset folder with a quick network) is made here.
+# NAME_wide.png. Runs replay the rounds kept for the tests (tests/data/rounds: the recorded
+# first round, a declined half-back, the advert watched, the story opened), on settings in
+# a scratch folder; everything else they need (the settings of a second round, an asset
+# folder with a quick network) is made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
@@ -17,22 +18,22 @@ printf '10 down 150 168\n11 up 150 168\n' >"$scratch/video.txt"
 # The settings the notes' round leaves behind, its settlement done (the guide over, the
 # multiplier 3): in a second round the monk does not wait for the escape and is caught.
 build/tumble --headless --scene 0 --seed 7 --frame-time 0.0166666667 --data "$scratch/second" \
-    --touches docs/round-touches.txt --frames 1900 >/dev/null 2>&1
+    --touches tests/data/rounds/first-round.txt --frames 1900 >/dev/null 2>&1
 
 # name, scene, frames, touches ("" for none), settings to start from ("" for fresh)
 shots=(
     "front front 5 '' ''"
     "front_video_notice front 40 $scratch/video.txt ''"
-    "round_start_hole 0 30 docs/round-touches.txt ''"
-    "round_start 0 66 docs/round-touches.txt ''"
-    "hover 0 140 docs/round-touches.txt ''"
-    "fall 0 600 docs/round-touches.txt ''"
+    "round_start_hole 0 30 tests/data/rounds/first-round.txt ''"
+    "round_start 0 66 tests/data/rounds/first-round.txt ''"
+    "hover 0 140 tests/data/rounds/first-round.txt ''"
+    "fall 0 600 tests/data/rounds/first-round.txt ''"
     "half_back 0 810 tests/data/rounds/half-back-declined.txt ''"
-    "third_knock 0 1100 docs/round-touches.txt ''"
-    "catch 0 1190 docs/round-touches.txt $scratch/second"
-    "settle_flight 0 1640 docs/round-touches.txt ''"
-    "settle_count 0 1800 docs/round-touches.txt ''"
-    "settle_escape 0 1950 docs/round-touches.txt ''"
+    "third_knock 0 1100 tests/data/rounds/first-round.txt ''"
+    "catch 0 1190 tests/data/rounds/first-round.txt $scratch/second"
+    "settle_flight 0 1640 tests/data/rounds/first-round.txt ''"
+    "settle_count 0 1800 tests/data/rounds/first-round.txt ''"
+    "settle_escape 0 1950 tests/data/rounds/first-round.txt ''"
 )
 for shot in "${shots[@]}"; do
     eval "set -- $shot"
