@@ -27,10 +27,9 @@
 using namespace tumble;
 
 int main(int argc, char** argv) {
-    std::string error;
-    auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), error);
+    auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed) {
-        std::cerr << "tumble: " << error << "\n" << usage();
+        std::cerr << "tumble: " << parsed.error().message << "\n" << usage();
         return 2;
     }
     Options options = *parsed;
@@ -38,8 +37,8 @@ int main(int argc, char** argv) {
         std::cout << usage();
         return 0;
     }
-    if (auto problem = option_file_problem(options)) {
-        std::cerr << "tumble: " << *problem << "\n";
+    if (auto files = check_option_files(options); !files) {
+        std::cerr << "tumble: " << files.error().message << "\n";
         return 2;
     }
     register_engine_components();

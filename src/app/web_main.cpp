@@ -91,10 +91,9 @@ EMSCRIPTEN_KEEPALIVE int tumble_context_lost() {
 }
 
 int main(int argc, char** argv) {
-    std::string error;
-    auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), error);
+    auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed) {
-        std::cerr << "tumble: " << error << "\n";
+        std::cerr << "tumble: " << parsed.error().message << "\n";
         return 2;
     }
     Options options = *parsed;
