@@ -8,11 +8,11 @@
 #include "app/autoplay.h"
 #include "app/demo_scene.h"
 #include "app/options.h"
-#include "engine/ads/ad_deployment.h"
 #include "engine/ads/recorded_sdk.h"
 #include "engine/ads/sim_network.h"
 #include "engine/assets.h"
 #include "engine/component_types.h"
+#include "engine/deployment.h"
 #include "engine/game_loop.h"
 #include "engine/headless.h"
 #include "engine/log.h"
@@ -123,17 +123,18 @@ int main(int argc, char** argv) {
 
     // The advert network: the simulated one, behaving as the deployment settings say.
     // A real network's SDK would be another backend of engine/ads/ad_sdk.h, made here.
-    ads::Ad_Deployment ad_settings = ads::read_ad_deployment(assets);
-    for (const auto& problem : ad_settings.problems) log::error(problem);
+    auto deployment = std::make_shared<Deployment>(read_deployment(assets));
+    for (const auto& problem : deployment->problems) log::error(problem.text());
+    world.set_deployment(deployment);
     // It answers from threads of its own; where there are none, from the main thread.
     // Settings with a field of the wrong type turn it off. A recorded run notes its
     // answers (engine/ads/recorded_sdk.h); a replay answers from its recording instead of
     // any network.
     if (replay) {
         replay->prepare_adverts(world);
-    } else if (!ad_settings.advert_off) {
+    } else if (!deployment->advert_off) {
         auto network = std::make_unique<ads::Sim_Network>(
-            world, ad_settings.network,
+            world, deployment->network,
             portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread);
         if (!options.record.empty())
             world.set_ad_sdk(ads::Recorded_Sdk::around(std::move(network)));

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "app/options.h"
-#include "engine/ads/ad_deployment.h"
 #include "engine/ads/sim_network.h"
 #include "engine/component_types.h"
+#include "engine/deployment.h"
 #include "engine/game_loop.h"
 #include "engine/log.h"
 #include "engine/platform/web/web_platform.h"
@@ -119,11 +119,12 @@ int main(int argc, char** argv) {
 
     // The simulated advert network answers on the page's event loop: a page has no threads.
     // Its secrets come from the host at run time (page.js puts them into the environment).
-    ads::Ad_Deployment ad_settings = ads::read_ad_deployment(web_asset_dir);
-    for (const auto& problem : ad_settings.problems) log::error(problem);
+    auto deployment = std::make_shared<Deployment>(read_deployment(web_asset_dir));
+    for (const auto& problem : deployment->problems) log::error(problem.text());
+    world.set_deployment(deployment);
     // Settings with a field of the wrong type turn it off.
-    if (!ad_settings.advert_off)
-        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network,
+    if (!deployment->advert_off)
+        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, deployment->network,
                                                             ads::Delivery::main_thread));
 
     // A scene just built is drawn once unseen, so its first frame does not stall.
