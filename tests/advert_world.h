@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace tumble {
 
@@ -56,7 +57,7 @@ struct Advert_World : ::testing::Test {
     static constexpr const char* scene_label = "scene label";
 
     Advert_World() {
-        register_engine_components();
+        register_game_components();
         deploy_as_shipped(world);
         auto scripted = std::make_unique<ads::Scripted_Sdk>();
         sdk = scripted.get();

@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "Scripts/Player_Ctrl.h"
-#include "engine/component_types.h"
 #include "engine/deployment.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
@@ -385,7 +384,5 @@ void Ads_Ctrl::set_label(const char* text) {
 void Ads_Ctrl::set_tappable(bool tappable) {
     if (auto* button = Ads_Btn.get()) button->interactable = tappable;
 }
-
-TUMBLE_REGISTER_COMPONENT(Ads_Ctrl);
 
 }  // namespace tumble

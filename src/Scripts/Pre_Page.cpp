@@ -1,7 +1,6 @@
 #include "Scripts/Pre_Page.h"
 
 #include "Scripts/stored_keys.h"
-#include "engine/component_types.h"
 #include "engine/store.h"
 #include "engine/world.h"
 
@@ -64,7 +63,5 @@ void Pre_Page::BGM_Switch() {
         if (auto* music = sound_source.get()) music->stop();
     }
 }
-
-TUMBLE_REGISTER_COMPONENT(Pre_Page);
 
 }  // namespace tumble

@@ -8,7 +8,6 @@
 #include "engine/ads/recorded_sdk.h"
 #include "engine/ads/sim_network.h"
 #include "engine/assets.h"
-#include "engine/component_types.h"
 #include "engine/deployment.h"
 #include "engine/headless.h"
 #include "engine/log.h"
@@ -34,7 +33,7 @@ int exit_status(Start_Error kind) {
 }
 
 Program::Program(Options options) : options_(std::move(options)) {
-    register_engine_components();
+    register_game_components();
 }
 
 Program::~Program() = default;
@@ -117,11 +116,12 @@ void Program::make_world(std::uint32_t clock_seed) {
     // answers (engine/ads/recorded_sdk.h); a replay answers from its recording instead of
     // any network.
     if (replay_) {
-        replay_->prepare_adverts(world);
+        replay_->prepare_adverts(world, advert_video_texts());
     } else if (!deployment->advert_off) {
         auto network = std::make_unique<ads::Sim_Network>(
             world, deployment->network,
             portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread);
+        network->set_screen_texts(advert_video_texts());
         if (!options_.record.empty())
             world.set_ad_sdk(ads::Recorded_Sdk::around(std::move(network)));
         else
