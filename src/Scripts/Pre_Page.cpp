@@ -3,6 +3,7 @@
 #include "Scripts/stored_keys.h"
 #include "engine/store.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace tumble {
 
@@ -45,7 +46,7 @@ void Pre_Page::PLayy() {
     has_load_scene = true;
     load_info.set_active(true);
     title_obj.set_active(false);
-    world().load_scene("0");
+    world().load_scene(round_scene);
 }
 
 void Pre_Page::Video_Link() {
