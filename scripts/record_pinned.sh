@@ -8,7 +8,8 @@
 # under Xvfb on the wall clock (the simulated network's answers, the real clock, a spell
 # away from the window made with xdotool): each is a new run every time, recorded whole
 # (its replay is exact).
-# Needs build/tumble and build-wasm/tumble.js (scripts/setup.sh default; the wasm preset).
+# Needs build/tumble and build-wasm/tumble.js (scripts/setup.sh default; the wasm preset);
+# the page's run builds the web preset and uses tests/web's puppeteer-core.
 #
 #     scripts/record_pinned.sh              # all of them
 #     scripts/record_pinned.sh first-round  # only the runs named
@@ -76,3 +77,14 @@ wanted window-away && record window-away "${window[@]}" scripts/away_from_window
     back && /^frame / { back = 0; if ($3 >= 0.1) slow = $3 }
     END { exit !(off && on && !slow) }' "$out/window-away.rec" ||
     { echo "record_pinned: the window-away run has no spell away, or did not pause for it; run again" >&2; exit 1; }
+# Recorded in the page in headless Chromium (tests/web/recorded_round.mjs): the notes'
+# round by touch on the page's own clock, on a phone at devicePixelRatio 2, with a spell
+# on another tab between two throws. A new run each time, like the windowed ones.
+if wanted browser-round-touches; then
+    cmake --preset web >/dev/null && cmake --build --preset web >/dev/null
+    [[ -d tests/web/node_modules/puppeteer-core ]] ||
+        npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+    node tests/web/record_round_page.mjs "$out/browser-round-touches.rec" ||
+        { echo "record_pinned: the page's round could not be recorded" >&2; exit 1; }
+    echo "record_pinned: $out/browser-round-touches.rec ($(grep -c '^frame ' "$out/browser-round-touches.rec") frames)"
+fi

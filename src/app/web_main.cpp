@@ -1,21 +1,26 @@
 // The program in a browser page: the same wiring as main.cpp with the web backend, and
 // the browser's frame callback driving one frame per call. The page (web/page.js) has
 // read the saved settings before this runs and passes the address's ?arg= values as the
-// command line (--seed, --scene, --frame-time, --msaa).
+// command line (--seed, --scene, --frame-time, --msaa; --record FILE for ?record, the
+// file in the page's memory).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "app/options.h"
 #include "engine/ads/ad_deployment.h"
+#include "engine/ads/recorded_sdk.h"
 #include "engine/ads/sim_network.h"
 #include "engine/component_types.h"
 #include "engine/game_loop.h"
 #include "engine/log.h"
 #include "engine/platform/web/web_platform.h"
+#include "engine/recording.h"
 #include "engine/scene_error.h"
 #include "engine/store.h"
 #include "engine/world.h"
@@ -32,8 +37,10 @@ struct Web_Game {
     std::unique_ptr<Web_Platform> platform;
     std::unique_ptr<World> world;
     std::unique_ptr<Game_Loop> loop;
-    bool stopped = false;  // another tab plays now
-    bool held = false;     // a test steps the frames itself
+    bool stopped = false;                // another tab plays now
+    bool held = false;                   // a test steps the frames itself
+    std::unique_ptr<Recorder> recorder;  // the page's ?record
+    std::filesystem::path recording;
 };
 Web_Game* game = nullptr;
 
@@ -80,6 +87,11 @@ EMSCRIPTEN_KEEPALIVE void tumble_step(int frames) {
 EMSCRIPTEN_KEEPALIVE double tumble_frame_count() {
     return game ? static_cast<double>(game->world->time().frame_count) : 0;
 }
+// The game's time since the first frame, in seconds (a test on the page's own clock
+// times its touches by it).
+EMSCRIPTEN_KEEPALIVE double tumble_seconds() {
+    return game ? game->world->time().since_start : 0;
+}
 EMSCRIPTEN_KEEPALIVE const char* tumble_scene_name() {
     static std::string name;
     name = game ? game->world->scene_name() : "";
@@ -87,6 +99,23 @@ EMSCRIPTEN_KEEPALIVE const char* tumble_scene_name() {
 }
 EMSCRIPTEN_KEEPALIVE int tumble_context_lost() {
     return game && game->platform->context_lost() ? 1 : 0;
+}
+// The page's recorded run (?record): ends it here (its last check and end line; no frame
+// runs after it, so the file stays whole) and hands out the text. Empty when the page
+// does not record.
+EMSCRIPTEN_KEEPALIVE const char* tumble_end_recording() {
+    static std::string text;
+    if (!game || game->recording.empty()) return "";
+    if (game->recorder) {
+        game->stopped = true;
+        game->recorder->finish(*game->world);
+        game->recorder.reset();
+    }
+    std::ifstream in(game->recording, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return text.c_str();
 }
 }
 
@@ -123,9 +152,15 @@ int main(int argc, char** argv) {
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(web_asset_dir);
     for (const auto& problem : ad_settings.problems) log::error(problem);
     // Settings with a field of the wrong type turn it off.
-    if (!ad_settings.advert_off)
-        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network,
-                                                            ads::Delivery::main_thread));
+    // A recorded run notes its answers (engine/ads/recorded_sdk.h).
+    if (!ad_settings.advert_off) {
+        auto network = std::make_unique<ads::Sim_Network>(world, ad_settings.network,
+                                                          ads::Delivery::main_thread);
+        if (!options.record.empty())
+            world.set_ad_sdk(ads::Recorded_Sdk::around(std::move(network)));
+        else
+            world.set_ad_sdk(std::move(network));
+    }
 
     // A scene just built is drawn once unseen, so its first frame does not stall.
     world.on_scene_loaded = [](World& w) { game->platform->prepare_scene(w); };
@@ -135,6 +170,16 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: there is no scene named \"" << scene << "\"\n";
         return 2;
     }
+    // Recorded from the settings as the page read them, before the scene is built. A
+    // recording that cannot be written leaves the game playing without one.
+    if (!options.record.empty()) {
+        std::string e;
+        game->recorder = Recorder::open(options.record, world, scene, e);
+        if (game->recorder)
+            game->recording = options.record;
+        else
+            log::error(e);
+    }
     try {
         world.load_scene_now(scene);
     } catch (const Scene_Error& e) {
@@ -143,7 +188,13 @@ int main(int argc, char** argv) {
     }
     Loop_Options loop;
     loop.fixed_frame_time = options.frame_time;
+    if (game->recorder) game->recorder->attach(world, loop);
     game->loop = std::make_unique<Game_Loop>(world, *game->platform, loop);
+    // Hidden, the page runs no frame: the loop notes it at once (muted, the clock stopped,
+    // the focus in a recording). A stopped game stays as it stopped.
+    game->platform->on_visibility_change = [] {
+        if (game && game->loop && !game->stopped) game->loop->notice_focus();
+    };
     tumble_page_ready();
     // The browser's frame callback from now on; main returns and the page lives on.
     emscripten_set_main_loop(browser_frame, 0, false);
