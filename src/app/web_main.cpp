@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Options options = *parsed;
-    register_engine_components();
+    register_game_components();
 
     game = new Web_Game;  // lives as long as the page
     game->platform = std::make_unique<Web_Platform>();
@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     if (!ad_settings.advert_off) {
         auto network = std::make_unique<ads::Sim_Network>(world, ad_settings.network,
                                                           ads::Delivery::main_thread);
+        network->set_screen_texts(advert_video_texts());
         if (!options.record.empty())
             world.set_ad_sdk(ads::Recorded_Sdk::around(std::move(network)));
         else
