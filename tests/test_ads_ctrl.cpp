@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "advert_world.h"
 #include "engine/ads/ad_deployment.h"
@@ -451,6 +452,15 @@ TEST_F(Advert, EventsForAControllerThatHasGoneAreDroppedSafely) {
     frame();
     EXPECT_EQ(player->fly_up_mark, 0);
     EXPECT_EQ(ads->events_handled(), 0);
+}
+
+// A test that asks for the newest advert before the game has made one fails on that
+// line, with the reason, and the tests after it still run.
+TEST(Scripted_Ads, TheNewestAdvertBeforeAnyIsAFailureNotACrash) {
+    ads::Scripted_Sdk sdk;
+    EXPECT_THROW(sdk.last_ad(), std::logic_error);
+    sdk.create_reward_video({});
+    EXPECT_EQ(sdk.last_ad().number, 1);
 }
 
 }  // namespace

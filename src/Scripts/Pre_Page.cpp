@@ -7,6 +7,7 @@
 #include "engine/assets.h"
 #include "engine/store.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace tumble {
 
@@ -78,7 +79,7 @@ void Pre_Page::PLayy() {
     has_load_scene = true;
     load_info.set_active(true);
     title_obj.set_active(false);
-    world().load_scene("0");
+    world().load_scene(round_scene);
 }
 
 void Pre_Page::Video_Link() {

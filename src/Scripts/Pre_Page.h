@@ -1,6 +1,6 @@
 #pragma once
 // The front page: plays its music if sound is on, and answers the play, video and sound
-// buttons. Play loads the game scene "0" once, however often it is pressed.
+// buttons. Play loads the round scene once, however often it is pressed.
 #include <filesystem>
 #include <optional>
 #include <string>
