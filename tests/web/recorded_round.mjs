@@ -1,6 +1,6 @@
 // The round a player plays in the page with ?record, on the page's own clock: a phone of
 // 270 x 480 CSS pixels at devicePixelRatio 2 (a 540 x 960 canvas), the notes' throws by
-// touch (docs/round-touches.txt, timed by the game's clock), and a spell away from the
+// touch (tests/data/rounds/first-round.txt, timed by the game's clock), and a spell away from the
 // page between two throws (another tab in front for 2 s). Returns the recording's text.
 // tests/web/record.test.mjs replays it on the desktop; record_round_page.mjs pins it.
 import path from 'node:path';
@@ -25,7 +25,7 @@ export async function recordRound(browser, serverUrl, { t } = {}) {
       await other.close();
     },
   };
-  const touches = b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt'));
+  const touches = b.readTouchScript(path.join(b.repo, 'tests/data/rounds/first-round.txt'));
   await b.playTouchScriptOnTheClock(page, touches, roundSeconds, away);
   const text = await page.evaluate(() => tumbleRecording());
   return { page, text };
