@@ -237,7 +237,7 @@ int Program::run() {
         // A scene loaded during play (the play button, a replay) is broken.
         std::cerr << "tumble: a scene is broken: " << e.what() << "\n";
     }
-    if (recorder_) recorder_->finish(world);
+    finish_recording();
     // Progress that could not be saved during play gets a last, bounded try.
     world.store().finish(std::chrono::seconds(2));
     if (autoplay_) status = report_autoplay(status, seconds());
@@ -276,6 +276,13 @@ int Program::report_autoplay(int status, double seconds) {
         status = 1;
     }
     return status;
+}
+
+bool Program::finish_recording() {
+    if (!recorder_) return false;
+    recorder_->finish(*world_);
+    recorder_.reset();
+    return true;
 }
 
 }  // namespace tumble

@@ -65,6 +65,9 @@ class Program {
     Loop_Options make_loop();
     // Runs the loop to its end, then shuts down: the exit status.
     int run();
+    // Ends a recorded run now (its last check and end line; no frame may run after it), for
+    // an entry that never reaches the end of run() (a page). Whether there was one.
+    bool finish_recording();
 
     World& world() { return *world_; }
     Platform& platform() { return *platform_; }

@@ -1,12 +1,15 @@
 // The program in a browser page: the program's steps (program.h) that a page has, with
 // the web backend, and the browser's frame callback driving one frame per call. The page
 // (web/page.js) has read the saved settings before this runs and passes the address's
-// ?arg= values as the command line (--seed, --scene, --frame-time, --msaa).
+// ?arg= values as the command line (--seed, --scene, --frame-time, --msaa; --record FILE
+// for ?record, the file in the page's memory).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "app/options.h"
 #include "app/program.h"
@@ -75,6 +78,11 @@ EMSCRIPTEN_KEEPALIVE void tumble_step(int frames) {
 EMSCRIPTEN_KEEPALIVE double tumble_frame_count() {
     return game ? static_cast<double>(game->program->world().time().frame_count) : 0;
 }
+// The game's time since the first frame, in seconds (a test on the page's own clock
+// times its touches by it).
+EMSCRIPTEN_KEEPALIVE double tumble_seconds() {
+    return game ? game->program->world().time().since_start : 0;
+}
 EMSCRIPTEN_KEEPALIVE const char* tumble_scene_name() {
     static std::string name;
     name = game ? game->program->world().scene_name() : "";
@@ -82,6 +90,19 @@ EMSCRIPTEN_KEEPALIVE const char* tumble_scene_name() {
 }
 EMSCRIPTEN_KEEPALIVE int tumble_context_lost() {
     return game && game->platform->context_lost() ? 1 : 0;
+}
+// The page's recorded run (?record): ends it here (its last check and end line; no frame
+// runs after it, so the file stays whole) and hands out the text. Empty when the page
+// does not record.
+EMSCRIPTEN_KEEPALIVE const char* tumble_end_recording() {
+    static std::string text;
+    if (!game || game->program->options().record.empty()) return "";
+    if (game->program->finish_recording()) game->stopped = true;
+    std::ifstream in(game->program->options().record, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return text.c_str();
 }
 }
 
@@ -112,6 +133,11 @@ int main(int argc, char** argv) {
     }
     game->loop =
         std::make_unique<Game_Loop>(program.world(), program.platform(), program.make_loop());
+    // Hidden, the page runs no frame: the loop notes it at once (muted, the clock stopped,
+    // the focus in a recording). A stopped game stays as it stopped.
+    game->platform->on_visibility_change = [] {
+        if (game && game->loop && !game->stopped) game->loop->notice_focus();
+    };
     tumble_page_ready();
     // The browser's frame callback from now on; main returns and the page lives on.
     emscripten_set_main_loop(browser_frame, 0, false);

@@ -159,12 +159,13 @@ class World {
     // unless it is moved out from under the destroyed ancestor first.
     bool being_destroyed(Object_Id id) const;
     void set_parent(Object_Id child, Object_Id parent, bool keep_world);
-    Matrix world_matrix(Object_Id id) const;
+    // `steps` in the walks up the parents: how far the walk has come (count_step_up).
+    Matrix world_matrix(Object_Id id, std::size_t steps = 0) const;
     // The local position under `parent` (none: the world) that puts a child at the world
     // point p. An axis on which the parent's chain is scaled to nothing counts as scale 1
     // there: the placement stays finite, and is right again once the parent grows back.
-    Vector local_point_under(Object_Id parent, Vector p) const;
-    Rotation world_rotation(Object_Id id) const;
+    Vector local_point_under(Object_Id parent, Vector p, std::size_t steps = 0) const;
+    Rotation world_rotation(Object_Id id, std::size_t steps = 0) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;
 
@@ -185,6 +186,8 @@ class World {
     void create_and_enable(Object_Id root);
     void create_and_enable_component(Component_Id id);
     void disable_tree(Object_Id root);
+    // One more step of a walk up the parents; aborts when the walk has gone round a loop.
+    void count_step_up(std::size_t& steps) const;
     void destroy_now(Object_Id id);
     void destroy_component_now(Component_Id id);
     void run_starts();
