@@ -4,10 +4,12 @@
 # story's poses, the trail...), look at what changed, and say why in the commit: CI
 # replays these files on every build (scripts/replay_pinned.sh) and each must match.
 #
-# The headless runs are the same every time the game is the same. The windowed run plays
-# on the real clock under Xvfb with a video from the simulated network, whose answers come
-# on the wall clock: it is a new run each time, recorded whole (its replay is exact).
-# Needs build/tumble and build-wasm/tumble.js (scripts/setup.sh default; the wasm preset).
+# The headless runs are the same every time the game is the same. The windowed runs play
+# under Xvfb on the wall clock (the simulated network's answers, the real clock, a spell
+# away from the window made with xdotool): each is a new run every time, recorded whole
+# (its replay is exact).
+# Needs build/tumble and build-wasm/tumble.js (scripts/setup.sh default; the wasm preset);
+# the page's run builds the web preset and uses tests/web's puppeteer-core.
 #
 #     scripts/record_pinned.sh              # all of them
 #     scripts/record_pinned.sh first-round  # only the runs named
@@ -63,3 +65,26 @@ wanted window-half-back-video && secrets record window-half-back-video "${window
 # In a window on the real clock (each frame's time as it came), no advert secrets.
 wanted window-real-clock && record window-real-clock "${window[@]}" build/tumble --autoplay \
     --seed 3 --skill 0.5 --rounds 1
+# In a window on the real clock, the player away from it mid-round (the window unmapped
+# for 3 s from frame 400, then given the focus back: scripts/away_from_window.sh). The
+# recording must hold both focus records, and the frame after the return must not have
+# counted the time away (the game paused).
+wanted window-away && record window-away "${window[@]}" scripts/away_from_window.sh build/tumble --autoplay \
+    --seed 4 --skill 0.5 --rounds 1
+! wanted window-away || awk '
+    /^focus [0-9]+ off$/ { off = 1 }
+    /^focus [0-9]+ on$/ { on = 1; back = 1; next }
+    back && /^frame / { back = 0; if ($3 >= 0.1) slow = $3 }
+    END { exit !(off && on && !slow) }' "$out/window-away.rec" ||
+    { echo "record_pinned: the window-away run has no spell away, or did not pause for it; run again" >&2; exit 1; }
+# Recorded in the page in headless Chromium (tests/web/recorded_round.mjs): the notes'
+# round by touch on the page's own clock, on a phone at devicePixelRatio 2, with a spell
+# on another tab between two throws. A new run each time, like the windowed ones.
+if wanted browser-round-touches; then
+    cmake --preset web >/dev/null && cmake --build --preset web >/dev/null
+    [[ -d tests/web/node_modules/puppeteer-core ]] ||
+        npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+    node tests/web/record_round_page.mjs "$out/browser-round-touches.rec" ||
+        { echo "record_pinned: the page's round could not be recorded" >&2; exit 1; }
+    echo "record_pinned: $out/browser-round-touches.rec ($(grep -c '^frame ' "$out/browser-round-touches.rec") frames)"
+fi

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "advert_world.h"
-#include "engine/ads/ad_deployment.h"
+#include "engine/ads/sim_network.h"
 
 namespace tumble {
 namespace {
@@ -126,7 +126,7 @@ TEST_F(Advert, InitialisationCarriesTheConfigurationInOrderAndTheSecretsFromTheE
     const ads::Sdk_Config& c = sdk->configs[0];
     EXPECT_EQ(c.order, (std::vector<std::string>{"media_id", "media_name", "media_key", "debug_log",
                                                  "media_version", "channel", "client_id"}));
-    ads::Ad_Deployment d = ads::read_ad_deployment(TUMBLE_ASSET_DIR);
+    ads::Ad_Deployment d = read_deployment(TUMBLE_ASSET_DIR).advert;
     EXPECT_EQ(c.media_id, d.media_id);
     EXPECT_EQ(c.media_name, "Orlavind");
     EXPECT_EQ(c.media_key.reveal(), test_media_key);
@@ -238,6 +238,7 @@ TEST_F(Advert, ARefusedNetworkIsSaidOnceAndEveryRoundsOfferSaysNoVideo) {
             unsetenv("TUMBLE_AD_MEDIA_KEY");
             unsetenv("TUMBLE_AD_CLIENT_ID");
         }
+        deploy_as_shipped(world);  // the run starts with the environment as it is now
         log::Capture lines;
         for (int round = 0; round < 2; ++round) {
             // Every round is a new scene.
@@ -263,7 +264,7 @@ TEST_F(Advert, ARefusedNetworkIsSaidOnceAndEveryRoundsOfferSaysNoVideo) {
 TEST_F(Advert, TheRequestNamesThePlacementAndTheReward) {
     start_loading();
     const ads::Reward_Video_Request& r = sdk->last_ad().request;
-    ads::Ad_Deployment d = ads::read_ad_deployment(TUMBLE_ASSET_DIR);
+    ads::Ad_Deployment d = read_deployment(TUMBLE_ASSET_DIR).advert;
     EXPECT_EQ(r.order,
               (std::vector<std::string>{"space_id", "extra", "reward_name", "reward_count"}));
     EXPECT_EQ(r.space_id, d.space_id);

@@ -57,6 +57,7 @@ struct Round_End_To_End : ::testing::Test {
     void SetUp() override {
         register_game_components();
         register_scene_folders(world, TUMBLE_ASSET_DIR);
+        deploy_as_shipped(world);
         world.load_scene_now("0");
         player = world.find_single<Player_Ctrl>().get();
         manager = world.find_single<Super_Manager>().get();
@@ -241,6 +242,7 @@ TEST_F(Round_End_To_End, AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineR
 TEST_F(Round_End_To_End, TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd) {
     Secret_Environment secrets;
     log::Capture log_lines;  // the advert controller's debug lines
+    deploy_as_shipped(world);
     ads::Network_Behaviour quick = *ads::network_profile("good");
     quick.init_delay = 0.01;
     quick.load_delay_min = quick.load_delay_max = 0.01;

@@ -1,6 +1,7 @@
 // The page around the game: downloads it with a loading bar, reads the saved progress
 // from IndexedDB before the first frame, makes sure one tab plays at a time, fetches the
-// advert secrets from the host, and starts the program (tumble.js / tumble.wasm).
+// advert secrets from the host, and starts the program (tumble.js / tumble.wasm). With
+// ?record in the address the run is recorded (docs/recording.md) and handed out at the end.
 'use strict';
 
 (function () {
@@ -151,6 +152,28 @@
     }
   }
 
+  // Recording a run ----------------------------------------------------------------------------
+  // ?record: the program writes the run into a file in the page's memory, from the first
+  // frame. tumbleRecording() ends the run there and returns the recording's text (a
+  // replay on the desktop plays it again exactly); tumbleSaveRecording() saves it as a
+  // file. Without ?record both hand out nothing and nothing is recorded.
+  const query = new URLSearchParams(location.search);
+  const recordingFile = '/tumble-run.rec';
+  self.tumbleRecording = () =>
+    (self.Module && Module._tumble_end_recording ? UTF8ToString(Module._tumble_end_recording()) : '');
+  self.tumbleSaveRecording = () => {
+    const text = tumbleRecording();
+    if (!text) return false;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    link.download = 'tumble-run.rec';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    return true;
+  };
+
   // Starting ---------------------------------------------------------------------------------
   let started = false;
   async function start() {
@@ -169,7 +192,7 @@
         canvas: $('screen'),
         wasmBinary: wasm,
         getPreloadedPackage: () => data,
-        arguments: new URLSearchParams(location.search).getAll('arg'),
+        arguments: [...query.getAll('arg'), ...(query.has('record') ? ['--record', recordingFile] : [])],
         preRun: [() => Object.assign(ENV, env)],
         print: (t) => console.log(t),
         printErr: (t) => (/^tumble error:/.test(t) ? console.error(t) : console.log(t)),
@@ -183,7 +206,7 @@
           };
           requestAnimationFrame(firstFrame);
           // ?hold: no frame runs until the caller steps them (tests, frame by frame).
-          if (new URLSearchParams(location.search).has('hold')) Module._tumble_hold(1);
+          if (query.has('hold')) Module._tumble_hold(1);
         },
       };
       const script = document.createElement('script');

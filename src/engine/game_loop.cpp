@@ -24,12 +24,8 @@ bool Game_Loop::step() {
     if (over_) return false;
     if (options_.frames != 0 && frames_run_ >= options_.frames) return end_run();
     if (!platform_.poll_events(world_)) return end_run();
-    const bool focused = platform_.focused();
-    if (focused != was_focused_) {
-        world_.services().set_muted(!focused);
-        was_focused_ = focused;
-        if (options_.on_focus_change) options_.on_focus_change(world_, focused);
-    }
+    note_focus();
+    const bool focused = was_focused_;
     const bool clocked = !options_.fixed_frame_time && !options_.frame_time_of;
     if (!focused && clocked) {
         // Paused: the clock restarts on return, so no frame time piles up.
@@ -51,6 +47,21 @@ bool Game_Loop::step() {
     platform_.present(world_);
     if (options_.keep_running && !options_.keep_running(world_)) return end_run();
     return true;
+}
+
+bool Game_Loop::note_focus() {
+    const bool focused = platform_.focused();
+    if (focused == was_focused_) return false;
+    world_.services().set_muted(!focused);
+    was_focused_ = focused;
+    if (options_.on_focus_change) options_.on_focus_change(world_, focused);
+    return true;
+}
+
+void Game_Loop::notice_focus() {
+    // No paused step kept the clock while away (a hidden page runs none): on return it
+    // restarts now, so the first frame back lasts until the next step, not the time away.
+    if (note_focus() && was_focused_) last_ = platform_.now();
 }
 
 int Game_Loop::finish() {

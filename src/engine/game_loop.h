@@ -38,9 +38,9 @@ struct Loop_Options {
 // loop (run_game_loop; the window backend paces it in present), a browser page calls it
 // once per display frame and must never be blocked. Every backend gets the same frame:
 //   1. the platform's events go into the world's input queue (false: the player quit);
-//   2. focus: on losing it the world is muted and, on the real clock, paused: the step
-//      presents and runs no frame, and the clock restarts on return so the time away
-//      never reaches the game; on regaining it, unmuted;
+//   2. focus (notice_focus): on losing it the world is muted and, on the real clock,
+//      paused: the step presents and runs no frame, and the clock restarts on return so
+//      the time away never reaches the game; on regaining it, unmuted;
 //   3. the frame's time: the replayed or fixed one, else the clock's since the last frame,
 //      clamped to max_frame_time;
 //   4. before_frame, World::run_frame (the phases of frame.h; drawing is its step 8),
@@ -58,8 +58,12 @@ class Game_Loop {
     Game_Loop& operator=(const Game_Loop&) = delete;
     bool step();
     int finish();
+    // Step 2 alone, between frames: a page runs no step while it is hidden, so it calls
+    // this when it is hidden or shown (on return the clock restarts then).
+    void notice_focus();
 
   private:
+    bool note_focus();  // step 2; true when the focus changed
     bool end_run() {
         over_ = true;
         return false;

@@ -6,9 +6,11 @@
 
 #include "engine/ads/ad_sdk.h"
 #include "engine/component_types.h"
+#include "engine/deployment.h"
 #include "engine/headless_services.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/result.h"
 #include "engine/scene_error.h"
 #include "engine/ui.h"
 #include "engine/world_internal.h"
@@ -36,6 +38,15 @@ World::~World() {
 void World::set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk) {
     ad_sdk_ = std::move(sdk);
     ad_init_refused_ = false;
+}
+
+const Deployment& World::deployment() const {
+    static const Deployment none;
+    return deployment_ ? *deployment_ : none;
+}
+
+void World::set_deployment(std::shared_ptr<const Deployment> deployment) {
+    deployment_ = std::move(deployment);
 }
 
 World::Object_Data* World::data(Object_Id id) {
@@ -219,14 +230,26 @@ void World::disable_tree(Object_Id root) {
     }
 }
 
+void World::count_step_up(std::size_t& steps) const {
+    // A walk up from a node meets each node at most once; one that goes on longer is
+    // going round a loop of parents, which set_parent never makes.
+    if (++steps > objects_.size())
+        fail_invariant("a node's parents form a loop (it is its own ancestor)");
+}
+
 bool World::being_destroyed(Object_Id id) const {
-    for (auto* d = data(id); d; d = data(d->parent))
+    std::size_t steps = 0;
+    for (auto* d = data(id); d; d = data(d->parent)) {
+        count_step_up(steps);
         if (d->destroying) return true;
+    }
     return false;
 }
 
 bool World::active_in_hierarchy(Object_Id id) const {
+    std::size_t steps = 0;
     for (auto* d = data(id); d; d = data(d->parent)) {
+        count_step_up(steps);
         if (!d->active_self || d->is_template) return false;
     }
     return data(id) != nullptr;
@@ -244,14 +267,15 @@ void World::set_active(Object_Id id, bool active) {
 
 // Transforms -------------------------------------------------------------------------
 
-Matrix World::world_matrix(Object_Id id) const {
+Matrix World::world_matrix(Object_Id id, std::size_t steps) const {
     auto* d = data(id);
     if (!d) return Matrix(1);
     if (d->world_known) return d->world;
+    count_step_up(steps);
     Matrix local = glm::translate(Matrix(1), d->local_position) *
                    glm::mat4_cast(d->local_rotation) * glm::scale(Matrix(1), d->local_scale);
     // The parent's first: a node is only ever known while every node above it is.
-    d->world = data(d->parent) ? world_matrix(d->parent) * local : local;
+    d->world = data(d->parent) ? world_matrix(d->parent, steps) * local : local;
     d->world_known = true;
     return d->world;
 }
@@ -272,20 +296,22 @@ Vector divide_by_scale(Vector v, Vector scale) {
 }
 }  // namespace
 
-Vector World::local_point_under(Object_Id parent, Vector p) const {
+Vector World::local_point_under(Object_Id parent, Vector p, std::size_t steps) const {
     // Undone one level at a time from the root down (T R S each), never through a
     // matrix inverse that a zero scale would make infinite.
     const Object_Data* d = data(parent);
     if (!d) return p;
-    p = local_point_under(d->parent, p);
+    count_step_up(steps);
+    p = local_point_under(d->parent, p, steps);
     return divide_by_scale(glm::inverse(d->local_rotation) * (p - d->local_position),
                            d->local_scale);
 }
 
-Rotation World::world_rotation(Object_Id id) const {
+Rotation World::world_rotation(Object_Id id, std::size_t steps) const {
     auto* d = data(id);
     if (!d) return identity_rotation;
-    if (data(d->parent)) return world_rotation(d->parent) * d->local_rotation;
+    count_step_up(steps);
+    if (data(d->parent)) return world_rotation(d->parent, steps) * d->local_rotation;
     return d->local_rotation;
 }
 

@@ -23,6 +23,7 @@ namespace tumble {
 
 class Collider;
 class Rigid_Body;
+struct Deployment;
 namespace ads {
 class Ad_Sdk;
 }
@@ -131,6 +132,11 @@ class World {
     // learned once, not again every round.
     bool ad_initialisation_refused() const { return ad_init_refused_; }
     void note_ad_initialisation_refused() { ad_init_refused_ = true; }
+    // What this release is set up with (the advert's settings, the video page), read
+    // once at start by the program (engine/deployment.h); nothing in a world that none
+    // was given to.
+    const Deployment& deployment() const;
+    void set_deployment(std::shared_ptr<const Deployment> deployment);
     Scheduler& scheduler() { return scheduler_; }
 
     void set_target_frame_rate(int fps) { time_.target_frame_rate = fps; }
@@ -153,12 +159,13 @@ class World {
     // unless it is moved out from under the destroyed ancestor first.
     bool being_destroyed(Object_Id id) const;
     void set_parent(Object_Id child, Object_Id parent, bool keep_world);
-    Matrix world_matrix(Object_Id id) const;
+    // `steps` in the walks up the parents: how far the walk has come (count_step_up).
+    Matrix world_matrix(Object_Id id, std::size_t steps = 0) const;
     // The local position under `parent` (none: the world) that puts a child at the world
     // point p. An axis on which the parent's chain is scaled to nothing counts as scale 1
     // there: the placement stays finite, and is right again once the parent grows back.
-    Vector local_point_under(Object_Id parent, Vector p) const;
-    Rotation world_rotation(Object_Id id) const;
+    Vector local_point_under(Object_Id parent, Vector p, std::size_t steps = 0) const;
+    Rotation world_rotation(Object_Id id, std::size_t steps = 0) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;
 
@@ -179,6 +186,8 @@ class World {
     void create_and_enable(Object_Id root);
     void create_and_enable_component(Component_Id id);
     void disable_tree(Object_Id root);
+    // One more step of a walk up the parents; aborts when the walk has gone round a loop.
+    void count_step_up(std::size_t& steps) const;
     void destroy_now(Object_Id id);
     void destroy_component_now(Component_Id id);
     void run_starts();
@@ -236,6 +245,7 @@ class World {
     // After the queue: destroyed first, so its threads stop before the queue goes.
     std::unique_ptr<ads::Ad_Sdk> ad_sdk_;
     bool ad_init_refused_ = false;
+    std::shared_ptr<const Deployment> deployment_;
 
     friend class Node;
     friend class Obj;

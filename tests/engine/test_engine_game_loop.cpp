@@ -1,6 +1,6 @@
 // The game loop on the real clock: a window that loses focus (a phone sent to the
-// background) pauses the world and mutes it, and coming back does not step the whole
-// time away in one frame.
+// background) or a page hidden between steps pauses the world and mutes it, and coming
+// back does not step the whole time away in one frame.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -44,8 +44,10 @@ class Scripted_Platform : public Platform {
     std::vector<bool> muted_while_away;  // the mute state at each poll while away
     int renders = 0;
 
-  private:
-  public:
+    // Between polls, as a page hidden and shown again sees it: no step runs meanwhile.
+    void set_focus_now(bool focused) { focused_ = focused; }
+    void wait(double seconds) { clock_ += seconds; }
+
     int polls_left = -1;  // when it reaches 0, the player quits; -1: never
 
   private:
@@ -82,6 +84,31 @@ TEST(Game_Loop, LosingFocusPausesAndMutesTheWorldAndTheReturnStepsOneFrame) {
     ASSERT_EQ(platform.frame_times.size(), 14u);
     EXPECT_NEAR(platform.frame_times[12], 0.02, 1e-6);
     EXPECT_NEAR(platform.frame_times[13], 0.02, 1e-6);
+}
+
+TEST(Game_Loop, APageHiddenBetweenStepsIsPausedAndMutedAndItsFirstFrameBackIsShort) {
+    // A hidden page runs no step at all; it tells the loop when it is hidden and shown.
+    World world(1);
+    world.set_services(std::make_unique<Headless_Services>());
+    Scripted_Platform platform(0.02, {});
+    Loop_Options options;
+    std::vector<bool> noted;
+    options.on_focus_change = [&](World&, bool focused) { noted.push_back(focused); };
+    Game_Loop loop(world, platform, options);
+    ASSERT_TRUE(loop.step());
+    platform.set_focus_now(false);
+    loop.notice_focus();
+    EXPECT_TRUE(world.services().muted());
+    platform.wait(5);
+    platform.set_focus_now(true);
+    loop.notice_focus();
+    EXPECT_FALSE(world.services().muted());
+    ASSERT_TRUE(loop.step());
+    EXPECT_EQ(noted, (std::vector<bool>{false, true}));
+    // The first frame back lasts until the step (one clock step), not the clamp.
+    ASSERT_EQ(platform.frame_times.size(), 2u);
+    EXPECT_NEAR(platform.frame_times[1], 0.02, 1e-6);
+    EXPECT_NEAR(world.time().since_start, 2 * 0.02, 1e-6);
 }
 
 TEST(Game_Loop, AFrameNeverCountsMoreThanTheClamp) {

@@ -108,10 +108,12 @@ export async function shot(page, name) {
 }
 
 // The game's command line in the page's address (?arg=...).
-// held: no frame runs until the test steps them.
-export function gameUrl(base, args = [], { held = false } = {}) {
+// held: no frame runs until the test steps them; record: the run is recorded
+// (tumbleRecording() hands it out).
+export function gameUrl(base, args = [], { held = false, record = false } = {}) {
   const q = new URLSearchParams();
   if (held) q.append('hold', '');
+  if (record) q.append('record', '');
   for (const a of args) q.append('arg', String(a));
   const s = q.toString();
   return base + (s ? '?' + s : '');
@@ -178,6 +180,33 @@ export async function playTouchScript(page, events, frames) {
   }
   const done = await frameCount(page);
   if (frames > done) await step(page, frames - done);
+}
+
+// Plays a touch script on the page's own clock, as a player would (the page not held):
+// each event goes once the game's time has reached its frame at 60 frames a second, and
+// the call returns once the game's time has reached `seconds`. `meanwhile` runs once the
+// game's time has reached its `at` seconds (between two events).
+export async function playTouchScriptOnTheClock(page, events, seconds, meanwhile = null) {
+  page.tumbleTouchScreen ??= new Touch_Screen(page);
+  const screen = page.tumbleTouchScreen;
+  const reached = (s) => page.waitForFunction((t) => Module._tumble_seconds() >= t,
+                                              { polling: 'raf', timeout: 120000 }, s);
+  let pending = meanwhile;
+  for (const e of events) {
+    const at = (e.frame - 1) / 60;
+    if (pending && pending.at <= at) {
+      await reached(pending.at);
+      await pending.run();
+      pending = null;
+    }
+    await reached(at);
+    await screen.send(e.phase, e.x, e.y, e.finger);
+  }
+  if (pending) {
+    await reached(pending.at);
+    await pending.run();
+  }
+  await reached(seconds);
 }
 
 // What the page's IndexedDB holds (opened from the page, as another reader would).

@@ -221,6 +221,7 @@ EM_BOOL Web_Platform::on_visibility(int, const EmscriptenVisibilityChangeEvent* 
             self->mouse_held_ = false;
         }
     }
+    if (self->on_visibility_change) self->on_visibility_change();
     return EM_FALSE;
 }
 

@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ class Web_Platform : public Platform {
     std::filesystem::path data_folder() const override { return "indexeddb:tumble"; }
 
     bool context_lost() const { return lost_; }
+    // Called when the page is hidden or shown. No frame runs while it is hidden, so the
+    // program notes the change at once (Game_Loop::notice_focus).
+    std::function<void()> on_visibility_change;
 
   private:
     static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* self);
