@@ -127,9 +127,8 @@ TEST_F(Record_Replay, AWindowRunOnTheRealClockReplaysHeadlessExactly) {
     loop.frames = 200;
     std::string text = record(std::move(platform), loop);
 
-    Recording_Error e;
-    auto rec = parse_recording(text, e);
-    ASSERT_TRUE(rec) << "line " << e.line << ": " << e.message;
+    auto rec = parse_recording(text);
+    ASSERT_TRUE(rec) << rec.error().text();
     // The run is what the test means it to be: real frame times, a spell away from the
     // window, throws, and the stored settings at the start.
     std::set<float> times;
@@ -223,9 +222,8 @@ TEST_F(Record_Replay, AChangedRecordingIsCaughtAtTheCheckWhereTheRunDiffers) {
 // the placement of every node is checked too, and the replay says it parted there.
 TEST_F(Record_Replay, EverySecondOfPlayIsCheckedAndARunThatPartsIsCaughtWithinIt) {
     const std::string text = record_headless(400);
-    Recording_Error e;
-    auto rec = parse_recording(text, e);
-    ASSERT_TRUE(rec) << "line " << e.line << ": " << e.message;
+    auto rec = parse_recording(text);
+    ASSERT_TRUE(rec) << rec.error().text();
     std::vector<std::int64_t> frames;
     for (auto& p : rec->placements) frames.push_back(p.frame);
     EXPECT_EQ(frames, (std::vector<std::int64_t>{60, 120, 180, 240, 300, 360}));

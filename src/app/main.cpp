@@ -66,12 +66,9 @@ int main(int argc, char** argv) {
 
     std::optional<Replayer> replay;
     if (!options.replay.empty()) {
-        Recording_Error e;
-        auto recording = read_recording(options.replay, e);
+        auto recording = read_recording(options.replay);
         if (!recording) {
-            std::cerr << "tumble: the recording " << options.replay.string();
-            if (e.line > 0) std::cerr << ", line " << e.line;
-            std::cerr << ": " << e.message << "\n";
+            std::cerr << "tumble: the recording " << recording.error().text() << "\n";
             return 2;
         }
         options.seed = recording->seed;

@@ -134,12 +134,10 @@ class Line_Reader {
         while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t') ++i_;
         return s_.substr(start, i_ - start);
     }
-    std::optional<std::string> text(std::string& problem) {
+    Result<std::string, Recording_Error> text() {
         skip();
-        if (i_ >= s_.size() || s_[i_] != '"') {
-            problem = "expected a quoted text";
-            return std::nullopt;
-        }
+        if (i_ >= s_.size() || s_[i_] != '"')
+            return problem(Recording_Error::bad_text, "", "expected a quoted text");
         std::string out;
         for (++i_; i_ < s_.size(); ++i_) {
             char c = s_[i_];
@@ -148,10 +146,9 @@ class Line_Reader {
                 if (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t') break;
                 return out;
             }
-            if (out.size() >= max_text) {
-                problem = "a text longer than " + std::to_string(max_text) + " bytes";
-                return std::nullopt;
-            }
+            if (out.size() >= max_text)
+                return problem(Recording_Error::bad_text, "",
+                               "a text longer than " + std::to_string(max_text) + " bytes");
             if (static_cast<unsigned char>(c) < 0x20) break;
             if (c != '\\') {
                 out += c;
@@ -174,8 +171,7 @@ class Line_Reader {
             } else
                 break;
         }
-        problem = "a quoted text is not closed properly";
-        return std::nullopt;
+        return problem(Recording_Error::bad_text, "", "a quoted text is not closed properly");
     }
 
   private:
@@ -203,7 +199,8 @@ bool parse_number(std::optional<std::string_view> w, T& out) {
 
 // Reading -------------------------------------------------------------------------------
 
-std::optional<Recording> parse_recording(std::string_view text, Recording_Error& error) {
+Result<Recording, Recording_Error> parse_recording(std::string_view text) {
+    using E = Recording_Error;
     Recording rec;
     int line_number = 0;
     bool has_seed = false, has_scene = false, ended = false;
@@ -218,72 +215,80 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         ++line_number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        auto fail = [&](std::string message) {
-            error = {line_number, std::move(message)};
-            return std::nullopt;
+        auto fail = [&](E kind, std::string message) {
+            return problem(kind, "line " + std::to_string(line_number), std::move(message));
+        };
+        auto failed = [&](Problem<E> p) {
+            p.where = "line " + std::to_string(line_number);
+            return p;
         };
 
         Line_Reader r(line);
         if (line_number == 1) {
             auto m = r.word();
             int version = 0;
-            if (!m || *m != magic) return fail("this is not a tumble recording");
+            if (!m || *m != magic)
+                return fail(E::not_a_recording, "this is not a tumble recording");
             if (!parse_number(r.word(), version) || !r.at_end())
-                return fail("the first line must be \"tumble-recording VERSION\"");
+                return fail(E::not_a_recording,
+                            "the first line must be \"tumble-recording VERSION\"");
             if (version < oldest_recording_version || version > recording_version)
-                return fail("this recording is of version " + std::to_string(version) +
-                            "; this game reads versions " +
-                            std::to_string(oldest_recording_version) + " to " +
-                            std::to_string(recording_version));
+                return fail(E::unknown_version, "this recording is of version " +
+                                                    std::to_string(version) +
+                                                    "; this game reads versions " +
+                                                    std::to_string(oldest_recording_version) +
+                                                    " to " + std::to_string(recording_version));
             continue;
         }
         if (r.at_end() || line.front() == '#') continue;
-        if (ended) return fail("nothing may follow the end line");
+        if (ended) return fail(E::out_of_order, "nothing may follow the end line");
         std::string what(r.word().value_or("\"\""));
-        std::string problem;
 
         // The frame number of an event, focus, check or stored line.
         auto frame_of = [&](std::int64_t& f) { return parse_number(r.word(), f); };
         bool started = !rec.frames.empty();
         if (what == "seed" || what == "scene" || what == "screen" || what == "setting" ||
             what == "adverts") {
-            if (started) return fail("\"" + what + "\" must come before the first frame");
+            if (started)
+                return fail(E::out_of_order, "\"" + what + "\" must come before the first frame");
             if (what == "seed") {
                 if (!parse_number(r.word(), rec.seed))
-                    return fail("the seed must be a whole number");
+                    return fail(E::bad_value, "the seed must be a whole number");
                 has_seed = true;
             } else if (what == "scene") {
-                auto s = r.text(problem);
-                if (!s) return fail(problem);
-                if (s->empty()) return fail("the scene's name is empty");
+                auto s = r.text();
+                if (!s) return failed(s.error());
+                if (s->empty()) return fail(E::bad_value, "the scene's name is empty");
                 rec.scene = *s;
                 has_scene = true;
             } else if (what == "adverts") {
-                auto s = r.text(problem);
-                if (!s) return fail(problem);
+                auto s = r.text();
+                if (!s) return failed(s.error());
                 rec.advert_network = *s;
             } else if (what == "screen") {
                 if (!parse_number(r.word(), rec.screen_width) ||
                     !parse_number(r.word(), rec.screen_height) || rec.screen_width < 1 ||
                     rec.screen_height < 1 || rec.screen_width > max_screen ||
                     rec.screen_height > max_screen)
-                    return fail("the screen must be two whole numbers of pixels from 1 to " +
-                                std::to_string(max_screen));
+                    return fail(E::bad_value,
+                                "the screen must be two whole numbers of pixels from 1 to " +
+                                    std::to_string(max_screen));
             } else {
-                auto k = r.text(problem);
-                if (!k) return fail(problem);
-                auto v = r.text(problem);
-                if (!v) return fail(problem);
+                auto k = r.text();
+                if (!k) return failed(k.error());
+                auto v = r.text();
+                if (!v) return failed(v.error());
                 rec.settings.emplace_back(std::move(*k), std::move(*v));
             }
         } else if (what == "event" || what == "focus") {
             std::int64_t f = 0;
             if (!frame_of(f) || f != frame_count() + 1)
-                return fail("\"" + what + "\" must name the frame that follows, " +
-                            std::to_string(frame_count() + 1));
+                return fail(E::out_of_order, "\"" + what + "\" must name the frame that follows, " +
+                                                 std::to_string(frame_count() + 1));
             if (what == "focus") {
                 auto w = r.word();
-                if (!w || (*w != "on" && *w != "off")) return fail("focus is \"on\" or \"off\"");
+                if (!w || (*w != "on" && *w != "off"))
+                    return fail(E::bad_value, "focus is \"on\" or \"off\"");
                 pending.focus = *w == "on";
             } else {
                 Input_Event e{K::finger_down};
@@ -291,31 +296,33 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                 bool known = false;
                 for (auto& k : kind_names)
                     if (name && *name == k.name) e.kind = k.kind, known = true;
-                if (!known) return fail("an unknown kind of event");
+                if (!known) return fail(E::bad_value, "an unknown kind of event");
                 if (e.kind == K::resize) {
                     if (!parse_number(r.word(), e.width) || !parse_number(r.word(), e.height) ||
                         e.width < 1 || e.height < 1 || e.width > max_screen ||
                         e.height > max_screen)
-                        return fail("a resize needs a width and a height from 1 to " +
-                                    std::to_string(max_screen));
+                        return fail(E::bad_value, "a resize needs a width and a height from 1 to " +
+                                                      std::to_string(max_screen));
                 } else {
                     if (!parse_number(r.word(), e.finger) || e.finger < -1 || e.finger > 255)
-                        return fail("the finger must be a whole number from -1 to 255");
+                        return fail(E::bad_value,
+                                    "the finger must be a whole number from -1 to 255");
                     if (!parse_number(r.word(), e.position.x) ||
                         !parse_number(r.word(), e.position.y) ||
                         std::abs(e.position.x) > max_coordinate ||
                         std::abs(e.position.y) > max_coordinate)
-                        return fail("an event's x and y must be numbers of pixels");
+                        return fail(E::bad_value, "an event's x and y must be numbers of pixels");
                 }
                 pending.events.push_back(e);
             }
         } else if (what == "advert" || what == "video") {
             std::int64_t f = 0;
             if (!frame_of(f) || f != frame_count() + 1)
-                return fail("\"" + what + "\" must name the frame that follows, " +
-                            std::to_string(frame_count() + 1));
+                return fail(E::out_of_order, "\"" + what + "\" must name the frame that follows, " +
+                                                 std::to_string(frame_count() + 1));
             if (!rec.advert_network)
-                return fail("\"" + what + "\" needs an \"adverts\" line before the first frame");
+                return fail(E::out_of_order,
+                            "\"" + what + "\" needs an \"adverts\" line before the first frame");
             if (what == "video") {
                 Recorded_Video v;
                 auto error_at = [&] {
@@ -329,9 +336,9 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                 if (!parse_number(r.word(), v.ad) || v.ad < 1 ||
                     !parse_number(r.word(), v.seconds) || v.seconds < 0 ||
                     !parse_number(r.word(), v.skip_after) || !error_at())
-                    return fail(
-                        "a video needs its advert, its seconds, when it can be skipped "
-                        "and when it fails (or none)");
+                    return fail(E::bad_value,
+                                "a video needs its advert, its seconds, when it can be skipped "
+                                "and when it fails (or none)");
                 rec.videos.push_back(v);
             } else {
                 Advert_Event e;
@@ -346,8 +353,8 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                     if (ok && e.kind == A::upload_error) {
                         ok = parse_number(r.word(), e.code);
                         if (ok) {
-                            auto m = r.text(problem);
-                            ok = m.has_value();
+                            auto m = r.text();
+                            ok = m.ok();
                             if (ok) e.message = *m;
                         }
                     }
@@ -363,8 +370,8 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                             if (auto w = peek.word(); w && *w == "none") {
                                 r.word();
                             } else {
-                                auto m = r.text(problem);
-                                ok = m.has_value();
+                                auto m = r.text();
+                                ok = m.ok();
                                 if (ok) e.message = *m;
                             }
                         }
@@ -373,93 +380,90 @@ std::optional<Recording> parse_recording(std::string_view text, Recording_Error&
                         ok = v && (*v == "yes" || *v == "no");
                         e.verified = v && *v == "yes";
                         std::optional<std::string> n, m;
-                        ok = ok && parse_number(r.word(), e.amount) && (n = r.text(problem)) &&
-                             parse_number(r.word(), e.code) && (m = r.text(problem));
+                        auto text = [&]() -> std::optional<std::string> {
+                            auto t = r.text();
+                            if (!t) return std::nullopt;
+                            return std::move(*t);
+                        };
+                        ok = ok && parse_number(r.word(), e.amount) && (n = text()) &&
+                             parse_number(r.word(), e.code) && (m = text());
                         if (ok) e.name = *n, e.message = *m;
                     }
                 } else {
                     ok = false;
                 }
-                if (!ok) return fail("an unknown or incomplete advert answer");
+                if (!ok) return fail(E::bad_value, "an unknown or incomplete advert answer");
                 pending.adverts.push_back(std::move(e));
             }
         } else if (what == "place") {
             Placement_Check c;
             if (!frame_of(c.frame) || c.frame != frame_count() || c.frame < 1)
-                return fail("a placement check must name the frame just recorded");
+                return fail(E::out_of_order, "a placement check must name the frame just recorded");
             auto h = r.word();
             if (!h || h->size() != 16 ||
                 portable::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
-                return fail("a placement check's hash must be 16 hexadecimal digits");
+                return fail(E::bad_value, "a placement check's hash must be 16 hexadecimal digits");
             rec.placements.push_back(c);
         } else if (what == "frame") {
             std::int64_t f = 0;
             if (!frame_of(f) || f != frame_count() + 1)
-                return fail("frames must be numbered 1, 2, 3 ... without gaps; expected " +
-                            std::to_string(frame_count() + 1));
-            if (f > max_frames) return fail("too many frames");
+                return fail(E::out_of_order,
+                            "frames must be numbered 1, 2, 3 ... without gaps; expected " +
+                                std::to_string(frame_count() + 1));
+            if (f > max_frames) return fail(E::bad_value, "too many frames");
             if (!parse_number(r.word(), pending.time) || pending.time < 0 || pending.time > 1)
-                return fail("a frame's time must be seconds from 0 to 1");
+                return fail(E::bad_value, "a frame's time must be seconds from 0 to 1");
             rec.frames.push_back(std::move(pending));
             pending = {};
         } else if (what == "check") {
             Run_Check c;
             if (!frame_of(c.frame) || c.frame != frame_count() || c.frame < 1)
-                return fail("a check must name the frame just recorded");
+                return fail(E::out_of_order, "a check must name the frame just recorded");
             auto h = r.word();
             if (!h || h->size() != 16 ||
                 portable::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
-                return fail("a check's hash must be 16 hexadecimal digits");
+                return fail(E::bad_value, "a check's hash must be 16 hexadecimal digits");
             rec.checks.push_back(std::move(c));
         } else if (what == "stored") {
             std::int64_t f = 0;
             if (!frame_of(f) || rec.checks.empty() || rec.checks.back().frame != f)
-                return fail("a stored value must follow the check of its frame");
-            auto k = r.text(problem);
-            if (!k) return fail(problem);
-            auto v = r.text(problem);
-            if (!v) return fail(problem);
+                return fail(E::out_of_order, "a stored value must follow the check of its frame");
+            auto k = r.text();
+            if (!k) return failed(k.error());
+            auto v = r.text();
+            if (!v) return failed(v.error());
             rec.checks.back().stored.emplace_back(std::move(*k), std::move(*v));
         } else if (what == "end") {
             if (!frame_of(end_frame) || end_frame != frame_count())
-                return fail("the end must name the last frame, " + std::to_string(frame_count()));
+                return fail(E::out_of_order,
+                            "the end must name the last frame, " + std::to_string(frame_count()));
             ended = true;
         } else {
-            return fail("unknown record \"" + what + "\"");
+            return fail(E::unknown_record, "unknown record \"" + what + "\"");
         }
-        if (!r.at_end()) return fail("unexpected words at the end of the line");
+        if (!r.at_end()) return fail(E::extra_words, "unexpected words at the end of the line");
     }
-    if (line_number == 0) {
-        error = {0, "the recording is empty"};
-        return std::nullopt;
-    }
-    if (!has_seed || !has_scene) {
-        error = {0, "the recording has no seed or no scene"};
-        return std::nullopt;
-    }
+    if (line_number == 0) return problem(E::empty, "", "the recording is empty");
+    if (!has_seed || !has_scene)
+        return problem(E::incomplete, "", "the recording has no seed or no scene");
     // Events after the last frame (the poll that found the window closing) reached no
     // frame: they are no part of the run.
-    if (rec.frames.empty()) {
-        error = {0, "the recording has no frames"};
-        return std::nullopt;
-    }
+    if (rec.frames.empty()) return problem(E::incomplete, "", "the recording has no frames");
     rec.complete = ended;
     return rec;
 }
 
-std::optional<Recording> read_recording(const std::filesystem::path& file, Recording_Error& error) {
+Result<Recording, Recording_Error> read_recording(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = {0, "cannot be read"};
-        return std::nullopt;
-    }
+    if (!in) return problem(Recording_Error::unreadable, file.string(), "cannot be read");
     std::stringstream text;
     text << in.rdbuf();
-    if (in.bad()) {
-        error = {0, "cannot be read"};
-        return std::nullopt;
-    }
-    return parse_recording(text.str(), error);
+    if (in.bad()) return problem(Recording_Error::unreadable, file.string(), "cannot be read");
+    auto rec = parse_recording(text.str());
+    if (rec) return rec;
+    Problem<Recording_Error> p = rec.error();
+    p.where = p.where.empty() ? file.string() : file.string() + ", " + p.where;
+    return p;
 }
 
 // Checks --------------------------------------------------------------------------------

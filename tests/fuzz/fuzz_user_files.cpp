@@ -81,10 +81,11 @@ void secrets_file(std::string_view text) {
 }
 
 void recording(std::string_view text) {
-    Recording_Error error;
-    auto rec = parse_recording(text, error);
+    auto rec = parse_recording(text);
     if (!rec) {
-        if (error.message.empty()) wrong("a refused recording says nothing");
+        if (rec.error().message.empty()) wrong("a refused recording says nothing");
+        if (!rec.error().where.empty() && rec.error().where.rfind("line ", 0) != 0)
+            wrong("a refused recording's problem stands nowhere but on a line");
         return;
     }
     for (std::size_t i = 0; i < rec->checks.size(); ++i) {
