@@ -128,12 +128,11 @@ std::string read_file(const std::filesystem::path& p) {
 
 // The recorded round, frame by frame.
 std::function<void(World&, std::int64_t)> play_recorded_round(World&) {
-    Touch_Script_Error error;
-    auto script = parse_touch_script(
-        read_file(std::filesystem::path(TUMBLE_DOCS_DIR) / "round-touches.txt"), error);
+    auto script =
+        parse_touch_script(read_file(std::filesystem::path(TUMBLE_DOCS_DIR) / "round-touches.txt"));
     if (!script) {
-        std::fprintf(stderr, "the recorded round cannot be read: line %d: %s\n", error.line,
-                     error.message.c_str());
+        std::fprintf(stderr, "the recorded round cannot be read: %s\n",
+                     script.error().text().c_str());
         std::exit(1);
     }
     auto player = std::make_shared<Touch_Script_Player>(std::move(*script));

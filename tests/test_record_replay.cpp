@@ -32,9 +32,8 @@ std::string read_text(const std::filesystem::path& p) {
 }
 
 Touch_Script round_touches() {
-    Touch_Script_Error e;
-    auto script = parse_touch_script(read_text(TUMBLE_DOCS_DIR "/round-touches.txt"), e);
-    EXPECT_TRUE(script) << e.message;
+    auto script = parse_touch_script(read_text(TUMBLE_DOCS_DIR "/round-touches.txt"));
+    EXPECT_TRUE(script) << script.error().text();
     return script ? *script : Touch_Script{};
 }
 

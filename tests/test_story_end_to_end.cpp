@@ -27,9 +27,8 @@ Touch_Script recorded_round() {
     std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
     std::stringstream s;
     s << in.rdbuf();
-    Touch_Script_Error e;
-    auto script = parse_touch_script(s.str(), e);
-    EXPECT_TRUE(script) << e.message;
+    auto script = parse_touch_script(s.str());
+    EXPECT_TRUE(script) << script.error().text();
     return script ? *script : Touch_Script{};
 }
 

@@ -172,11 +172,9 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << in.rdbuf();
-        Touch_Script_Error e;
-        auto script = parse_touch_script(text.str(), e);
+        auto script = parse_touch_script(text.str(), options.touches.string());
         if (!script) {
-            std::cerr << "tumble: " << options.touches.string() << ":" << e.line << ": "
-                      << e.message << "\n";
+            std::cerr << "tumble: " << script.error().text() << "\n";
             return 2;
         }
         touches.emplace(std::move(*script));
