@@ -572,12 +572,13 @@ int run(int argc, char** argv) {
         SDL_Quit();
         return 0;
     }
-    std::string error;
-    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
-    if (!font) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().text().c_str());
         return 1;
     }
+    auto font = std::move(*opened);
+    std::string error;
     std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
                 height);
     std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s %8s %6s %6s\n", "case", "frames",

@@ -58,8 +58,9 @@ class Render_Test : public ::testing::Test {
         context = SDL_GL_CreateContext(window);
         ASSERT_TRUE(context) << SDL_GetError();
         std::string error;
-        font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
-        ASSERT_TRUE(font) << error;
+        auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+        ASSERT_TRUE(opened) << opened.error().text();
+        font = std::move(*opened);
         renderer = std::make_unique<Gl_Renderer>(*font, "");
         ASSERT_TRUE(renderer->init(error)) << error;
     }

@@ -89,11 +89,12 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
         refresh_rate_ = mode.refresh_rate;
 
     std::string error;
-    font_ = Font::open_game_font(options.font_file, options.asset_dir, error);
-    if (!font_) {
-        log::error(error);
+    auto font = Font::open_game_font(options.font_file, options.asset_dir);
+    if (!font) {
+        log::error(font.error().text());
         return Open_Result::failed;
     }
+    font_ = std::move(*font);
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options.asset_dir);
     if (!renderer_->init(error, options.msaa_samples)) {
         log::error("the renderer could not start: " + error);

@@ -86,11 +86,12 @@ bool Web_Platform::make_context(std::string& error) {
 Open_Result Web_Platform::open(const Window_Options& options) {
     options_ = options;
     std::string error;
-    font_ = Font::open_game_font(options.font_file, options.asset_dir, error);
-    if (!font_) {
-        log::error(error);
+    auto font = Font::open_game_font(options.font_file, options.asset_dir);
+    if (!font) {
+        log::error(font.error().text());
         return Open_Result::failed;
     }
+    font_ = std::move(*font);
     if (!make_context(error)) {
         log::error("the renderer could not start: " + error);
         return Open_Result::failed;
