@@ -79,10 +79,12 @@ void* operator new(std::size_t n, std::align_val_t a) {
     if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+// Not inlined: GCC, seeing free() beside an inlined operator new, takes the pair for a
+// mismatch (-Wmismatched-new-delete) although both are this file's own.
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
@@ -578,7 +580,6 @@ int run(int argc, char** argv) {
         return 1;
     }
     auto font = std::move(*opened);
-    std::string error;
     std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
                 height);
     std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s %8s %6s %6s\n", "case", "frames",
@@ -608,8 +609,9 @@ int run(int argc, char** argv) {
                     ("tumble-render-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
         Gl_Renderer renderer(*font, TUMBLE_ASSET_DIR);
-        if (!renderer.init(error, msaa)) {
-            std::fprintf(stderr, "the renderer could not start: %s\n", error.c_str());
+        if (auto started = renderer.init(msaa); !started) {
+            std::fprintf(stderr, "the renderer could not start: %s\n",
+                         started.error().text().c_str());
             return 1;
         }
         if (only.empty() ? c.name == all_cases().front().name : true)

@@ -45,7 +45,10 @@ struct Offscreen_Gl {
         }
         font = std::move(*opened);
         renderer = std::make_unique<Gl_Renderer>(*font, asset_dir);
-        if (!renderer->init(error)) renderer.reset();
+        if (auto started = renderer->init(); !started) {
+            error = started.error().text();
+            renderer.reset();
+        }
     }
     ~Offscreen_Gl() {
         renderer.reset();

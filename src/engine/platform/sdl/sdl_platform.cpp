@@ -88,7 +88,6 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         refresh_rate_ = mode.refresh_rate;
 
-    std::string error;
     auto font = Font::open_game_font(options.font_file, options.asset_dir);
     if (!font) {
         log::error(font.error().text());
@@ -96,8 +95,8 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
     }
     font_ = std::move(*font);
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options.asset_dir);
-    if (!renderer_->init(error, options.msaa_samples)) {
-        log::error("the renderer could not start: " + error);
+    if (auto started = renderer_->init(options.msaa_samples); !started) {
+        log::error("the renderer could not start: " + started.error().text());
         return Open_Result::failed;
     }
     SDL_GL_GetDrawableSize(window_, &drawable_w_, &drawable_h_);

@@ -241,9 +241,9 @@ int Gl_Renderer::samples_for(std::string_view name) {
     return 4;
 }
 
-bool Gl_Renderer::init(std::string& error, int samples) {
-    if (!lit_.build(lit_vertex, lit_fragment, error)) return false;
-    if (!flat_.build(flat_vertex, flat_fragment, error)) return false;
+Status<Gl_Error> Gl_Renderer::init(int samples) {
+    if (auto lit = lit_.build(lit_vertex, lit_fragment); !lit) return lit;
+    if (auto flat = flat_.build(flat_vertex, flat_fragment); !flat) return flat;
 
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -282,11 +282,10 @@ bool Gl_Renderer::init(std::string& error, int samples) {
         samples = samples_for(name ? reinterpret_cast<const char*>(name) : "");
     }
     samples_ = std::clamp<GLint>(samples, 0, max_samples);
-    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
-        error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
-        return false;
-    }
-    return true;
+    if (GLenum e = glGetError(); e != GL_NO_ERROR)
+        return problem(Gl_Error::set_up_failed, "",
+                       "OpenGL error " + std::to_string(e) + " while setting up the renderer");
+    return Done{};
 }
 
 void Gl_Renderer::ensure_framebuffers(int w, int h) {
