@@ -42,7 +42,7 @@ class Leaving_Window : public Platform {
   public:
     Leaving_Window(std::unique_ptr<Platform> real, int away_at)
         : real_(std::move(real)), away_at_(away_at) {}
-    Open_Result open(const Window_Options& o) override { return real_->open(o); }
+    Status<Open_Error> open(const Window_Options& o) override { return real_->open(o); }
     bool poll_events(World& world) override {
         ++polls_;
         if (polls_ == away_at_) push(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -121,7 +121,8 @@ TEST_F(Record_Replay, AWindowRunOnTheRealClockReplaysHeadlessExactly) {
     Window_Options w;
     w.offscreen_ok = true;
     w.asset_dir = TUMBLE_ASSET_DIR;  // its font
-    ASSERT_EQ(platform->open(w), Open_Result::opened);
+    auto opened = platform->open(w);
+    ASSERT_TRUE(opened) << opened.error().text();
     Loop_Options loop;
     loop.frames = 200;
     std::string text = record(std::move(platform), loop);

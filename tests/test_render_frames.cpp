@@ -462,13 +462,30 @@ TEST_F(Render_Test, MultisamplingAskedForSmoothsEdgesTheChoiceFollowsTheRenderer
     }
 }
 
+// A window that cannot draw the game's texts does not open; the program is told why, to
+// say it, and the window backend itself says nothing.
+TEST(Window_Open, AWindowWithoutItsFontFailsSayingWhich) {
+    auto platform = make_window_platform();
+    ASSERT_TRUE(platform);
+    Window_Options options;
+    options.offscreen_ok = true;
+    options.font_file = "/nonexistent/tumble/font.ttf";
+    log::Capture said;
+    auto opened = platform->open(options);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind, Open_Error::failed);
+    EXPECT_EQ(opened.error().text(), "no font file /nonexistent/tumble/font.ttf");
+    EXPECT_TRUE(said.errors().empty());
+}
+
 TEST(Window_Screenshot, WritesTheDrawnFrameAsPng) {
     auto platform = make_window_platform();
     ASSERT_TRUE(platform);
     Window_Options options;
     options.offscreen_ok = true;
     options.asset_dir = TUMBLE_ASSET_DIR;  // its font
-    ASSERT_EQ(platform->open(options), Open_Result::opened);
+    auto opened = platform->open(options);
+    ASSERT_TRUE(opened) << opened.error().text();
     World world;
     Obj eye = world.create_object("Camera");
     eye.add<Camera>().clear_colour = {1, 0.5f, 0, 1};

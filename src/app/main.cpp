@@ -88,13 +88,15 @@ int main(int argc, char** argv) {
         w.offscreen_ok = !options.screenshot.empty();
         w.msaa_samples = options.msaa;
         w.title = "葫芦小和尚";  // the title bar is player-facing too
-        Open_Result opened = platform ? platform->open(w) : Open_Result::no_display;
-        if (opened == Open_Result::no_display) {
+        auto opened = platform ? platform->open(w)
+                               : problem(Open_Error::no_display, "", "this build has no window");
+        if (!opened && opened.error().kind == Open_Error::no_display) {
             std::cerr << "tumble: no display could be opened; run with --headless, or with "
                          "--screenshot FILE to see a frame\n";
             return 3;
         }
-        if (opened == Open_Result::failed) {
+        if (!opened) {
+            log::error(opened.error().text());
             std::cerr << "tumble: the window could not start\n";
             return 3;
         }

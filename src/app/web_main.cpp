@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     w.asset_dir = web_asset_dir;
     w.font_file = options.font;
     w.msaa_samples = options.msaa;
-    if (game->platform->open(w) != Open_Result::opened) {
+    if (auto opened = game->platform->open(w); !opened) {
+        log::error(opened.error().text());
         std::cerr << "tumble: the page could not start drawing\n";
         return 3;
     }

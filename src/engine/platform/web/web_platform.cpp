@@ -80,18 +80,14 @@ Status<Gl_Error> Web_Platform::make_context() {
     return started;
 }
 
-Open_Result Web_Platform::open(const Window_Options& options) {
+Status<Open_Error> Web_Platform::open(const Window_Options& options) {
     options_ = options;
     auto font = Font::open_game_font(options.font_file, options.asset_dir);
-    if (!font) {
-        log::error(font.error().text());
-        return Open_Result::failed;
-    }
+    if (!font) return problem(Open_Error::failed, "", font.error().text());
     font_ = std::move(*font);
-    if (auto context = make_context(); !context) {
-        log::error("the renderer could not start: " + context.error().text());
-        return Open_Result::failed;
-    }
+    if (auto context = make_context(); !context)
+        return problem(Open_Error::failed, "",
+                       "the renderer could not start: " + context.error().text());
     fit_canvas();
     // Touches and the mouse on the canvas, the size and visibility of the page.
     emscripten_set_touchstart_callback(canvas, this, true, on_touch);
@@ -109,7 +105,7 @@ Open_Result Web_Platform::open(const Window_Options& options) {
     emscripten_set_webglcontextrestored_callback(canvas, this, true, on_context_restored);
     EmscriptenVisibilityChangeEvent v;
     if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) visible_ = !v.hidden;
-    return Open_Result::opened;
+    return Done{};
 }
 
 double Web_Platform::now() const {

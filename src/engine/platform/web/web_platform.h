@@ -29,7 +29,7 @@ class Web_Platform : public Platform {
 
     Web_Platform();
     ~Web_Platform() override;
-    Open_Result open(const Window_Options& options) override;
+    Status<Open_Error> open(const Window_Options& options) override;
     bool poll_events(World& world) override;
     double now() const override;
     void render(World& world) override;
