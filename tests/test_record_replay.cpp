@@ -86,11 +86,11 @@ struct Record_Replay : ::testing::Test {
         world.set_store(std::make_unique<Store>(folder.path / "data"));
         world.store().set_text("total_score", "40");
         register_scene_folders(world, TUMBLE_ASSET_DIR);
-        std::string error;
         auto file = folder.path / "run.rec";
-        auto recorder = Recorder::open(file, world, "0", error);
-        EXPECT_TRUE(recorder) << error;
-        if (!recorder) return "";
+        auto opened = Recorder::open(file, world, "0");
+        EXPECT_TRUE(opened) << opened.error().text();
+        if (!opened) return "";
+        auto recorder = std::move(*opened);
         world.load_scene_now("0");
         Vector sound = world.find_object("Round/UI/Sound_Btn").node().position();
         Touch_Script_Player touches(round_touches());

@@ -150,12 +150,12 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Recorder> recorder;
     if (!options.record.empty()) {
-        std::string e;
-        recorder = Recorder::open(options.record, world, scene, e);
-        if (!recorder) {
-            std::cerr << "tumble: " << e << "\n";
+        auto opened = Recorder::open(options.record, world, scene);
+        if (!opened) {
+            std::cerr << "tumble: " << opened.error().text() << "\n";
             return 2;
         }
+        recorder = std::move(*opened);
     }
     world.on_scene_loaded = [&](World& w) { platform->prepare_scene(w); };
     try {

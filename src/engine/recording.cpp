@@ -593,13 +593,15 @@ std::optional<Run_Check> Check_Taker::after_frame(World& world) {
 
 // Recording -----------------------------------------------------------------------------
 
-std::unique_ptr<Recorder> Recorder::open(const std::filesystem::path& file, World& world,
-                                         std::string_view scene, std::string& error) {
+Result<std::unique_ptr<Recorder>, Recording_Error> Recorder::open(const std::filesystem::path& file,
+                                                                  World& world,
+                                                                  std::string_view scene) {
+    auto unwritable = [&] {
+        return problem(Recording_Error::unwritable, "",
+                       "cannot write the recording " + file.string());
+    };
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot write the recording " + file.string();
-        return nullptr;
-    }
+    if (!out) return unwritable();
     std::unique_ptr<Recorder> r(new Recorder(std::move(out)));
     r->line(std::string(magic) + " " + std::to_string(recording_version));
     r->line("seed " + std::to_string(world.random_seed()));
@@ -609,10 +611,7 @@ std::unique_ptr<Recorder> Recorder::open(const std::filesystem::path& file, Worl
     if (auto* adverts = dynamic_cast<ads::Recorded_Sdk*>(world.ad_sdk()))
         r->line("adverts " + quote_text(adverts->name()));
     r->out_.flush();
-    if (!r->out_) {
-        error = "cannot write the recording " + file.string();
-        return nullptr;
-    }
+    if (!r->out_) return unwritable();
     return r;
 }
 

@@ -120,6 +120,7 @@ enum class Recording_Error {
     bad_text,         // a quoted text that is missing, not closed or too long
     extra_words,      // words after a record's last
     incomplete,       // no seed, no scene or no frame
+    unwritable,       // a recording cannot be written (Recorder::open; the message names it)
 };
 
 Result<Recording, Recording_Error> parse_recording(std::string_view text);
@@ -142,10 +143,9 @@ class Check_Taker {
 class Recorder {
   public:
     // Writes the head: seed, scene and the stored settings as they are now (call it
-    // before the scene is built). Null, with the reason in error, if the file cannot
-    // be written.
-    static std::unique_ptr<Recorder> open(const std::filesystem::path& file, World& world,
-                                          std::string_view scene, std::string& error);
+    // before the scene is built).
+    static Result<std::unique_ptr<Recorder>, Recording_Error> open(
+        const std::filesystem::path& file, World& world, std::string_view scene);
     // Hooks the run: input events, focus, frame times, checks. Chains before_frame and
     // after_frame with what the options already had.
     void attach(World& world, Loop_Options& loop);

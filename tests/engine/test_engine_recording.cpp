@@ -7,6 +7,7 @@
 
 #include "../scratch_folder.h"
 #include "engine/recording.h"
+#include "engine/world.h"
 
 using namespace tumble;
 
@@ -239,6 +240,14 @@ TEST(Recording_File, AFileIsNamedInItsProblem) {
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().text(),
               (scratch.path / "empty.rec").string() + ": the recording is empty");
+}
+
+TEST(Recording_File, ARecordingThatCannotBeWrittenIsRefusedBeforeTheRun) {
+    World world(7);
+    auto recorder = Recorder::open("/nonexistent/tumble/run.rec", world, "0");
+    ASSERT_FALSE(recorder);
+    EXPECT_EQ(recorder.error().kind, Recording_Error::unwritable);
+    EXPECT_EQ(recorder.error().text(), "cannot write the recording /nonexistent/tumble/run.rec");
 }
 
 }  // namespace
