@@ -394,10 +394,9 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
         draw_text_picture(*t, font_);
         gpu.drawn_text = t->text;
     } else if (!gpu.id && t->rgba.empty() && !t->file.empty()) {
-        Asset_Error error;
-        auto file = read_asset(asset_dir_, t->file, &error);
+        auto file = read_asset(asset_dir_, t->file);
         if (!file)
-            log::error("cannot read the picture " + t->file + ": " + error.message);
+            log::error("cannot read the picture " + t->file + ": " + file.error().message);
         else if (!decode_png(*file, *t))
             log::error("the picture " + (asset_dir_ / t->file).string() + " is no PNG");
     }
