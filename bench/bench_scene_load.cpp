@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const fs::path& assets_without_story() {
 }
 
 void load_game_scene(benchmark::State& state, const fs::path& assets) {
-    tumble::register_engine_components();
+    tumble::register_game_components();
     tumble::log::set_quiet(true);
     tumble::World world(7);
     tumble::register_scene_folders(world, assets);
@@ -54,7 +55,7 @@ BENCHMARK(BM_LoadSceneWithoutStory)->Unit(benchmark::kMillisecond);
 // Frames of the round's opening (the monk hovering, the stack flying), with or without the
 // story playing a long way forward under the held button.
 void round_frames(benchmark::State& state, bool story_plays) {
-    tumble::register_engine_components();
+    tumble::register_game_components();
     tumble::log::set_quiet(true);
     tumble::World world(7);
     tumble::register_scene_folders(world, TUMBLE_ASSET_DIR);

@@ -6,6 +6,7 @@
 
 #include "engine/component_types.h"
 #include "engine/log.h"
+#include "game.h"
 #include "long_trail.h"
 
 namespace tumble {
@@ -13,7 +14,7 @@ namespace {
 
 void headless_frame(benchmark::State& state) {
     log::set_quiet(true);
-    register_engine_components();
+    register_game_components();
     World world(7);
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     world.load_scene_now("0");

@@ -51,6 +51,7 @@
 #include "Scripts/Treasure_Manager.h"
 #include "Scripts/stored_keys.h"
 #include "engine/component_types.h"
+#include "engine/headless_services.h"
 #include "engine/log.h"
 #include "engine/picture/png_io.h"
 #include "engine/render/gles3/gl_renderer.h"
@@ -61,6 +62,7 @@
 #include "engine/text/font.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "game.h"
 #include "long_trail.h"
 
 // Every heap allocation of the program is counted (the frame's own are the difference).
@@ -601,7 +603,7 @@ int run(int argc, char** argv) {
         floors.floor_ms = median_frame_ms(floor);
     }
 
-    register_engine_components();
+    register_game_components();
     for (const Case& c : all_cases()) {
         if (!only.empty() && c.name != only) continue;
         // Fresh settings each case: the recorded round is a first round.
@@ -620,7 +622,7 @@ int run(int argc, char** argv) {
         figures.reserve(static_cast<std::size_t>(frames_override ? frames_override : c.frames));
         {
             World world(seed);
-            world.set_services(std::make_unique<Services>());
+            world.set_services(std::make_unique<Headless_Services>());
             world.set_store(std::make_unique<Store>(data));
             if (c.stored_total) world.store().set_text(stored::total_score, c.stored_total);
             register_scene_folders(world, TUMBLE_ASSET_DIR);

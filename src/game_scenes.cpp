@@ -60,6 +60,7 @@ void check_game_scene(World& w, const std::string& scene) {
 }  // namespace
 
 std::vector<std::string> game_asset_problems(const fs::path& asset_dir) {
+    register_game_components();
     std::vector<std::string> problems;
     std::error_code ec;
     if (!fs::is_directory(asset_dir / "scenes", ec))

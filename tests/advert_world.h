@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace tumble {
 
@@ -49,7 +50,7 @@ struct Advert_World : ::testing::Test {
     static constexpr const char* scene_label = "scene label";
 
     Advert_World() {
-        register_engine_components();
+        register_game_components();
         world.set_asset_folder(TUMBLE_ASSET_DIR);  // the controller reads deploy.json there
         auto scripted = std::make_unique<ads::Scripted_Sdk>();
         sdk = scripted.get();

@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "engine/ads/video_screen_texts.h"
 #include "engine/game_loop.h"
 #include "engine/headless.h"
 #include "engine/recording.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace tumble {
 
@@ -22,7 +24,7 @@ inline Replay_Result replay_headless(const std::string& text) {
     World world(rec->seed);
     Replayer replay(std::move(*rec));
     replay.prepare_store(world);
-    replay.prepare_adverts(world);
+    replay.prepare_adverts(world, advert_video_texts());
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     world.load_scene_now(replay.recording().scene);
     Loop_Options loop;

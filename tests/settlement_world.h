@@ -14,6 +14,7 @@
 #include "Scripts/Treasure_Manager.h"
 #include "engine/engine_fixture.h"
 #include "engine/render_components.h"
+#include "game.h"
 #include "story_tables.h"
 
 namespace tumble::testing {
@@ -31,6 +32,7 @@ inline std::vector<Texture> named_pictures(const std::string& prefix, int n) {
 }
 
 struct Settlement_World : World_Fixture {
+    Settlement_World() { register_game_components(); }
     Super_Manager* manager = nullptr;
     Player_Ctrl* player = nullptr;
     Cam_Ctrl* cam = nullptr;

@@ -19,6 +19,7 @@
 #include "engine/component_types.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "game.h"
 #include "story_tables.h"
 
 namespace tumble {
@@ -44,7 +45,7 @@ struct Story_Fixture {
     Super_Manager* round = nullptr;
     Story_Tables tables;
 
-    Story_Fixture() { register_engine_components(); }
+    Story_Fixture() { register_game_components(); }
 
     // Builds the story with the stored total `stored` (none: the key is absent), lets
     // `adjust` change it, and runs its creation step.

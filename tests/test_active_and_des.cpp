@@ -10,6 +10,7 @@
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "game.h"
 
 using namespace tumble;
 
@@ -25,7 +26,7 @@ struct Effects : ::testing::Test {
     Sprite_Renderer* sprite = nullptr;
 
     Effects() {
-        register_engine_components();
+        register_game_components();
         world.run_frame(dt);  // the clocks now hold the test's frame time
     }
     // An object with a sprite, a collider and the effects, made active or not.

@@ -10,6 +10,7 @@
 #include "advert_world.h"
 #include "engine/ads/sim_network.h"
 #include "engine/ads/sim_video_screen.h"
+#include "game.h"
 
 namespace tumble {
 namespace {
@@ -50,7 +51,7 @@ void build_round(World& world) {
 TEST(Advert_Threads, ThousandsOfEventsWhileScenesReloadReachOnlyLiveControllers) {
     Secret_Environment secrets;
     log::Capture log_lines;
-    register_engine_components();
+    register_game_components();
     World world{5};
     world.set_asset_folder(TUMBLE_ASSET_DIR);  // the controllers read deploy.json there
     ads::Network_Behaviour b = *ads::network_profile("flaky");

@@ -16,6 +16,7 @@
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/world.h"
+#include "game.h"
 
 using namespace tumble;
 
@@ -73,7 +74,7 @@ struct Arm_World : ::testing::Test {
     Arm_Ctrl* ctrl = nullptr;
     Super_Manager* manager = nullptr;
 
-    Arm_World() { register_engine_components(); }
+    Arm_World() { register_game_components(); }
 
     void build(const std::string& pose_str) {
         world.run_frame(dt);

@@ -24,6 +24,7 @@
 #include "engine/recording.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
+#include "game.h"
 #include "headless_replay.h"
 #include "scratch_folder.h"
 
@@ -33,7 +34,7 @@ namespace {
 struct Autoplay : ::testing::Test {
     Scratch_Folder folder{"autoplay_"};
     void SetUp() override {
-        register_engine_components();
+        register_game_components();
         log::set_quiet(true);
     }
     void TearDown() override { log::set_quiet(false); }

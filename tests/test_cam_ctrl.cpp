@@ -6,6 +6,7 @@
 #include "engine/component_types.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace tumble {
 namespace {
@@ -20,7 +21,7 @@ struct Cam_World : ::testing::Test {
     Cam_Ctrl* cam = nullptr;
 
     Cam_World() {
-        register_engine_components();
+        register_game_components();
         world.begin_build();
         aim = world.create_object("Aim");
         aim.node().set_position(aim_start);
@@ -55,7 +56,7 @@ TEST_F(Cam_World, TheDelegateHangsAtTheStartingOffsetWithoutTurning) {
 
 TEST(Cam_Ctrl_In_A_Scene, FindsTheMainCameraBuiltAfterIt) {
     // As in the game scene: the rig comes first, its camera is a child built after it.
-    register_engine_components();
+    register_game_components();
     World world{1};
     world.begin_build();
     Obj rig = world.create_object("Camera_Rig");

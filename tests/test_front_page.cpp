@@ -18,6 +18,7 @@
 #include "engine/render_components.h"
 #include "engine/world.h"
 #include "game.h"
+#include "headless_record.h"
 #include "scratch_folder.h"
 
 namespace tumble {
@@ -43,7 +44,7 @@ struct Front_Page : ::testing::Test {
     int game_loads = 0;
 
     Front_Page() {
-        register_engine_components();
+        register_game_components();
         register_game_scenes(world, TUMBLE_ASSET_DIR);
         world.register_scene("0", [this](World& w) {
             ++game_loads;
@@ -136,9 +137,9 @@ TEST_F(Front_Page, SoundOffOnTheFrontPageKeepsTheGameSilentFromItsStart) {
     ASSERT_TRUE(manager.valid() && knock.valid());
     EXPECT_FALSE(manager->sound_source->is_playing());
     EXPECT_TRUE(knock->cannot_play_sound);
-    int started = world.services().sounds_started;
+    int started = headless_record(world).sounds_started();
     knock->Qiao_Sound();
-    EXPECT_EQ(world.services().sounds_started, started);
+    EXPECT_EQ(headless_record(world).sounds_started(), started);
     EXPECT_FALSE(knock->qs->is_playing());
 }
 
@@ -172,7 +173,7 @@ TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
     log::Capture logged;
     tap("UI/Video_Btn");
     tap("UI/Video_Btn");
-    auto& opened = world.services().opened_urls;
+    auto& opened = headless_record(world).opened_urls();
     if (c.opened) {
         EXPECT_EQ(opened, (std::vector<std::string>{c.opened, c.opened})) << c.what;
         EXPECT_TRUE(logged.errors().empty());
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The two sound buttons change one stored switch, so they call it by one word.
 TEST(Sound_Switch_Words, TheFrontPageAndTheRoundNameTheSwitchAlike) {
-    register_engine_components();
+    register_game_components();
     World world{1};
     register_game_scenes(world, TUMBLE_ASSET_DIR);
     auto words_of = [&](const char* scene) {
@@ -237,7 +238,7 @@ TEST(Sound_Switch_Words, TheFrontPageAndTheRoundNameTheSwitchAlike) {
 }
 
 // A platform whose system browser cannot be started.
-struct No_Browser : Services {
+struct No_Browser : Headless_Services {
     bool open_checked_url(const std::string&, std::string& why_not) override {
         why_not = "no browser here";
         return false;

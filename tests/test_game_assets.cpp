@@ -24,13 +24,13 @@ std::string read_text(const fs::path& file) {
 }
 
 TEST(Game_Assets, TheShippedAssetsPass) {
-    register_engine_components();
+    register_game_components();
     EXPECT_EQ(game_asset_problems(TUMBLE_ASSET_DIR), std::vector<std::string>{});
 }
 
 // A copy of the shipped assets, broken one way each, must fail with the problem named.
 TEST(Game_Assets, AssetsTheGameCannotPlayFail) {
-    register_engine_components();
+    register_game_components();
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> damage;

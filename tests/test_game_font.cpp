@@ -18,6 +18,7 @@
 #include "engine/text/text_layout.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "game.h"
 #include "recorded_round.h"
 #include "scratch_folder.h"
 
@@ -79,7 +80,7 @@ TEST(Game_Font, EveryTextTheKeptRoundsShowIsInTheShippedFont) {
         {"0", "half-back-declined.txt", 2000, nullptr},
         {"0", "story-opened.txt", 2400, "19999900"},  // the story complete, its merit
     };
-    register_engine_components();
+    register_game_components();
     std::map<std::string, std::string> shown;  // text: where it first showed
     for (const Play& play : plays) {
         World world{7};

@@ -8,6 +8,7 @@
 #include "engine/store.h"
 #include "engine/synth.h"
 #include "engine/world.h"
+#include "headless_record.h"
 
 namespace tumble {
 namespace {
@@ -48,10 +49,10 @@ TEST_F(Feedback_World, TheStoredSwitchSilencesTheStrikeButNotItsFlash) {
         SCOPED_TRACE(c.stored_bgm);
         build(c.stored_bgm);
         EXPECT_FALSE(flash_on()) << "hidden until a strike";
-        int before = world.services().sounds_started;
+        int before = headless_record(world).sounds_started();
         feedback->Axe_Struck(Hit_Feedback::Struck::ring, {1, 2, 3});
         feedback->Axe_Struck(Hit_Feedback::Struck::sign, {1, 2, 3});
-        EXPECT_EQ(world.services().sounds_started - before, c.heard ? 2 : 0);
+        EXPECT_EQ(headless_record(world).sounds_started() - before, c.heard ? 2 : 0);
         EXPECT_TRUE(flash_on());
     }
 }

@@ -19,6 +19,8 @@
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
+#include "game.h"
+#include "headless_record.h"
 
 namespace tumble::round_testing {
 
@@ -57,7 +59,7 @@ struct Round_World : ::testing::Test {
     std::function<void(World&)> extra;
 
     Round_World() {
-        register_engine_components();
+        register_game_components();
         world.input().set_screen_size(540, 960);
     }
 
@@ -141,7 +143,7 @@ struct Round_World : ::testing::Test {
         player->slow_in_air = false;
     }
     float monk_y() const { return monk.node().position().y; }
-    int knocks() const { return const_cast<World&>(world).services().sounds_started; }
+    int knocks() const { return headless_record(const_cast<World&>(world)).sounds_started(); }
 
     // One finger, one event per frame: pixels, origin bottom-left.
     void touch(Input_Event::Kind kind, Vector2 at, int finger = 0) {

@@ -18,6 +18,7 @@
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "game.h"
 #include "headless_replay.h"
 #include "scratch_folder.h"
 
@@ -73,7 +74,7 @@ class Leaving_Window : public Platform {
 struct Record_Replay : ::testing::Test {
     Scratch_Folder folder{"record_"};
     void SetUp() override {
-        register_engine_components();
+        register_game_components();
         log::set_quiet(true);
     }
     void TearDown() override { log::set_quiet(false); }

@@ -33,6 +33,7 @@
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "game.h"
 #include "recorded_round.h"
 
 namespace tumble {
@@ -53,7 +54,7 @@ struct Round_End_To_End : ::testing::Test {
     std::vector<int> marks;
 
     void SetUp() override {
-        register_engine_components();
+        register_game_components();
         register_scene_folders(world, TUMBLE_ASSET_DIR);
         world.load_scene_now("0");
         player = world.find_single<Player_Ctrl>().get();

@@ -12,6 +12,7 @@
 #include "engine/component_types.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
+#include "game.h"
 #include "recorded_round.h"
 #include "round_framing.h"
 
@@ -43,7 +44,7 @@ struct Round_Framing : ::testing::TestWithParam<Play> {};
 
 TEST_P(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
     const Play& play = GetParam();
-    register_engine_components();
+    register_game_components();
     auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
     ASSERT_TRUE(opened) << opened.error().text();
     auto font = std::move(*opened);
@@ -122,7 +123,7 @@ struct Settlement_Framing : ::testing::TestWithParam<Play> {};
 
 TEST_P(Settlement_Framing, TheSettlementsTextsNeverLieOverOneAnother) {
     const Play& play = GetParam();
-    register_engine_components();
+    register_game_components();
     auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
     ASSERT_TRUE(opened) << opened.error().text();
     auto font = std::move(*opened);
@@ -206,7 +207,7 @@ TEST_P(Settlement_Framing, TheSettlementsTextsNeverLieOverOneAnother) {
 // The round's first second: the upper hole opens in an empty sky, and the monk is first
 // seen coming out of it, the top of his figure still behind the hole.
 TEST(Round_Entrance, TheMonkIsFirstSeenComingOutOfTheOpenHole) {
-    register_engine_components();
+    register_game_components();
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     world.load_scene_now("0");

@@ -11,6 +11,7 @@
 #include "engine/render_components.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
+#include "game.h"
 #include "scratch_folder.h"
 
 namespace tumble {
@@ -106,7 +107,7 @@ const fs::path zoo_assets = fs::path(TUMBLE_TEST_DATA_DIR) / "scenes" / "zoo";
 struct Scene_File : ::testing::Test {
     World world{1};
     Scene_File() {
-        register_engine_components();
+        register_game_components();
         register_component<Field_Zoo>("Field_Zoo");
     }
     void load_zoo() {

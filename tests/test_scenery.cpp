@@ -5,6 +5,7 @@
 #include "Scripts/BG_Ctrl.h"
 #include "engine/component_types.h"
 #include "engine/world.h"
+#include "game.h"
 
 using namespace tumble;
 
@@ -33,7 +34,7 @@ struct Scenery_World {
     Piece first, second;
     double clock = 0;
     Scenery_World() {
-        register_engine_components();
+        register_game_components();
         world.begin_build();
         first = make_piece(world, "Stage_0", true);
         second = make_piece(world, "Stage_1", false);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "game.h"
 #include "scratch_folder.h"
 #include "test_target_ring_world.h"
 
@@ -32,7 +33,7 @@ struct Round_Result {
     int best_before;
 };
 Round_Result play_round_on(std::unique_ptr<Store> store, int n, bool escaped) {
-    register_engine_components();
+    register_game_components();
     World world;
     world.set_store(std::move(store));
     EXPECT_TRUE(world.store().persistent());
@@ -132,7 +133,7 @@ TEST(Score, HugeRoundsNeitherWrapNorOverflowTheTotal) {
 
 TEST(Score, TheLatestNumberBecomesTheResultLabel) {
     for (bool escaped : {true, false}) {
-        register_engine_components();
+        register_game_components();
         World world;
         world.begin_build();
         auto& manager = world.create_object("Round").add<Super_Manager>();
@@ -227,7 +228,7 @@ TEST(Score, TwoGamesOnOneDataFolderBothCount) {
         for (pid_t& game : games) {
             game = ::fork();
             if (game == 0) {
-                ::close(go[1]);  // a parent that gives up lets the game end
+                ::close(go[1]);        // a parent that gives up lets the game end
                 log::Capture capture;  // the busy file is said: a wait, not a failure
                 auto store = std::make_unique<Store>(data.path);
                 char byte = 0;

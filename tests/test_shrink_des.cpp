@@ -6,6 +6,7 @@
 #include "engine/component_types.h"
 #include "engine/physics.h"
 #include "engine/world.h"
+#include "game.h"
 
 using namespace tumble;
 
@@ -17,7 +18,7 @@ struct Shrinking : ::testing::Test {
     World world{1};
     Obj obj;
     Shrinking() {
-        register_engine_components();
+        register_game_components();
         // One physics step per frame, both 1/32 s: every step adds an exact 1/16.
         world.time().physics_step = step;
         world.run_frame(step);

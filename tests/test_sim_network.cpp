@@ -14,6 +14,8 @@
 #include "engine/ads/ad_deployment.h"
 #include "engine/ads/sim_network.h"
 #include "engine/ads/sim_video_screen.h"
+#include "engine/render_components.h"
+#include "game.h"
 #include "scratch_folder.h"
 
 namespace tumble {
@@ -110,7 +112,7 @@ struct Sim_Network_Test : ::testing::Test {
     std::unique_ptr<ads::Sim_Network> network;  // goes before the world, after its scene
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 
-    Sim_Network_Test() { register_engine_components(); }
+    Sim_Network_Test() { register_game_components(); }
     ~Sim_Network_Test() override {
         world.clear();  // a video still open tells the network it closed
         network.reset();
@@ -348,6 +350,33 @@ TEST_F(Sim_Network_Test, ADisposedAdvertSendsNothingMore) {
     ad->dispose();
     std::this_thread::sleep_for(150ms);
     EXPECT_TRUE(recorder->seen().empty());
+}
+
+TEST_F(Sim_Network_Test, TheVideoScreenSaysWhatTheProgramHandedTheNetwork) {
+    auto b = instant();
+    b.video_seconds = 2;
+    make(b);
+    network->set_screen_texts({"title", "picture", "skip", "close", "finished", "error", " s"});
+    ASSERT_TRUE(initialise());
+    auto ad = load();
+    ASSERT_TRUE(recorder->wait_for("cached"));
+    ad->set_interaction_listener(recorder);
+    ad->show();
+    ASSERT_NE(screen(), nullptr);
+    auto text = [&](const char* path) {
+        auto* t = world.find_object(path).get<Text_Mesh>();
+        return t ? t->text : std::string("<no text>");
+    };
+    world.run_frame(1.0f / 60);
+    EXPECT_EQ(text("Advert_Video/Title"), "title");
+    EXPECT_EQ(text("Advert_Video/Picture/Caption"), "picture");
+    EXPECT_EQ(text("Advert_Video/Skip/Label"), "skip");
+    EXPECT_EQ(text("Advert_Video/Close/Label"), "close");
+    EXPECT_EQ(text("Advert_Video/Countdown"), "2 s");
+    ASSERT_TRUE(frames_until([&] { return screen()->closable(); }));
+    EXPECT_EQ(text("Advert_Video/Status"), "finished");
+    screen()->Close();
+    ASSERT_TRUE(recorder->wait_for("closed"));
 }
 
 TEST_F(Sim_Network_Test, SkippingEarnsNothing) {

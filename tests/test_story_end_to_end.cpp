@@ -17,6 +17,8 @@
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
 #include "engine/world.h"
+#include "game.h"
+#include "headless_record.h"
 
 namespace tumble {
 namespace {
@@ -40,7 +42,7 @@ struct Story_End_To_End : ::testing::Test {
     int knocks_while_held = 0;
 
     void SetUp() override {
-        register_engine_components();
+        register_game_components();
         register_scene_folders(world, TUMBLE_ASSET_DIR);
     }
     // Opens scene "0" on the stored settings as they stand.
@@ -99,10 +101,10 @@ struct Story_End_To_End : ::testing::Test {
     void watch_the_story() {
         click();
         ASSERT_TRUE(run_until([&] { return manager->do_anim_action_index == 888; }, 120));
-        const int sounds = world.services().sounds_started;
+        const int sounds = headless_record(world).sounds_started();
         press(true);
         ASSERT_TRUE(run_until([&] { return manager->do_anim_action_index == 1; }, 60 * 60));
-        knocks_while_held = world.services().sounds_started - sounds;
+        knocks_while_held = headless_record(world).sounds_started() - sounds;
         EXPECT_EQ(story->now_score, manager->now_total_score);
         press(false);
         ASSERT_TRUE(run_until([&] { return manager->do_anim_action_index == 2; }, 5));

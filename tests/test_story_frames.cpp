@@ -20,6 +20,7 @@
 #include "engine/picture/png_io.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
+#include "game.h"
 #include "offscreen_gl.h"
 #include "recorded_round.h"
 #include "round_framing.h"
@@ -91,7 +92,7 @@ struct Story_Frames : ::testing::Test {
     Node picture_node;
 
     void SetUp() override {
-        register_engine_components();
+        register_game_components();
         ASSERT_TRUE(gl.ok()) << gl.error;
         // The notes' round with its story opened: the board and its picture as the player
         // has them while the story plays.

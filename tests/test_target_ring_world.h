@@ -17,6 +17,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"
+#include "game.h"
 
 namespace tumble::testing {
 
@@ -47,6 +48,7 @@ struct Prefab_Setter {
 };
 
 struct Target_World : World_Fixture {
+    Target_World() { register_game_components(); }
     Ref<Super_Manager> manager;
     Ref<Shot_Target> spawner;
     Ref<Player_Ctrl> player;

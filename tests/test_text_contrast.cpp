@@ -14,6 +14,7 @@
 #include "engine/component_types.h"
 #include "engine/scene_file.h"
 #include "engine/touch_script.h"
+#include "game.h"
 #include "offscreen_gl.h"
 #include "recorded_round.h"
 #include "round_framing.h"
@@ -125,7 +126,7 @@ void open_video(World& world, int stage) {
     ads::Playback_Plan plan;
     plan.video_seconds = 6;
     plan.skip_after = 1;
-    ads::Sim_Video_Screen::open(world, ad, plan);
+    ads::Sim_Video_Screen::open(world, ad, plan, advert_video_texts());
     for (int f = 0; f < (stage == 1 ? 120 : 400); ++f) world.run_frame(1.0f / 60);
 }
 
@@ -133,7 +134,7 @@ struct Text_Contrast : ::testing::TestWithParam<Moment> {};
 
 TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     const Moment& m = GetParam();
-    register_engine_components();
+    register_game_components();
     Offscreen_Gl gl(TUMBLE_ASSET_DIR);
     ASSERT_TRUE(gl.ok()) << gl.error;
     World world{7};

@@ -7,6 +7,7 @@
 #include "Scripts/Mr_Tovik_Ctrl.h"
 #include "engine/component_types.h"
 #include "engine/world.h"
+#include "game.h"
 
 using namespace tumble;
 
@@ -39,7 +40,7 @@ struct Watching : ::testing::Test {
     const Rotation rest = euler_to_rotation(Vector(0, 180, 180));
 
     Watching() {
-        register_engine_components();
+        register_game_components();
         world.begin_build();
         watcher = world.create_object("Watcher");
         head = world.create_object("Head", watcher.node());

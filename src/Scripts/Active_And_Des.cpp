@@ -1,6 +1,5 @@
 #include "Scripts/Active_And_Des.h"
 
-#include "engine/component_types.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
@@ -165,7 +164,5 @@ Sequence Active_And_Des::Half_Back_Btn_Action() {
         co_await end_of_frame();
     } while (tim < 1);
 }
-
-TUMBLE_REGISTER_COMPONENT(Active_And_Des);
 
 }  // namespace tumble

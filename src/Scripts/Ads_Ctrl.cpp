@@ -6,7 +6,6 @@
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Pre_Page.h"
 #include "engine/ads/ad_deployment.h"
-#include "engine/component_types.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
 
@@ -386,7 +385,5 @@ void Ads_Ctrl::set_label(const char* text) {
 void Ads_Ctrl::set_tappable(bool tappable) {
     if (auto* button = Ads_Btn.get()) button->interactable = tappable;
 }
-
-TUMBLE_REGISTER_COMPONENT(Ads_Ctrl);
 
 }  // namespace tumble

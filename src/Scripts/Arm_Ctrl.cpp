@@ -2,7 +2,6 @@
 
 #include "Scripts/Baked_Pose_Text.h"
 #include "Scripts/Super_Manager.h"
-#include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -109,7 +108,5 @@ Sequence Arm_Ctrl::Close_Hole() {
     hole_trans.object().set_active(false);
     if (auto manager = find_single<Super_Manager>()) manager->Settle_Action();
 }
-
-TUMBLE_REGISTER_COMPONENT(Arm_Ctrl);
 
 }  // namespace tumble

@@ -6,7 +6,6 @@
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Shot_Target.h"
 #include "Scripts/Target_Ring_Ctrl.h"
-#include "engine/component_types.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
@@ -138,7 +137,5 @@ Sequence Axe_Ctrl::Speed_Zero_Action() {
     if (m_Player_Ctrl) m_Player_Ctrl->Can_Throw_Axe();
     object().destroy();
 }
-
-TUMBLE_REGISTER_COMPONENT(Axe_Ctrl);
 
 }  // namespace tumble

@@ -1,6 +1,5 @@
 #include "Scripts/BG_Ctrl.h"
 
-#include "engine/component_types.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -44,7 +43,5 @@ Sequence BG_Ctrl::Stage_1() {
         co_await next_physics_step();
     } while (time_length < 2);
 }
-
-TUMBLE_REGISTER_COMPONENT(BG_Ctrl);
 
 }  // namespace tumble

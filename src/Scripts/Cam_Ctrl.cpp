@@ -1,6 +1,5 @@
 #include "Scripts/Cam_Ctrl.h"
 
-#include "engine/component_types.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
 
@@ -63,7 +62,5 @@ Sequence Cam_Ctrl::Action() {
     }
     finished_ = true;
 }
-
-TUMBLE_REGISTER_COMPONENT(Cam_Ctrl);
 
 }  // namespace tumble

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Scripts/Shot_Target.h"
-#include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -60,7 +59,5 @@ void Dev_Hit_Key::update() {
         if (auto spawner = find_single<Shot_Target>()) spawner->New_Target(hit.index);
     }
 }
-
-TUMBLE_REGISTER_COMPONENT(Dev_Hit_Key);
 
 }  // namespace tumble

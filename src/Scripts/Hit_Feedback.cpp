@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Scripts/stored_keys.h"
-#include "engine/component_types.h"
 #include "engine/store.h"
 #include "engine/time.h"
 
@@ -52,7 +51,5 @@ void Hit_Feedback::Show_Flash(float t) {
     c.a *= 1 - t;
     flash->material.colour = c;
 }
-
-TUMBLE_REGISTER_COMPONENT(Hit_Feedback);
 
 }  // namespace tumble

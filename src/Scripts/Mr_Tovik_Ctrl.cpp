@@ -1,7 +1,6 @@
 #include "Scripts/Mr_Tovik_Ctrl.h"
 
 #include "Scripts/Shot_Target.h"
-#include "engine/component_types.h"
 #include "engine/time.h"
 #include "engine/world.h"
 
@@ -48,7 +47,5 @@ Vector Mr_Tovik_Ctrl::Euler_Fix(Vector euler) {
         x = 335;
     return Vector(x, euler.y, 0);
 }
-
-TUMBLE_REGISTER_COMPONENT(Mr_Tovik_Ctrl);
 
 }  // namespace tumble

@@ -12,7 +12,6 @@
 #include "Scripts/Qiao_Sound_Ctrl.h"
 #include "Scripts/Shot_Target.h"
 #include "Scripts/Super_Manager.h"
-#include "engine/component_types.h"
 #include "engine/input.h"
 #include "engine/render_components.h"
 #include "engine/store.h"
@@ -384,7 +383,5 @@ void Player_Ctrl::Can_Throw_Axe() {
     if (!in_half_back_) cannot_throw_axe = false;
     if (is_start_fighting) set_hulu_colour(hulu_ready);
 }
-
-TUMBLE_REGISTER_COMPONENT(Player_Ctrl);
 
 }  // namespace tumble

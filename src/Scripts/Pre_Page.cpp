@@ -5,7 +5,6 @@
 
 #include "Scripts/stored_keys.h"
 #include "engine/assets.h"
-#include "engine/component_types.h"
 #include "engine/store.h"
 #include "engine/world.h"
 
@@ -97,7 +96,5 @@ void Pre_Page::BGM_Switch() {
         if (auto* music = sound_source.get()) music->stop();
     }
 }
-
-TUMBLE_REGISTER_COMPONENT(Pre_Page);
 
 }  // namespace tumble

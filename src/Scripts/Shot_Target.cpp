@@ -6,7 +6,6 @@
 #include "Scripts/Mr_Tovik_Ctrl.h"
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Target_Ring_Ctrl.h"
-#include "engine/component_types.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
@@ -189,7 +188,5 @@ Sequence Shot_Target::Do_Des_Action() {
     object().set_active(false);
     if (rig) rig->is_kinematic = true;
 }
-
-TUMBLE_REGISTER_COMPONENT(Shot_Target);
 
 }  // namespace tumble

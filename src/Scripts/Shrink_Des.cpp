@@ -1,6 +1,5 @@
 #include "Scripts/Shrink_Des.h"
 
-#include "engine/component_types.h"
 #include "engine/physics.h"
 #include "engine/world.h"
 
@@ -26,7 +25,5 @@ Sequence Shrink_Des::Action() {
         co_await next_physics_step();
     }
 }
-
-TUMBLE_REGISTER_COMPONENT(Shrink_Des);
 
 }  // namespace tumble

@@ -1,7 +1,6 @@
 #include "Scripts/Sound_Switch_Label.h"
 
 #include "Scripts/stored_keys.h"
-#include "engine/component_types.h"
 #include "engine/store.h"
 
 namespace tumble {
@@ -18,7 +17,5 @@ void Sound_Switch_Label::Refresh() {
     }
     if (auto* icon = icon_rend.get()) icon->colour = on ? icon_on_clr : icon_off_clr;
 }
-
-TUMBLE_REGISTER_COMPONENT(Sound_Switch_Label);
 
 }  // namespace tumble

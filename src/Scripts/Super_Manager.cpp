@@ -10,7 +10,6 @@
 #include "Scripts/Qiao_Sound_Ctrl.h"
 #include "Scripts/Shrink_Des.h"
 #include "Scripts/Treasure_Manager.h"
-#include "engine/component_types.h"
 #include "engine/store.h"
 #include "engine/world.h"
 
@@ -269,7 +268,5 @@ void Super_Manager::BGM_Switch() {
         if (auto* music = sound_source.get()) music->stop();
     }
 }
-
-TUMBLE_REGISTER_COMPONENT(Super_Manager);
 
 }  // namespace tumble

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Scripts/Super_Manager.h"
-#include "engine/component_types.h"
 #include "engine/physics.h"
 #include "engine/portable_math.h"
 #include "engine/render_components.h"
@@ -140,7 +139,5 @@ Sequence Target_Ring_Ctrl::Do_Jump_Back(int hit_index) {
     // The ring object stays as a trail target; the round manager owns it from now on.
     destroy();
 }
-
-TUMBLE_REGISTER_COMPONENT(Target_Ring_Ctrl);
 
 }  // namespace tumble

@@ -8,7 +8,6 @@
 #include "Scripts/Story_Clip_Texts.h"
 #include "Scripts/Super_Manager.h"
 #include "Scripts/stored_keys.h"
-#include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/store.h"
 #include "engine/ui.h"
@@ -504,7 +503,5 @@ Sequence Treasure_Manager::Open_Box() {
         co_await end_of_frame();
     } while (tim < 1);
 }
-
-TUMBLE_REGISTER_COMPONENT(Treasure_Manager);
 
 }  // namespace tumble

@@ -1,18 +1,17 @@
 #include "Scripts/Video_Link_Notice.h"
 
-#include "engine/component_types.h"
 #include "engine/services.h"
 #include "engine/time.h"
 
 namespace tumble {
 
 void Video_Link_Notice::on_create() {
-    opened_seen_ = services().opened_urls.size();
+    opened_seen_ = services().urls_opened();
     notice_obj.set_active(false);
 }
 
 void Video_Link_Notice::Check() {
-    std::size_t opened = services().opened_urls.size();
+    std::size_t opened = services().urls_opened();
     bool went_to_browser = opened > opened_seen_;
     opened_seen_ = opened;
     left_seconds_ = went_to_browser ? 0 : show_seconds;
@@ -24,7 +23,5 @@ void Video_Link_Notice::update() {
     left_seconds_ -= time().frame_time;
     if (left_seconds_ <= 0) notice_obj.set_active(false);
 }
-
-TUMBLE_REGISTER_COMPONENT(Video_Link_Notice);
 
 }  // namespace tumble

@@ -4,12 +4,9 @@
 #include <string>
 
 #include "Scripts/Treasure_Manager.h"
-#include "engine/component_types.h"
 #include "engine/world.h"
 
 namespace tumble {
-
-TUMBLE_REGISTER_COMPONENT(Story_Framing_Ctrl);
 
 std::string Story_Framing_Ctrl::field_problem() const {
     if (step_pos_list.empty()) return "step_pos_list is empty";

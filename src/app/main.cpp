@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         std::cerr << "tumble: " << *problem << "\n";
         return 2;
     }
-    register_engine_components();
+    register_game_components();
     // The asset folder: given, else found beside the program (the program's own file as
     // the system names it, else as it was started).
     std::filesystem::path assets = options.asset_dir;
@@ -130,11 +130,12 @@ int main(int argc, char** argv) {
     // answers (engine/ads/recorded_sdk.h); a replay answers from its recording instead of
     // any network.
     if (replay) {
-        replay->prepare_adverts(world);
+        replay->prepare_adverts(world, advert_video_texts());
     } else if (!ad_settings.advert_off) {
         auto network = std::make_unique<ads::Sim_Network>(
             world, ad_settings.network,
             portable::has_threads ? ads::Delivery::own_threads : ads::Delivery::main_thread);
+        network->set_screen_texts(advert_video_texts());
         if (!options.record.empty())
             world.set_ad_sdk(ads::Recorded_Sdk::around(std::move(network)));
         else

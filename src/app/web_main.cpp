@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Options options = *parsed;
-    register_engine_components();
+    register_game_components();
 
     game = new Web_Game;  // lives as long as the page
     game->platform = std::make_unique<Web_Platform>();
@@ -124,9 +124,12 @@ int main(int argc, char** argv) {
     ads::Ad_Deployment ad_settings = ads::read_ad_deployment(web_asset_dir);
     for (const auto& problem : ad_settings.problems) log::error(problem);
     // Settings with a field of the wrong type turn it off.
-    if (!ad_settings.advert_off)
-        world.set_ad_sdk(std::make_unique<ads::Sim_Network>(world, ad_settings.network,
-                                                            ads::Delivery::main_thread));
+    if (!ad_settings.advert_off) {
+        auto network = std::make_unique<ads::Sim_Network>(world, ad_settings.network,
+                                                          ads::Delivery::main_thread);
+        network->set_screen_texts(advert_video_texts());
+        world.set_ad_sdk(std::move(network));
+    }
 
     // A scene just built is drawn once unseen, so its first frame does not stall.
     world.on_scene_loaded = [](World& w) { game->platform->prepare_scene(w); };

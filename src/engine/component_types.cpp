@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ads/sim_video_screen.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"
 
@@ -55,6 +56,7 @@ void register_engine_components() {
     register_component<Audio_Source>("Audio_Source");
     register_component<Animator>("Animator");
     register_component<Camera>("Camera");
+    register_component<ads::Sim_Video_Screen>("Sim_Video_Screen");
 }
 
 }  // namespace tumble

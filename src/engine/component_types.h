@@ -1,7 +1,10 @@
 #pragma once
 // The catalogue of component classes: their scene-file names and how to make, copy and
-// re-point them. Libraries register their classes explicitly at start-up
-// (register_engine_components, and the game's own list).
+// re-point them. Every class is registered by a call, from a list its library keeps and
+// its program calls at start-up (docs/engine.md, "Registering component classes"):
+// register_engine_components() here, the game's register_game_components() (game.h),
+// which calls this one. No class registers itself from a static initialiser: a linker
+// may leave such a file of a static library out of the program, and the class with it.
 #include <concepts>
 #include <functional>
 #include <memory>
@@ -108,15 +111,8 @@ void register_component(const std::string& name) {
     Component_Types::instance().add(std::move(t));
 }
 
-// Registers a game component class under its own name, from its module:
-//     TUMBLE_REGISTER_COMPONENT(Player_Ctrl);
-#define TUMBLE_REGISTER_COMPONENT(T)                            \
-    [[maybe_unused]] static const bool T##_is_registered = [] { \
-        ::tumble::register_component<T>(#T);                    \
-        return true;                                            \
-    }()
-
-// Rigid bodies, colliders and the engine's other own components.
+// Rigid bodies, colliders, the advert video screen and the engine's other own components.
+// Registering again changes nothing, so every program, tool and test fixture calls it.
 void register_engine_components();
 
 }  // namespace tumble

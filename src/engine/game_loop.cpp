@@ -16,6 +16,10 @@ Game_Loop::Game_Loop(World& world, Platform& platform, Loop_Options options)
     world_.on_render = [this](World& w) { platform_.render(w); };
 }
 
+Game_Loop::~Game_Loop() {
+    world_.on_render = nullptr;
+}
+
 bool Game_Loop::step() {
     if (over_) return false;
     if (options_.frames != 0 && frames_run_ >= options_.frames) return end_run();

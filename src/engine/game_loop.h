@@ -47,9 +47,15 @@ struct Loop_Options {
 //      after_frame, and the platform presents.
 // step() is false once the run is over: the player quit, the frame count is reached, or
 // keep_running said so. finish() then writes the screenshot and gives the exit status.
+// The loop hands the world's drawing (World::on_render) to the platform for as long as it
+// lives, and takes it back when it goes: a world that outlives its loop never draws
+// through a platform that may be gone.
 class Game_Loop {
   public:
     Game_Loop(World& world, Platform& platform, Loop_Options options);
+    ~Game_Loop();
+    Game_Loop(const Game_Loop&) = delete;
+    Game_Loop& operator=(const Game_Loop&) = delete;
     bool step();
     int finish();
 

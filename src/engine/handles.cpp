@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/world.h"
+#include "engine/world_internal.h"
 
 namespace tumble {
 

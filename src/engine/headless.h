@@ -1,6 +1,7 @@
 #pragma once
 // The headless backend: no display, no sound device. It runs the real world and the
-// real game loop at a fixed frame time; Services records sounds and opened addresses.
+// real game loop at a fixed frame time; its services record sounds and opened addresses.
+#include "engine/headless_services.h"
 #include "engine/platform.h"
 
 namespace tumble {
@@ -13,7 +14,9 @@ class Headless_Platform : public Platform {
     void render(World&) override {}
     void present(World&) override {}
     bool save_screenshot(const std::filesystem::path&) override { return false; }
-    std::unique_ptr<Services> make_services() override { return std::make_unique<Services>(); }
+    std::unique_ptr<Services> make_services() override {
+        return std::make_unique<Headless_Services>();
+    }
 
   private:
     double clock_ = 0;

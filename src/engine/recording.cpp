@@ -10,6 +10,7 @@
 #include "engine/game_loop.h"
 #include "engine/log.h"
 #include "engine/portable.h"
+#include "engine/state_hash.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -581,7 +582,7 @@ Result<Recording, Recording_Error> read_recording(const std::filesystem::path& f
 Check_Taker::Check_Taker(World& world) : writes_(world.store().write_count()) {}
 
 Run_Check Check_Taker::take(World& world) {
-    return {world.time().frame_count, world.transform_hash(), world.store().entries()};
+    return {world.time().frame_count, transform_hash(world), world.store().entries()};
 }
 
 std::optional<Run_Check> Check_Taker::after_frame(World& world) {
@@ -657,7 +658,7 @@ void Recorder::attach(World& world, Loop_Options& loop) {
         since_placement_ += w.time().frame_time;
         if (since_placement_ >= placement_check_seconds) {
             since_placement_ -= placement_check_seconds;
-            line("place " + std::to_string(w.time().frame_count) + " " + hex64(w.transform_hash()));
+            line("place " + std::to_string(w.time().frame_count) + " " + hex64(transform_hash(w)));
         }
         out_.flush();
         if (!out_ && !failed_) {
@@ -687,13 +688,14 @@ void Replayer::prepare_store(World& world) const {
     for (auto& [k, v] : rec_.settings) world.store().set_text(k, v);
 }
 
-void Replayer::prepare_adverts(World& world) {
+void Replayer::prepare_adverts(World& world, const ads::Video_Screen_Texts& texts) {
     if (!rec_.advert_network) {
         world.set_ad_sdk(nullptr);
         adverts_ = nullptr;
         return;
     }
     auto sdk = std::make_unique<ads::Replayed_Sdk>(world, *rec_.advert_network, rec_.videos);
+    sdk->set_screen_texts(texts);
     adverts_ = sdk.get();
     world.set_ad_sdk(std::move(sdk));
 }
@@ -768,7 +770,7 @@ void Replayer::compare_placement(World& world) {
     ++next_placement_;
     if (!result_.matches) return;
     ++result_.placements;
-    if (std::uint64_t seen = world.transform_hash(); seen != want.hash) {
+    if (std::uint64_t seen = transform_hash(world); seen != want.hash) {
         result_.matches = false;
         result_.difference = "at frame " + std::to_string(want.frame) +
                              ": the nodes' placement hash is " + hex64(seen) + ", recorded " +

@@ -28,6 +28,7 @@ struct Loop_Options;
 namespace ads {
 class Recorded_Sdk;
 class Replayed_Sdk;
+struct Video_Screen_Texts;
 }  // namespace ads
 
 inline constexpr int recording_version = 2;
@@ -182,8 +183,8 @@ class Replayer {
     // on disk: a replay never touches saved progress).
     void prepare_store(World& world) const;
     // The advert network of the recorded run, answering from the recording (none when
-    // the run had none).
-    void prepare_adverts(World& world);
+    // the run had none); its video screen says what `texts` say.
+    void prepare_adverts(World& world, const ads::Video_Screen_Texts& texts);
     // Hooks the run: the recorded frames' times and events replace the clock and the
     // window's own input; every check is compared.
     void attach(World& world, Loop_Options& loop);

@@ -26,8 +26,7 @@ void Method_Call::operator()() const {
         log::error("a button calls " + method + ", which " + type_name + " does not offer");
         return;
     }
-    auto* d = target.world()->data(target.id());
-    for (auto& c : d->components) {
+    for (auto& c : target.world()->components_on(target.id())) {
         if (std::type_index(typeid(*c)) == type->type && !c->is_being_destroyed()) {
             m->second(*c);
             return;

@@ -203,14 +203,14 @@ Component* Value_Reader::component_ref(std::type_index wanted, bool (*is_a)(cons
         }
     }
     Obj target = loader_.resolve_path(path->get<std::string>(), field_);
-    auto* d = loader_.world().data(target.id());
-    for (auto& c : d->components) {
+    auto components = loader_.world().components_on(target.id());
+    for (auto& c : components) {
         if (named && std::type_index(typeid(*c)) != named->type) continue;
         if (is_a(c.get())) return c.get();
         if (named) break;  // the named class is there but is not what the field holds
     }
     if (named && wanted_type && named->type != wanted_type->type) {
-        for (auto& c : d->components)
+        for (auto& c : components)
             if (std::type_index(typeid(*c)) == named->type)
                 fail(Scene_Error_Kind::wrong_component,
                      named->name + " is not a " + wanted_type->name);
@@ -317,8 +317,8 @@ void Value_Reader::read(Method_Call& out) {
     if (!out.target.valid())
         loader_.fail(Scene_Error_Kind::dangling_reference, field_ + ".target",
                      "a bound call needs a target");
-    auto* d = loader_.world().data(out.target.id());
-    bool found = std::any_of(d->components.begin(), d->components.end(), [&](const auto& c) {
+    auto components = loader_.world().components_on(out.target.id());
+    bool found = std::any_of(components.begin(), components.end(), [&](const auto& c) {
         return std::type_index(typeid(*c)) == type->type;
     });
     if (!found)

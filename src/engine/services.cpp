@@ -9,24 +9,6 @@
 
 namespace tumble {
 
-int Services::play(const Audio_Clip& clip, bool loop, float volume) {
-    if (!clip || !clip->has_sound() || clip->sample_rate <= 0) return 0;
-    int id = next_voice_++;
-    voices_.push_back({id, clip, loop, volume});
-    ++sounds_started;
-    return id;
-}
-
-void Services::stop(int voice) {
-    std::erase_if(voices_, [&](const Voice& v) { return v.id == voice; });
-}
-
-bool Services::is_playing(int voice) const {
-    // Headless: a voice plays until stopped (no clock drives it).
-    return std::any_of(voices_.begin(), voices_.end(),
-                       [&](const Voice& v) { return v.id == voice; });
-}
-
 bool is_web_address(const std::string& url) {
     std::string lower;
     for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(c));
@@ -46,7 +28,7 @@ Url_Result Services::open_url(const std::string& url) {
         log::error("the system browser could not open " + url + ": " + why_not);
         return Url_Result::failed;
     }
-    opened_urls.push_back(url);
+    ++urls_opened_;
     return Url_Result::opened;
 }
 

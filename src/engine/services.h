@@ -1,7 +1,8 @@
 #pragma once
 // What the world needs from the platform beyond input: sound and the system browser.
-// The headless backend uses Services itself, which checks every call the same way a
-// real backend would and keeps a record that tests can read.
+// Every backend implements this contract (the headless one: engine/headless_services.h,
+// which also keeps the record tests read).
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,34 +46,26 @@ class Services {
     virtual ~Services() = default;
 
     // Starts a clip from its beginning; returns a voice id (> 0), 0 for an empty clip.
-    virtual int play(const Audio_Clip& clip, bool loop, float volume);
-    virtual void stop(int voice);
-    virtual bool is_playing(int voice) const;
+    virtual int play(const Audio_Clip& clip, bool loop, float volume) = 0;
+    virtual void stop(int voice) = 0;
+    virtual bool is_playing(int voice) const = 0;
     // Muting keeps voices running silently (focus lost).
     virtual void set_muted(bool muted) { muted_ = muted; }
     bool muted() const { return muted_; }
 
     // Opens http and https addresses in the system browser; anything else is refused.
     Url_Result open_url(const std::string& url);
-
-    // What happened, for tests.
-    std::vector<std::string> opened_urls;
-    int sounds_started = 0;
+    // How many addresses reached the browser so far (the game tells a link that opened
+    // from one that did not).
+    std::size_t urls_opened() const { return urls_opened_; }
 
   protected:
-    // The real opening, after the scheme check; on failure, why_not says why. Headless
-    // only records it.
-    virtual bool open_checked_url(const std::string&, std::string& /*why_not*/) { return true; }
+    // The real opening, after the scheme check; on failure, why_not says why.
+    virtual bool open_checked_url(const std::string& url, std::string& why_not) = 0;
 
-    struct Voice {
-        int id;
-        Audio_Clip clip;
-        bool loop;
-        float volume;
-    };
-    std::vector<Voice> voices_;
-    int next_voice_ = 1;
+  private:
     bool muted_ = false;
+    std::size_t urls_opened_ = 0;
 };
 
 bool is_web_address(const std::string& url);

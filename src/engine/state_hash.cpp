@@ -1,8 +1,10 @@
 // The hash a replay compares with its recording: two runs match when every node of the
 // scene sits at the same place, bit for bit.
+#include "engine/state_hash.h"
+
 #include <cstring>
 
-#include "engine/world.h"
+#include "engine/world_internal.h"
 
 namespace tumble {
 
@@ -23,10 +25,10 @@ struct Fnv {
 };
 }  // namespace
 
-std::uint64_t World::transform_hash() const {
+std::uint64_t transform_hash(const World& world) {
     Fnv fnv;
-    for (std::size_t i = 1; i < objects_.size(); ++i) {
-        const Object_Data* d = objects_[i].get();
+    for (std::size_t i = 1; i < world.objects_.size(); ++i) {
+        const World::Object_Data* d = world.objects_[i].get();
         if (!d || d->is_template) continue;
         fnv.u(static_cast<std::uint32_t>(i));
         fnv.u(static_cast<std::uint32_t>(d->name.size()));

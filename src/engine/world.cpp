@@ -6,9 +6,12 @@
 
 #include "engine/ads/ad_sdk.h"
 #include "engine/component_types.h"
+#include "engine/headless_services.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/scene_error.h"
 #include "engine/ui.h"
+#include "engine/world_internal.h"
 
 namespace tumble {
 
@@ -16,7 +19,7 @@ namespace tumble {
 
 World::World(std::uint32_t seed)
     : store_(std::make_unique<Store>()),
-      services_(std::make_unique<Services>()),
+      services_(std::make_unique<Headless_Services>()),
       seed_(seed),
       random_(seed) {
     objects_.emplace_back();  // index 0 is never used
@@ -43,6 +46,12 @@ World::Object_Data* World::data(Object_Id id) {
 
 const World::Object_Data* World::data(Object_Id id) const {
     return const_cast<World*>(this)->data(id);
+}
+
+std::span<const std::unique_ptr<Component>> World::components_on(Object_Id id) const {
+    const Object_Data* d = data(id);
+    if (!d) return {};
+    return d->components;
 }
 
 Component* World::component(Component_Id id) const {
@@ -170,7 +179,7 @@ void World::create_and_enable_component(Component_Id id) {
 namespace {
 template <class F>
 void walk(World& w, Object_Id root, F&& f) {
-    auto* d = w.data(root);
+    auto* d = World_Internals::data(w, root);
     if (!d) return;
     f(root, *d);
     auto children = d->children;  // f may change the tree
@@ -179,7 +188,7 @@ void walk(World& w, Object_Id root, F&& f) {
 
 std::vector<Component_Id> components_of_tree(World& w, Object_Id root) {
     std::vector<Component_Id> out;
-    walk(w, root, [&](Object_Id, World::Object_Data& d) {
+    walk(w, root, [&](Object_Id, World_Internals::Object_Data& d) {
         for (auto& c : d.components) out.push_back(c->id());
     });
     return out;
@@ -327,10 +336,12 @@ Obj World::instantiate(const Template& t, Node parent) {
         log::error("a template that is gone was asked to be copied");
         return {};
     }
+    // A class the catalogue does not know cannot be copied: say so before anything is made,
+    // rather than hand back a copy without it.
+    check_copyable(t.root.id(), root->name);
     Id_Map map;
     map.world = this;
     std::vector<std::pair<Component*, const Component_Type*>> copies;
-    bool missing_type = false;
 
     std::function<Object_Id(Object_Id, Object_Id)> copy = [&](Object_Id src, Object_Id dst_parent) {
         const Object_Data src_copy_fields = [&] {
@@ -361,12 +372,6 @@ Obj World::instantiate(const Template& t, Node parent) {
         for (Component* s : sources) {
             const Component_Type* type =
                 Component_Types::instance().find(std::type_index(typeid(*s)));
-            if (!type) {
-                missing_type = true;
-                log::error(std::string("cannot copy a component of unregistered type ") +
-                           typeid(*s).name());
-                continue;
-            }
             auto clone = type->clone(*s);
             Component* raw = clone.get();
             Component_Id new_id = attach(id, std::move(clone));
@@ -380,9 +385,20 @@ Obj World::instantiate(const Template& t, Node parent) {
     begin_build();
     Object_Id top = copy(t.root.id(), parent.id());
     for (auto& [c, type] : copies) type->remap(*c, map);
-    (void)missing_type;
     end_build();
     return Obj(this, top);
+}
+
+void World::check_copyable(Object_Id id, const std::string& path) const {
+    const Object_Data* d = data(id);
+    for (const auto& c : d->components) {
+        const Component& component = *c;
+        if (!Component_Types::instance().find(std::type_index(typeid(component))))
+            throw Scene_Error(Scene_Error_Kind::unknown_component, "", path, "",
+                              std::string("a component of a class that was never registered (") +
+                                  typeid(component).name() + ") cannot be copied");
+    }
+    for (Object_Id child : d->children) check_copyable(child, path + "/" + data(child)->name);
 }
 
 // Destruction -------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ class World {
     // Copies a template with all children and components under `parent` (local
     // placement of the template's root kept); references inside the copied tree point
     // to the copies. Components get their creation step at once if the copy is active.
+    // A template holding a component of a class never registered (component_types.h)
+    // cannot be copied whole: Scene_Error (unknown_component, the object's path in the
+    // template), and nothing is made.
     Obj instantiate(const Template& t, Node parent = {});
     // Objects made while a template is being built are templates themselves.
     Template create_template(std::string_view name);
@@ -136,10 +140,9 @@ class World {
     Ray_Hit ray_cast(Vector origin, Vector direction, float max_distance, int layer_mask = -1);
 
     // Internals used by handles and components ---------------------------------------
-    struct Object_Data;
-    Object_Data* data(Object_Id id);
-    const Object_Data* data(Object_Id id) const;
     Component* component(Component_Id id) const;
+    // The components on an object, in the order they were added (none once it is gone).
+    std::span<const std::unique_ptr<Component>> components_on(Object_Id id) const;
     void set_active(Object_Id id, bool active);
     bool active_in_hierarchy(Object_Id id) const;
     // Destroyed this frame, itself or with an ancestor: it goes at the end of the frame
@@ -147,9 +150,6 @@ class World {
     bool being_destroyed(Object_Id id) const;
     void set_parent(Object_Id child, Object_Id parent, bool keep_world);
     Matrix world_matrix(Object_Id id) const;
-    // A node's own placement or parent changed: its world matrix and those below it are
-    // worked out again when next read.
-    void moved(Object_Data& d);
     // The local position under `parent` (none: the world) that puts a child at the world
     // point p. An axis on which the parent's chain is scaled to nothing counts as scale 1
     // there: the placement stays finite, and is right again once the parent grows back.
@@ -157,14 +157,21 @@ class World {
     Rotation world_rotation(Object_Id id) const;
     void start_sequence(Component& owner, Sequence s);
     std::size_t live_object_count() const;
-    // A hash of every object of the running scene: its name, whether it is active, its
-    // parent and its local placement, bit for bit. Two runs that agree on it have every
-    // node in the same place.
-    std::uint64_t transform_hash() const;
 
   private:
+    // How an object is kept (engine/world_internal.h): the handles (friends) and the
+    // world's own files alone reach it.
+    struct Object_Data;
+    Object_Data* data(Object_Id id);
+    const Object_Data* data(Object_Id id) const;
+    // A node's own placement or parent changed: its world matrix and those below it are
+    // worked out again when next read.
+    void moved(Object_Data& d);
+
     Object_Id new_object(std::string_view name, Object_Id parent, bool is_template);
     Component_Id attach(Object_Id o, std::unique_ptr<Component> c);
+    // Throws Scene_Error when a component under `id` is of a class never registered.
+    void check_copyable(Object_Id id, const std::string& path) const;
     void create_and_enable(Object_Id root);
     void create_and_enable_component(Component_Id id);
     void disable_tree(Object_Id root);
@@ -203,7 +210,6 @@ class World {
     std::string requested_scene_;
     bool scene_requested_ = false;
     int building_ = 0;
-    int template_building_ = 0;
     std::vector<Component_Id> build_pending_;
 
     Time time_;
@@ -221,27 +227,9 @@ class World {
 
     friend class Node;
     friend class Obj;
-};
-
-// Objects ---------------------------------------------------------------------------
-
-struct World::Object_Data {
-    std::string name;
-    std::string tag = "Untagged";
-    int layer = 0;
-    bool active_self = true;
-    bool is_template = false;
-    bool destroying = false;  // destroy() was called on this object itself
-    Object_Id parent;
-    std::vector<Object_Id> children;
-    Vector local_position{0};
-    Rotation local_rotation = identity_rotation;
-    Vector local_scale{1};
-    std::vector<std::unique_ptr<Component>> components;
-    // The world matrix as last worked out, kept until this node or one above it moves or
-    // changes parent. A node not known implies none below it is (see World::moved).
-    mutable Matrix world{1};
-    mutable bool world_known = false;
+    friend struct World_Internals;  // engine/world_internal.h
+    // Reads every object slot in order (engine/state_hash.h).
+    friend std::uint64_t transform_hash(const World& world);
 };
 
 template <class T, class... Args>
@@ -293,9 +281,8 @@ T* World::find_first(Pred pred) {
 
 template <class T>
 T* Obj::get() const {
-    auto* d = world_ ? world_->data(id_) : nullptr;
-    if (!d) return nullptr;
-    for (auto& c : d->components)
+    if (!world_) return nullptr;
+    for (auto& c : world_->components_on(id_))
         if (auto* t = component_cast<T>(c.get()); t && !c->is_being_destroyed()) return t;
     return nullptr;
 }

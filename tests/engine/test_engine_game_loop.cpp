@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/game_loop.h"
+#include "engine/headless_services.h"
 #include "engine/platform.h"
-#include "engine/services.h"
 #include "engine/store.h"
 #include "engine/world.h"
 
@@ -32,14 +32,17 @@ class Scripted_Platform : public Platform {
         return true;
     }
     double now() const override { return clock_; }
-    void render(World&) override {}
+    void render(World&) override { ++renders; }
     void present(World& world) override { frame_times.push_back(world.time().frame_time); }
     bool focused() const override { return focused_; }
     bool save_screenshot(const std::filesystem::path&) override { return false; }
-    std::unique_ptr<Services> make_services() override { return std::make_unique<Services>(); }
+    std::unique_ptr<Services> make_services() override {
+        return std::make_unique<Headless_Services>();
+    }
 
     std::vector<float> frame_times;      // as seen at each present, paused ones included
     std::vector<bool> muted_while_away;  // the mute state at each poll while away
+    int renders = 0;
 
   private:
   public:
@@ -55,7 +58,7 @@ class Scripted_Platform : public Platform {
 
 TEST(Game_Loop, LosingFocusPausesAndMutesTheWorldAndTheReturnStepsOneFrame) {
     World world(1);
-    world.set_services(std::make_unique<Services>());
+    world.set_services(std::make_unique<Headless_Services>());
     // Two frames, ten polls away (0.2 s of the clock, more than a frame may last), then
     // two frames more; the clock moves 0.02 s a poll.
     std::vector<bool> focus = {true, true};
@@ -91,7 +94,7 @@ TEST(Game_Loop, AFrameNeverCountsMoreThanTheClamp) {
     for (Case c : {Case{0.5, max_frame_time}, Case{0.1, max_frame_time}, Case{0.05, 0.05f}}) {
         SCOPED_TRACE(c.clock_step);
         World world(1);
-        world.set_services(std::make_unique<Services>());
+        world.set_services(std::make_unique<Headless_Services>());
         Scripted_Platform platform(c.clock_step, {});
         Loop_Options options;
         options.frames = 3;
@@ -107,7 +110,7 @@ TEST(Game_Loop, ADriverCallingOneStepAtATimeGetsTheSameFrames) {
     // and runs no frame; the step that reaches the frame count ends the run, and so does
     // the player quitting.
     World world(1);
-    world.set_services(std::make_unique<Services>());
+    world.set_services(std::make_unique<Headless_Services>());
     Scripted_Platform platform(0.02, {true, false, false, true, true});
     Loop_Options options;
     options.frames = 3;
@@ -120,7 +123,7 @@ TEST(Game_Loop, ADriverCallingOneStepAtATimeGetsTheSameFrames) {
     EXPECT_EQ(loop.finish(), 0);
 
     World quitting(1);
-    quitting.set_services(std::make_unique<Services>());
+    quitting.set_services(std::make_unique<Headless_Services>());
     Scripted_Platform closed(0.02, {});
     closed.polls_left = 2;
     Game_Loop until_quit(quitting, closed, Loop_Options{});
@@ -130,10 +133,30 @@ TEST(Game_Loop, ADriverCallingOneStepAtATimeGetsTheSameFrames) {
     EXPECT_EQ(quitting.time().frame_count, 2);
 }
 
+TEST(Game_Loop, TheWorldDrawsThroughThePlatformOnlyWhileTheLoopLives) {
+    // A world outlives the loop that drove it (a test going on, the page's world after a
+    // run): its frames must not reach a platform that may already be gone.
+    World world(1);
+    world.set_services(std::make_unique<Headless_Services>());
+    auto platform = std::make_unique<Scripted_Platform>(0.02, std::vector<bool>{});
+    {
+        Loop_Options options;
+        options.frames = 2;
+        Game_Loop loop(world, *platform, options);
+        while (loop.step()) {
+        }
+        EXPECT_EQ(platform->renders, 2);
+    }
+    platform.reset();
+    EXPECT_FALSE(world.on_render);
+    world.run_frame(0.02f);  // drew through the gone platform before
+    EXPECT_EQ(world.time().frame_count, 3);
+}
+
 TEST(Game_Loop, AFixedFrameTimeRunIsNeverPaused) {
     // Headless and screenshot runs step the same frames whatever the window does.
     World world(1);
-    world.set_services(std::make_unique<Services>());
+    world.set_services(std::make_unique<Headless_Services>());
     Scripted_Platform platform(0.5, {true, false, false, true});
     Loop_Options options;
     options.frames = 4;

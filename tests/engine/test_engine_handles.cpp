@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/scene_error.h"
 #include "engine_fixture.h"
 
 using namespace tumble;
@@ -246,6 +247,26 @@ TEST_F(Handles, PlacingUnderAParentShrunkToNothingStaysFiniteAndRecovers) {
 struct Part : Component {};
 struct Wheel : Part {};
 struct Loose : Component {};  // never registered
+
+TEST_F(Handles, ATemplateHoldingAClassNeverRegisteredIsNotCopiedInPart) {
+    // The catalogue copies components; one it does not know would be left out of the
+    // copy without a word. The copy is refused with the object's path, and nothing is made.
+    Template t = world.create_template("cart");
+    t.root.add<Holder>();
+    Obj axle = world.create_object("axle", t.root.node());
+    axle.add<Holder>();
+    world.create_object("wheel", axle.node()).add<Loose>();
+    const std::size_t before = world.live_object_count();
+    try {
+        world.instantiate(t);
+        FAIL() << "a copy without its Loose component was made";
+    } catch (const Scene_Error& e) {
+        EXPECT_EQ(e.kind, Scene_Error_Kind::unknown_component);
+        EXPECT_EQ(e.object_path, "cart/axle/wheel");
+    }
+    EXPECT_EQ(world.live_object_count(), before);
+    EXPECT_TRUE(world.find_all<Holder>().empty());
+}
 
 TEST_F(Handles, ComponentsAreFoundByTheirClassAndTheClassesAbove) {
     register_component<Part>("Part");

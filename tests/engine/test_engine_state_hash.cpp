@@ -7,6 +7,7 @@
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/recording.h"
+#include "engine/state_hash.h"
 #include "engine/world.h"
 
 namespace tumble {
@@ -76,7 +77,7 @@ TEST(State_Hash, EveryFieldOfANodeAndEveryStoredSettingChangesTheCheck) {
         EXPECT_NE(Check_Taker::take(fresh.world), before);
         // Placement goes into the hash itself, settings into the check's stored values.
         const bool setting = std::string_view(c.field).find("stored") != std::string_view::npos;
-        EXPECT_EQ(fresh.world.transform_hash() != before.hash, !setting);
+        EXPECT_EQ(transform_hash(fresh.world) != before.hash, !setting);
     }
 }
 

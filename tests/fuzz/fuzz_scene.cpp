@@ -11,6 +11,7 @@
 #include "engine/scene_file.h"
 #include "engine/world.h"
 #include "fuzz_targets.h"
+#include "game.h"
 
 namespace tumble::fuzz {
 
@@ -30,7 +31,7 @@ const fs::path& scratch_assets() {
                  fs::copy_options::recursive);
         fs::create_directory_symlink(fs::path(TUMBLE_ASSET_DIR) / "poses", f / "poses");
         std::atexit([] { fs::remove_all(scratch_assets()); });
-        register_engine_components();
+        register_game_components();
         log::set_quiet(true);
         return f;
     }();

@@ -2,7 +2,6 @@
 
 #include "engine/ads/sim_network.h"
 #include "engine/ads/sim_video_screen.h"
-#include "engine/component_types.h"
 
 namespace tumble::ads {
 
@@ -249,13 +248,11 @@ void Replayed_Sdk::Ad::show() {
     plan.error_at = v->second.error_at;
     // Owned by the replay's list, so the screen may keep a share of it.
     for (auto& ad : sdk.ads_)
-        if (ad.get() == this) Sim_Video_Screen::open(sdk.world_, ad, plan);
+        if (ad.get() == this) Sim_Video_Screen::open(sdk.world_, ad, plan, sdk.screen_texts_);
 }
 
 Replayed_Sdk::Replayed_Sdk(World& world, std::string name, std::vector<Recorded_Video> videos)
     : world_(world), name_(std::move(name)) {
-    // The video screen's buttons call it by its class name, as in the recorded run.
-    register_component<Sim_Video_Screen>("Sim_Video_Screen");
     for (auto& v : videos) videos_[v.ad] = v;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/ads/ad_sdk.h"
+#include "engine/ads/video_screen_texts.h"
 #include "engine/recording.h"
 
 namespace tumble {
@@ -83,6 +84,8 @@ class Replayed_Sdk final : public Ad_Sdk {
     // advert the replay has not made is dropped (the replay has parted from the run; its
     // checks say where).
     void deliver(const std::vector<Advert_Event>& events);
+    // What the video screen says, as in the recorded run.
+    void set_screen_texts(Video_Screen_Texts texts) { screen_texts_ = std::move(texts); }
 
     struct Ad;
 
@@ -90,6 +93,7 @@ class Replayed_Sdk final : public Ad_Sdk {
     World& world_;
     std::string name_;
     std::map<int, Recorded_Video> videos_;
+    Video_Screen_Texts screen_texts_;
     bool initialised_ = false;
     std::vector<std::shared_ptr<Ad>> ads_;
     std::vector<std::shared_ptr<User_Action_Listener>> uploads_;  // waiting for an answer

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ads/sim_video_screen.h"
-#include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -147,7 +146,6 @@ Sim_Network::Sim_Network(World& world, Network_Behaviour behaviour, Delivery del
     std::uint32_t seed = behaviour_.seed;
     if (seed == 0) seed = static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
     random_.seed(seed);
-    register_component<Sim_Video_Screen>("Sim_Video_Screen");
     if (delivery_ == Delivery::main_thread) return;
     int threads = std::clamp(behaviour_.threads, 1, 16);
     for (int i = 0; i < threads; ++i) {
@@ -408,7 +406,7 @@ void Sim_Ad::show() {
         plan_ = plan;
     }
     if (network_.on_video_shown) network_.on_video_shown(*this, plan);
-    Sim_Video_Screen::open(network_.world(), shared_from_this(), plan);
+    Sim_Video_Screen::open(network_.world(), shared_from_this(), plan, network_.screen_texts());
 }
 
 void Sim_Ad::dispose() {

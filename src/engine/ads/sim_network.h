@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/ads/ad_sdk.h"
+#include "engine/ads/video_screen_texts.h"
 #include "engine/result.h"
 
 namespace tumble {
@@ -159,6 +160,9 @@ class Sim_Network final : public Ad_Sdk {
     Ad_Handle create_reward_video(const Reward_Video_Request& request) override;
 
     const Network_Behaviour& behaviour() const { return behaviour_; }
+    // What the video screen says; empty until the program sets it.
+    const Video_Screen_Texts& screen_texts() const { return screen_texts_; }
+    void set_screen_texts(Video_Screen_Texts texts) { screen_texts_ = std::move(texts); }
     // Told on the main thread when a video starts, with what it will do (a recording
     // keeps it, so that the replay shows the same video).
     std::function<void(const Reward_Video_Ad&, const Playback_Plan&)> on_video_shown;
@@ -188,6 +192,7 @@ class Sim_Network final : public Ad_Sdk {
     World& world_;
     const Network_Behaviour behaviour_;
     const Delivery delivery_;
+    Video_Screen_Texts screen_texts_;
     std::vector<std::unique_ptr<Worker>> workers_;
     // Held by work queued on the main thread: work that comes due after the network has
     // gone finds it expired and does nothing.

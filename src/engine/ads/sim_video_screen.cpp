@@ -39,7 +39,7 @@ Text_Mesh& add_text(Obj o, const std::string& text, float size, Colour colour) {
 
 // A button with a label; `method` is called on `target` when it is clicked.
 Obj add_button(World& world, Node parent, const char* name, Vector2 at, Vector2 size,
-               const char* label, Obj target, const std::string& method) {
+               const std::string& label, Obj target, const std::string& method) {
     Obj o = screen_object(world, parent, name, at);
     add_sprite(o, size, {0.5f, 0.22f, 0.03f, 1});  // dark enough for a white label
     auto& b = o.add<Button>();
@@ -53,7 +53,7 @@ Obj add_button(World& world, Node parent, const char* name, Vector2 at, Vector2 
 }  // namespace
 
 void Sim_Video_Screen::open(World& world, std::shared_ptr<Video_Screen_Owner> ad,
-                            Playback_Plan plan) {
+                            Playback_Plan plan, const Video_Screen_Texts& texts) {
     Obj root = world.create_object("Advert_Video");
     root.node().set_position({reference_width / 2, reference_height / 2, 0});
     // Covers the whole screen and takes every touch that misses the video's own buttons.
@@ -63,12 +63,13 @@ void Sim_Video_Screen::open(World& world, std::shared_ptr<Video_Screen_Owner> ad
     auto& screen = root.add<Sim_Video_Screen>();
     screen.ad_ = std::move(ad);
     screen.plan_ = plan;
+    screen.texts_ = texts;
     // The video has the sound, as on a phone where the game loses focus meanwhile.
     screen.game_was_muted_ = world.services().muted();
     world.services().set_muted(true);
 
     Node n = root.node();
-    add_text(screen_object(world, n, "Title", {0, 330}), title_text, 34, {1, 0.87f, 0.5f, 1});
+    add_text(screen_object(world, n, "Title", {0, 330}), texts.title, 34, {1, 0.87f, 0.5f, 1});
     screen.picture_ = screen_object(world, n, "Picture", {0, 110});
     add_sprite(screen.picture_, {500, 320}, {0.3f, 0.5f, 0.8f, 1});
     screen.ball_ = screen_object(world, screen.picture_.node(), "Sun", {0, 0});
@@ -82,7 +83,7 @@ void Sim_Video_Screen::open(World& world, std::shared_ptr<Video_Screen_Owner> ad
                {0.3f, 0.55f, 0.3f, 1});
     // Outlined: the sky behind it drifts through light colours.
     Text_Mesh& caption = add_text(screen_object(world, screen.picture_.node(), "Caption", {0, -40}),
-                                  picture_text, 36, {1, 1, 1, 1});
+                                  texts.picture, 36, {1, 1, 1, 1});
     caption.outline_colour = {0.1f, 0.15f, 0.3f, 1};
     caption.outline_width = 0.1f;
     add_sprite(screen_object(world, n, "Bar", {0, -80}), {bar_width, 14}, {0.3f, 0.3f, 0.3f, 1});
@@ -92,9 +93,9 @@ void Sim_Video_Screen::open(World& world, std::shared_ptr<Video_Screen_Owner> ad
     add_text(screen.countdown_, "", 32, {1, 1, 1, 1});
     screen.status_ = screen_object(world, n, "Status", {0, -220});
     add_text(screen.status_, "", 32, {1, 0.87f, 0.5f, 1});
-    screen.skip_ = add_button(world, n, "Skip", {180, 400}, {140, 64}, skip_text, root,
+    screen.skip_ = add_button(world, n, "Skip", {180, 400}, {140, 64}, texts.skip, root,
                               "Sim_Video_Screen.Skip");
-    screen.close_ = add_button(world, n, "Close", {0, -320}, {240, 84}, close_text, root,
+    screen.close_ = add_button(world, n, "Close", {0, -320}, {240, 84}, texts.close, root,
                                "Sim_Video_Screen.Close");
     screen.draw();
 }
@@ -110,18 +111,18 @@ void Sim_Video_Screen::update() {
         if (plan_.error_at && elapsed_ >= *plan_.error_at) {
             errored_ = true;
             ad_->screen_video_error();
-            end_with(error_text);
+            end_with(texts_.error);
         } else if (elapsed_ >= plan_.video_seconds) {
             elapsed_ = plan_.video_seconds;
             ended_ = true;
             ad_->screen_finished();
-            end_with(finished_text);
+            end_with(texts_.finished);
         }
     }
     draw();
 }
 
-void Sim_Video_Screen::end_with(const char* status) {
+void Sim_Video_Screen::end_with(const std::string& status) {
     if (auto* t = status_.get<Text_Mesh>()) t->text = status;
     skip_.set_active(false);
     close_.set_active(true);
@@ -140,7 +141,7 @@ void Sim_Video_Screen::draw() {
     bar_fill_.node().set_local_position({(fill - bar_width) / 2, -80, -1});
     if (auto* c = countdown_.get<Text_Mesh>()) {
         int left = static_cast<int>(std::ceil(plan_.video_seconds - elapsed_));
-        c->text = closable() ? "" : std::to_string(std::max(left, 0)) + " 秒后可获得奖励";
+        c->text = closable() ? "" : std::to_string(std::max(left, 0)) + texts_.seconds_left;
     }
     if (!closable() && plan_.skip_after >= 0 && elapsed_ >= plan_.skip_after)
         skip_.set_active(true);

@@ -13,16 +13,10 @@ namespace tumble::ads {
 
 class Sim_Video_Screen : public Component {
   public:
-    // Texts the player sees.
-    static constexpr const char* title_text = "激励视频";
-    static constexpr const char* picture_text = "葫芦山\n云海漫游";
-    static constexpr const char* skip_text = "跳过";
-    static constexpr const char* close_text = "关闭广告";
-    static constexpr const char* finished_text = "视频播放完毕";
-    static constexpr const char* error_text = "视频播放出错";
-
-    // Builds the screen on top of everything the scene shows and starts the video.
-    static void open(World& world, std::shared_ptr<Video_Screen_Owner> ad, Playback_Plan plan);
+    // Builds the screen on top of everything the scene shows and starts the video; it
+    // says what `texts` say.
+    static void open(World& world, std::shared_ptr<Video_Screen_Owner> ad, Playback_Plan plan,
+                     const Video_Screen_Texts& texts);
 
     void update() override;
     void on_destroy() override;
@@ -40,11 +34,12 @@ class Sim_Video_Screen : public Component {
     }
 
   private:
-    void end_with(const char* status);
+    void end_with(const std::string& status);
     void draw();
 
     std::shared_ptr<Video_Screen_Owner> ad_;
     Playback_Plan plan_;
+    Video_Screen_Texts texts_;
     double elapsed_ = 0;
     bool started_ = false, ended_ = false, errored_ = false, closed_ = false;
     bool game_was_muted_ = false;

@@ -4,9 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string_view>
 
 #include "engine/log.h"
 
@@ -119,9 +116,7 @@ void Sdl_Services::callback(void* self, Uint8* stream, int bytes) {
 // playing until stopped, as the headless services do).
 int Sdl_Services::play(const Audio_Clip& clip, bool loop, float volume) {
     Device_Lock lock(device_);
-    int id = mixer_.play(clip, loop, volume);
-    if (id) ++sounds_started;
-    return id;
+    return mixer_.play(clip, loop, volume);
 }
 
 void Sdl_Services::stop(int voice) {
@@ -140,41 +135,8 @@ void Sdl_Services::set_muted(bool muted) {
     mixer_.set_muted(muted);
 }
 
-namespace {
-// SDL hands the address to xdg-open in a process of its own and reports success even
-// when there is no such program, so look for it first.
-bool program_on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string_view dirs(path);
-    while (!dirs.empty()) {
-        auto end = dirs.find(':');
-        std::string_view dir = dirs.substr(0, end);
-        dirs = end == std::string_view::npos ? std::string_view{} : dirs.substr(end + 1);
-        if (dir.empty()) continue;
-        std::error_code ec;
-        auto candidate = std::filesystem::path(dir) / name;
-        auto status = std::filesystem::status(candidate, ec);
-        if (!ec && std::filesystem::is_regular_file(status) &&
-            (status.permissions() &
-             (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-              std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
-            return true;
-    }
-    return false;
-}
-}  // namespace
-
 bool Sdl_Services::open_checked_url(const std::string& url, std::string& why_not) {
-    if (std::string_view(SDL_GetPlatform()) == "Linux" && !program_on_path("xdg-open")) {
-        why_not = "no xdg-open to start a browser with";
-        return false;
-    }
-    if (SDL_OpenURL(url.c_str()) != 0) {
-        why_not = SDL_GetError();
-        return false;
-    }
-    return true;
+    return browser_.open(url, why_not);
 }
 
 }  // namespace tumble

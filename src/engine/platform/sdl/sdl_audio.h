@@ -1,5 +1,5 @@
 #pragma once
-// Sound through an SDL audio device, and the system browser through SDL_OpenURL.
+// Sound through an SDL audio device; the system browser is Sdl_Browser's (sdl_browser.h).
 // Without a sound device the game opens SDL's silent driver, which keeps time like a
 // real one, and says so in one line.
 //
@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "engine/audio/voice_mixer.h"
+#include "engine/platform/sdl/sdl_browser.h"
 #include "engine/services.h"
 
 namespace tumble {
@@ -43,6 +44,7 @@ class Sdl_Services : public Services {
     bool silent_ = false;
     int channels_ = 2;
     Voice_Mixer mixer_;
+    Sdl_Browser browser_;
 };
 
 }  // namespace tumble

@@ -88,7 +88,6 @@ Web_Services::~Web_Services() {
 }
 
 int Web_Services::play(const Audio_Clip& clip, bool loop, float volume) {
-    ++sounds_started;
     return mixer_.play(clip, loop, volume);
 }
 
