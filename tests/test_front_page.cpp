@@ -239,9 +239,8 @@ TEST(Sound_Switch_Words, TheFrontPageAndTheRoundNameTheSwitchAlike) {
 
 // A platform whose system browser cannot be started.
 struct No_Browser : Headless_Services {
-    bool open_checked_url(const std::string&, std::string& why_not) override {
-        why_not = "no browser here";
-        return false;
+    Status<Url_Error> open_checked_url(const std::string&) override {
+        return problem(Url_Error::failed, "", "no browser here");
     }
 };
 
