@@ -84,8 +84,15 @@ void recording(std::string_view text) {
     auto rec = parse_recording(text);
     if (!rec) {
         if (rec.error().message.empty()) wrong("a refused recording says nothing");
-        if (!rec.error().where.empty() && rec.error().where.rfind("line ", 0) != 0)
+        const auto& p = rec.error();
+        if (!p.where.empty() && p.where.rfind("line ", 0) != 0)
             wrong("a refused recording's problem stands nowhere but on a line");
+        // Only the file as a whole can be empty or incomplete; a text is never a file
+        // that cannot be read or written.
+        bool whole = p.kind == Recording_Error::empty || p.kind == Recording_Error::incomplete;
+        if (whole != p.where.empty()) wrong("a refused recording's kind and line disagree");
+        if (p.kind == Recording_Error::unreadable || p.kind == Recording_Error::unwritable)
+            wrong("a text is refused as a file");
         return;
     }
     for (std::size_t i = 0; i < rec->checks.size(); ++i) {
