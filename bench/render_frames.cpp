@@ -107,6 +107,7 @@ struct Frame_Figures {
     long long allocations = 0, draw_allocations = 0;
     int draw_calls = 0;
     long long triangles = 0;
+    int meshes_made = 0, text_layouts = 0;  // what the frame made anew
 };
 
 // The two floors' medians of this run, once measured.
@@ -235,11 +236,19 @@ void report(const std::string& name, const std::vector<Frame_Figures>& frames, b
         percentile(allocs, 1.0), percentile(draw_allocs, 0.5), percentile(draws, 0.5),
         percentile(draws, 1.0), percentile(triangles, 0.5), ratio(floors.blit_ms),
         ratio(floors.floor_ms));
+    // Hitches, and the frames that made something anew (a mesh, a text's layout, over a
+    // hundred allocations) whatever their time: on a loaded machine those are the ones
+    // to judge, the rest of the slow frames being the machine's.
     if (hitches)
         for (std::size_t i = 0; i < frames.size(); ++i)
-            if (frames[i].frame_ms > 1.5 * median)
-                std::printf("  hitch: frame %zu, %.2f ms (drawing %.2f ms), %lld allocations\n",
-                            i + 1, frames[i].frame_ms, frames[i].draw_ms, frames[i].allocations);
+            if (frames[i].frame_ms > 1.5 * median || frames[i].meshes_made > 0 ||
+                frames[i].text_layouts > 0 || frames[i].allocations > 100)
+                std::printf(
+                    "  %s: frame %zu, %.2f ms (drawing %.2f ms), %lld allocations, %d meshes "
+                    "made, %d texts laid out\n",
+                    frames[i].frame_ms > 1.5 * median ? "hitch" : "made ", i + 1,
+                    frames[i].frame_ms, frames[i].draw_ms, frames[i].allocations,
+                    frames[i].meshes_made, frames[i].text_layouts);
     std::fflush(stdout);
 }
 
@@ -626,9 +635,12 @@ int run(int argc, char** argv) {
             world.set_store(std::make_unique<Store>(data));
             if (c.stored_total) world.store().set_text(stored::total_score, c.stored_total);
             register_scene_folders(world, TUMBLE_ASSET_DIR);
-            // As the window backend does: the scene's meshes, pictures and texts made, and
-            // the driver's states prepared, before its first frame.
-            world.on_scene_loaded = [&](World& w) { renderer.warm_up(w, width, height); };
+            // As the window backend does for a round entered from the front page: the
+            // scene's meshes and pictures made, and the driver's states prepared, before
+            // its first frame.
+            world.on_scene_loaded = [&](World& w) {
+                renderer.warm_up(w, width, height, Gl_Renderer::Warm_Up::states_now);
+            };
             world.load_scene_now("0");
             world.input().set_screen_size(width, height);
             auto feed = c.prepare(world);
@@ -656,6 +668,8 @@ int run(int argc, char** argv) {
                 f.allocations = allocations.load() - before;
                 f.draw_calls = renderer.last_frame_stats().draw_calls;
                 f.triangles = renderer.last_frame_stats().triangles;
+                f.meshes_made = renderer.last_frame_stats().meshes_made;
+                f.text_layouts = renderer.last_frame_stats().text_layouts;
                 figures.push_back(f);
                 if (std::find(c.shots.begin(), c.shots.end(), frame) == c.shots.end()) continue;
                 if (shots.empty() && compare.empty()) continue;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/picture/png_io.h"
 #include "engine/platform.h"
@@ -308,8 +309,57 @@ TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
     }
 }
 
+// A round part's segments fit its size on the screen: a sphere filling much of the view
+// keeps all its triangles, the same sphere far off (or scaled down) draws a quarter of
+// them, and the warm-up made both, so moving it makes no mesh.
+TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj ball = world.create_object("Ball");
+    auto& r = ball.add<Mesh_Renderer>();
+    r.mesh.shape = "sphere";
+    r.mesh.size = {4, 4, 4};
+    r.mesh.segments = 32;
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_now);
+    struct Case {
+        const char* where;
+        Vector position, scale;
+        long long triangles;  // 32 segments: 32 x 16 x 2; 16: 16 x 8 x 2
+    };
+    const Case cases[] = {
+        {"near", {0, 0, 0}, {1, 1, 1}, 1024},
+        {"far off", {0, 0, 400}, {1, 1, 1}, 256},
+        {"near, scaled down", {0, 0, 0}, {0.02f, 0.02f, 0.02f}, 256},
+    };
+    for (const Case& c : cases) {
+        ball.node().set_position(c.position);
+        ball.node().set_local_scale(c.scale);
+        draw();
+        EXPECT_EQ(renderer->last_frame_stats().triangles, c.triangles) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << c.where;
+    }
+}
+
+// The warm-up makes the meshes of the scene's templates too: the first throw's axe, made
+// from one in the middle of play, makes none in its frame.
+TEST_F(Render_Test, AWarmUpMakesTheMeshesOfTemplates) {
+    register_engine_components();  // a template's copy is made by class name
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Template axe = world.create_template("Axe");
+    auto& blade = axe.root.add<Mesh_Renderer>();
+    blade.mesh.shape = "cone";
+    blade.mesh.size = {1, 2, 1};
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_now);
+    draw();
+    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 0) << "a template is never drawn";
+    world.instantiate(axe);
+    draw();
+    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 1);
+    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
+}
+
 // A warm-up after a scene loads makes the meshes of what is hidden too, so the frame that
-// first shows them makes none; it shows nothing itself and leaves the frames as they were.
+// first shows them makes none; it shows nothing itself and leaves the frames as they were,
+// whether its draws come at once or one step a frame after the first.
 TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
     auto add = [&](const char* shape, Vector at, Colour c, bool active) {
@@ -335,18 +385,24 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     const Frame unwarmed_shown = draw();
 
     // The same world drawn by a fresh renderer that warmed up first.
-    hidden.set_active(false);
-    renderer = std::make_unique<Gl_Renderer>(*font, "");
-    auto started = renderer->init();
-    ASSERT_TRUE(started) << started.error().text();
-    font->atlas().clear();  // as the first renderer found it
-    renderer->warm_up(world, 540, 960);
-    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 2) << "the hidden sphere's too";
-    EXPECT_EQ(draw().rgba, unwarmed.rgba);
-    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0);
-    hidden.set_active(true);
-    EXPECT_EQ(draw().rgba, unwarmed_shown.rgba);
-    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
+    for (auto when :
+         {Gl_Renderer::Warm_Up::states_now, Gl_Renderer::Warm_Up::states_after_first_frame}) {
+        SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
+        hidden.set_active(false);
+        renderer = std::make_unique<Gl_Renderer>(*font, "");
+        auto started = renderer->init();
+        ASSERT_TRUE(started) << started.error().text();
+        font->atlas().clear();  // as the first renderer found it
+        renderer->warm_up(world, 540, 960, when);
+        EXPECT_GE(renderer->last_frame_stats().meshes_made, 2) << "the hidden sphere's too";
+        for (int frame = 0; frame < 8; ++frame) {  // through every step left to frames
+            EXPECT_EQ(draw().rgba, unwarmed.rgba) << "frame " << frame;
+            EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0);
+        }
+        hidden.set_active(true);
+        EXPECT_EQ(draw().rgba, unwarmed_shown.rgba);
+        EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
+    }
 }
 
 // A driver that refuses the renderer's shaders is reported as such, with its own words,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/gles3/mesh_builder.h"
 #include "engine/text/font.h"
@@ -80,6 +81,44 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Generated_Mesh, ::testing::ValuesIn(shape_cases
                              std::replace(n.begin(), n.end(), ' ', '_');
                              return n;
                          });
+
+// Round parts small on the screen get fewer segments, never so few that their outline
+// strays from the circle by more than the tolerance, never under the fewest level, and a
+// shape's own small count (a five-sided prism) is kept at any size.
+TEST(Mesh_Detail, SegmentsFitTheRadiusOnScreen) {
+    struct Case {
+        int asked;
+        float radius_pixels;
+        int expected;
+    };
+    const Case cases[] = {
+        {32, 500, 32}, {32, 30, 32}, {32, 8, 16}, {32, 0.1f, 16},   {64, 500, 64},
+        {64, 30, 32},  {64, 8, 16},  {64, 2, 16}, {24, 2, 12},      {20, 0.5f, 20},
+        {5, 0.5f, 5},  {48, 20, 24}, {48, 8, 12}, {256, 1000, 256}, {256, 200, 64},
+    };
+    for (const Case& c : cases) {
+        const int n = segments_for_radius(c.asked, c.radius_pixels);
+        EXPECT_EQ(n, c.expected) << c.asked << " segments at " << c.radius_pixels << " px";
+        if (n < c.asked) {
+            EXPECT_LE(c.radius_pixels * (1 - std::cos(3.14159265f / static_cast<float>(n))),
+                      outline_tolerance + 1e-4f)
+                << c.asked << " segments at " << c.radius_pixels << " px";
+        }
+    }
+    Mesh_Params p;
+    for (const char* shape : {"sphere", "capsule", "cylinder", "torus"}) {
+        p.shape = shape;
+        p.segments = 24;
+        EXPECT_TRUE(has_detail_levels(p)) << shape;
+        p.segments = 20;
+        EXPECT_FALSE(has_detail_levels(p)) << shape << ": its own count";
+    }
+    p.segments = 64;
+    for (const char* shape : {"box", "disc", "ring", "cone", "quad"}) {
+        p.shape = shape;
+        EXPECT_FALSE(has_detail_levels(p)) << shape;
+    }
+}
 
 TEST(Blend_Shapes, WeightsMoveVerticesPartWay) {
     Mesh_Params p;

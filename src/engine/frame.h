@@ -27,7 +27,9 @@
 //     those whose delay has run out, go away; references to them read as gone.
 // 11. A requested scene load: every object of the old scene is destroyed, the new scene
 //     is built, and its components are created (all objects exist before the first
-//     creation step runs); then on_scene_loaded (the window backend's warm-up draw).
+//     creation step runs); then on_scene_loaded (the window backend's warm-up: the
+//     scene's meshes and pictures made, and its states drawn unseen; before the first
+//     frame of all, those draws wait for the frames after it, one step a frame).
 //
 // Components created during a frame get their creation and enable steps at once. Their
 // first-frame step comes at the next step 4: in the same frame when they were created

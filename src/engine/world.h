@@ -74,6 +74,10 @@ class World {
     // vector instead of making one each time.
     template <class T>
     void find_all(std::vector<T*>& out);
+    // The same with the templates' components too: what the scene may yet make (a
+    // renderer's warm-up makes their meshes ahead).
+    template <class T>
+    void find_all_and_templates(std::vector<T*>& out);
     // The first component of class T (templates left out) for which pred holds, or null.
     template <class T, class Pred>
     T* find_first(Pred pred);
@@ -266,6 +270,13 @@ void World::find_all(std::vector<T*>& out) {
         if (!c) continue;
         if (auto* t = component_cast<T>(c); t && !is_template(c->object().id())) out.push_back(t);
     }
+}
+
+template <class T>
+void World::find_all_and_templates(std::vector<T*>& out) {
+    out.clear();
+    for (Component_Id id : update_order_)
+        if (auto* t = component_cast<T>(component(id))) out.push_back(t);
 }
 
 template <class T, class Pred>

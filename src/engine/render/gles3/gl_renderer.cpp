@@ -217,6 +217,7 @@ Gl_Renderer::~Gl_Renderer() {
     };
     for (auto& [_, m] : meshes_) drop(m);
     for (auto& [_, m] : morphed_) drop(m.mesh);
+    drop(warm_up_quad_);
     for (auto& [_, t] : texts_) {
         glDeleteVertexArrays(1, &t.vao);
         glDeleteBuffers(1, &t.vbo);
@@ -354,7 +355,23 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     gpu.radius = std::sqrt(radius2);
 }
 
-const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
+int Gl_Renderer::segments_on_screen(const Mesh_Renderer& r, const Matrix& model,
+                                    const View& view) const {
+    if (!has_detail_levels(r.mesh)) return r.mesh.segments;
+    // A length at the node's depth shows as that times the projection's vertical scale
+    // over the clip w, in halves of the view's height.
+    const Matrix& m = view.view_projection;
+    const float w = glm::dot(glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]), model[3]);
+    if (w <= 1e-4f) return r.mesh.segments;
+    const float vertical = glm::length(Vector(m[0][1], m[1][1], m[2][1]));
+    const glm::mat3 axes(model);
+    const float scale = std::sqrt(std::max(
+        {glm::dot(axes[0], axes[0]), glm::dot(axes[1], axes[1]), glm::dot(axes[2], axes[2])}));
+    const float radius = round_radius(r.mesh) * scale * vertical / w * view_pixels_ / 2;
+    return segments_for_radius(r.mesh.segments, radius);
+}
+
+const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {
     auto* skinned = component_cast<Skinned_Mesh_Renderer>(&r);
     bool morphs = skinned && !skinned->blend_shapes.empty() &&
                   std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
@@ -362,22 +379,25 @@ const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r) {
     if (morphs) {
         Morphed_Mesh& m = morphed_[key_of(r.id())];
         m.seen = true;
-        if (!same_mesh(m.params, r.mesh) || m.weights != skinned->blend_weights || !m.mesh.vao) {
-            upload(m.mesh,
-                   apply_blend_shapes(build_mesh(r.mesh), r.mesh, skinned->blend_shapes,
-                                      skinned->blend_weights),
-                   true);
+        const bool new_shape = !same_mesh(m.params, r.mesh) || !m.mesh.vao;
+        if (new_shape || m.weights != skinned->blend_weights) {
+            if (new_shape) m.base = build_mesh(r.mesh);
+            apply_blend_shapes(m.base, r.mesh, skinned->blend_shapes, skinned->blend_weights,
+                               m.morphed);
+            upload(m.mesh, m.morphed, true);
             m.params = r.mesh;
             m.weights = skinned->blend_weights;
         }
         return m.mesh;
     }
-    auto it = meshes_.find(r.mesh);
+    Mesh_Params params = r.mesh;  // a short shape name: no allocation
+    if (segments > 0) params.segments = segments;
+    auto it = meshes_.find(params);
     if (it != meshes_.end()) return it->second;
     if (!is_known_shape(r.mesh.shape))
         log::error("there is no mesh shape \"" + r.mesh.shape + "\"; drawing a box");
-    Gpu_Mesh& gpu = meshes_[r.mesh];
-    upload(gpu, build_mesh(r.mesh), false);
+    Gpu_Mesh& gpu = meshes_[params];
+    upload(gpu, build_mesh(params), false);
     return gpu;
 }
 
@@ -498,8 +518,9 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
 }
 
 void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
-    const Gpu_Mesh& mesh = mesh_for(r);
     Matrix model = r.node().world_matrix();
+    // Small round parts with fewer segments: the same outline to the pixel, fewer triangles.
+    const Gpu_Mesh& mesh = mesh_for(r, segments_on_screen(r, model, view));
     lit_.use();
     lit_.set("u_model", model);
     lit_.set("u_view_projection", view.view_projection);
@@ -753,6 +774,7 @@ void Gl_Renderer::draw_camera_pictures(World& world, const Camera_View* main_vie
         const Colour clear = camera->clear_colour;
         glClearColor(clear.r, clear.g, clear.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        view_pixels_ = static_cast<float>(height);
         draw_view(world, *camera, static_cast<float>(width) / static_cast<float>(height));
         camera_pictures_[key_of(target->id())] = t.colour;
     }
@@ -804,6 +826,10 @@ void Gl_Renderer::drop_view_target(View_Target& t) {
 void Gl_Renderer::render(World& world, int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
+    // A warm-up left to the frames after the first: one step a frame.
+    if (frames_drawn_ > 0 && warm_up_next_ < warm_up_steps)
+        warm_up_step(world, w, h, warm_up_next_++);
+    ++frames_drawn_;
     ensure_framebuffers(w, h);
     stats_ = {};
     for (auto& [_, m] : morphed_) m.seen = false;
@@ -835,6 +861,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
+    view_pixels_ = static_cast<float>(vp[3]);
     if (camera) draw_view(world, *camera, view_aspect);
 
     glDisable(GL_DEPTH_TEST);
@@ -885,8 +912,30 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Gl_Renderer::warm_up(World& world, int w, int h) {
+void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     stats_ = {};
+    // What the CPU makes: every mesh, and every picture but those of texts (drawing one
+    // lays its glyphs into the atlas, whose order the frames' texts depend on), of the
+    // scene and of its templates (a throw's axe).
+    world.find_all_and_templates(mesh_renderers_);
+    for (Mesh_Renderer* r : mesh_renderers_) {
+        mesh_for(*r);
+        if (has_detail_levels(r->mesh))  // every level: a part may be seen near or far
+            for (int s = r->mesh.segments; s / 2 >= min_detail_segments; s /= 2)
+                mesh_for(*r, s / 2);
+        const Texture& picture = r->material.main_texture;
+        if (picture && picture->text.empty()) texture_for(picture);
+    }
+    if (when == Warm_Up::states_after_first_frame && frames_drawn_ == 0) {
+        warm_up_next_ = 0;
+        return;
+    }
+    warm_up_next_ = warm_up_steps;
+    for (int step = 0; step < warm_up_steps; ++step) warm_up_step(world, w, h, step);
+    glFinish();
+}
+
+void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     ensure_framebuffers(w, h);
@@ -894,45 +943,78 @@ void Gl_Renderer::warm_up(World& world, int w, int h) {
     Screen_Mapping screen = Screen_Mapping::fit(w, h);
     const int* vp = screen.viewport;
     glViewport(vp[0], vp[1], vp[2], vp[3]);
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Camera* camera = find_main_camera(world);
-    const View view =
-        camera ? camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]))
-               : View{};
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     warming_ = true;
-    // Every mesh, shown or not, in the states a frame draws it with: opaque, then blended.
-    world.find_all(mesh_renderers_);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_BLEND);
-    for (Mesh_Renderer* r : mesh_renderers_)
-        if (!is_transparent(r->material)) draw_mesh(*r, view);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    for (Mesh_Renderer* r : mesh_renderers_)
-        if (is_transparent(r->material)) draw_mesh(*r, view);
-    glDepthMask(GL_TRUE);
-    // The flat program's states: a picture and the glyph atlas, blended, over everything
-    // and in the world.
-    flat_.use();
-    flat_.set("u_model_view_projection", Matrix(1));
-    flat_.set("u_colour", Colour(1, 1, 1, 1));
-    flat_.set("u_texture", 0);
-    glActiveTexture(GL_TEXTURE0);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(quad_vao_);
-    for (bool depth : {true, false}) {
-        if (depth)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-        for (bool coverage : {false, true}) {
-            flat_.set("u_coverage", coverage ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, coverage ? atlas_ : white_);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    view_pixels_ = static_cast<float>(vp[3]);
+    if (step == 0) {
+        // Every mesh, shown or not, templates' too, in the states a frame draws it with:
+        // opaque, then blended.
+        Camera* camera = find_main_camera(world);
+        const View view =
+            camera ? camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]))
+                   : View{};
+        world.find_all_and_templates(mesh_renderers_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        for (Mesh_Renderer* r : mesh_renderers_)
+            if (!is_transparent(r->material)) draw_mesh(*r, view);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        for (Mesh_Renderer* r : mesh_renderers_)
+            if (is_transparent(r->material)) draw_mesh(*r, view);
+        glDepthMask(GL_TRUE);
+    } else if (step == 1) {
+        // The lit program blended, whether this scene has a transparent mesh or not (the
+        // next one may).
+        if (!warm_up_quad_.vao) {
+            Mesh_Params quad;
+            quad.shape = "quad";
+            upload(warm_up_quad_, build_mesh(quad), false);
         }
+        lit_.use();
+        lit_.set("u_model", Matrix(1));
+        lit_.set("u_view_projection", Matrix(1));
+        lit_.set("u_normal_matrix", glm::mat3(1));
+        lit_.set("u_colour", Colour(1, 1, 1, 0.5f));
+        lit_.set("u_unlit", 0);
+        lit_.set("u_flip_v", 0);
+        lit_.set("u_texture", 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(warm_up_quad_.vao);
+        glDrawElements(GL_TRIANGLES, warm_up_quad_.count, GL_UNSIGNED_INT, nullptr);
+        glDepthMask(GL_TRUE);
+    } else {
+        // The flat program's states: a picture and the glyph atlas, blended, in the world
+        // and over everything.
+        const int flat_state = step - 2;
+        const bool depth = flat_state < 2, coverage = flat_state % 2 == 1;
+        flat_.use();
+        flat_.set("u_model_view_projection", Matrix(1));
+        flat_.set("u_colour", Colour(1, 1, 1, 1));
+        flat_.set("u_texture", 0);
+        flat_.set("u_coverage", coverage ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, coverage ? atlas_ : white_);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        if (depth) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glBindVertexArray(quad_vao_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDepthMask(GL_TRUE);
     }
     glBindVertexArray(0);
     warming_ = false;
@@ -940,7 +1022,6 @@ void Gl_Renderer::warm_up(World& world, int w, int h) {
     glDisable(GL_DEPTH_TEST);
     // Nothing of it is shown: the next frame draws over all of it.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -42,10 +42,16 @@ class Gl_Renderer {
     int samples() const { return samples_; }
     // Draws the frame into the renderer's own framebuffer and copies it to the window's.
     void render(World& world, int drawable_width, int drawable_height);
-    // Draws, unseen, every mesh, text and sprite of the world, shown or not: their meshes,
-    // pictures and glyphs are made and the driver prepares its states for them now (a
-    // scene just loaded) instead of in the first frames it shows.
-    void warm_up(World& world, int drawable_width, int drawable_height);
+    // Makes every mesh and picture of the world (a scene just loaded), and draws, unseen,
+    // every mesh and the flat program's states, so that the driver prepares its states for
+    // them now instead of in the first frames of play. Before the renderer has drawn any
+    // frame, `states_after_first_frame` leaves those draws to the frames after the first,
+    // one step a frame: the first frame waits only for the states it draws itself (a
+    // start without the driver's shader cache compiles each one), and the rest are ready
+    // before the next scene.
+    enum class Warm_Up { states_now, states_after_first_frame };
+    void warm_up(World& world, int drawable_width, int drawable_height,
+                 Warm_Up when = Warm_Up::states_after_first_frame);
     // Copies the last drawn frame to the window again (a paused game); `paused` dims it
     // under a pause sign, so a window without focus does not look hung.
     void show_last_frame(bool paused = false);
@@ -85,6 +91,7 @@ class Gl_Renderer {
     };
     struct Morphed_Mesh {
         Gpu_Mesh mesh;
+        Mesh_Data base, morphed;  // kept: a mesh bending every frame allocates nothing
         Mesh_Params params;
         std::vector<float> weights;
         bool seen = false;
@@ -114,7 +121,10 @@ class Gl_Renderer {
     };
 
     void ensure_framebuffers(int w, int h);
-    const Gpu_Mesh& mesh_for(const Mesh_Renderer& r);
+    // The renderer's mesh at `segments` (its own when 0: see has_detail_levels).
+    const Gpu_Mesh& mesh_for(const Mesh_Renderer& r, int segments = 0);
+    // The segments a round mesh needs at its size in the view being drawn.
+    int segments_on_screen(const Mesh_Renderer& r, const Matrix& model, const View& view) const;
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
     GLuint texture_for(const Texture& t);
     void update_atlas();
@@ -133,6 +143,9 @@ class Gl_Renderer {
     // as the 3D view, `view_height`).
     void draw_camera_pictures(World& world, const Camera_View* main_view, int view_height);
     static void drop_view_target(View_Target& t);
+    // One step of the warm-up's draws into the frame's framebuffer (see warm_up).
+    static constexpr int warm_up_steps = 6;
+    void warm_up_step(World& world, int w, int h, int step);
 
     Font& font_;
     Frame_Stats stats_;
@@ -161,7 +174,11 @@ class Gl_Renderer {
     // Drawn multisampled, resolved into frame_ (kept for screenshots), then shown.
     int width_ = 0, height_ = 0;
     GLsizei samples_ = 0;
-    bool warming_ = false;  // within warm_up(): everything drawn, nothing shown
+    bool warming_ = false;   // within warm_up(): everything drawn, nothing shown
+    float view_pixels_ = 1;  // the height of the view being drawn, in pixels
+    long long frames_drawn_ = 0;
+    int warm_up_next_ = warm_up_steps;  // the next step left to a frame; none left
+    Gpu_Mesh warm_up_quad_;             // a lit quad for the lit program's blended state
     GLuint msaa_fbo_ = 0, msaa_colour_ = 0, msaa_depth_ = 0;
     GLuint frame_fbo_ = 0, frame_colour_ = 0, frame_depth_ = 0;
 };

@@ -95,6 +95,28 @@ bool is_known_shape(const std::string& shape) {
                        [&](const char* k) { return shape == k; });
 }
 
+bool has_detail_levels(const Mesh_Params& p) {
+    return p.segments / 2 >= min_detail_segments && (p.shape == "sphere" || p.shape == "capsule" ||
+                                                     p.shape == "cylinder" || p.shape == "torus");
+}
+
+int segments_for_radius(int segments, float radius_pixels) {
+    // n sides of a circle of radius r stray from it by r (1 - cos(pi / n)) at most.
+    const float needed = radius_pixels <= outline_tolerance
+                             ? 0.0f
+                             : pi / std::acos(1 - outline_tolerance / radius_pixels);
+    while (segments / 2 >= min_detail_segments && static_cast<float>(segments / 2) >= needed)
+        segments /= 2;
+    return segments;
+}
+
+float round_radius(const Mesh_Params& p) {
+    const Vector s = glm::abs(p.size);
+    if (p.shape == "cylinder" || p.shape == "torus") return std::max(s.x, s.y) / 2;
+    if (p.shape == "capsule") return std::max(s.x, s.z) / 2;
+    return std::max({s.x, s.y, s.z}) / 2;
+}
+
 Mesh_Data build_mesh(const Mesh_Params& p) {
     Mesh_Data m;
     int seg = std::clamp(p.segments, 3, 256);
@@ -162,7 +184,17 @@ Mesh_Data build_mesh(const Mesh_Params& p) {
 Mesh_Data apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
                              const std::vector<Blend_Shape>& shapes,
                              const std::vector<float>& weights) {
-    Mesh_Data out = base;
+    Mesh_Data out;
+    apply_blend_shapes(base, params, shapes, weights, out);
+    return out;
+}
+
+void apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
+                        const std::vector<Blend_Shape>& shapes, const std::vector<float>& weights,
+                        Mesh_Data& out) {
+    out.vertices.assign(base.vertices.begin(), base.vertices.end());
+    out.indices.assign(base.indices.begin(), base.indices.end());
+    out.double_sided = base.double_sided;
     float height = std::max(1e-6f, params.size.y);
     for (std::size_t i = 0; i < shapes.size() && i < weights.size(); ++i) {
         float w = weights[i] / 100;
@@ -179,7 +211,6 @@ Mesh_Data apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
             if (len > 0) out.vertices[k].normal = n / len;
         }
     }
-    return out;
 }
 
 }  // namespace tumble

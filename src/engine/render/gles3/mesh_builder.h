@@ -32,6 +32,18 @@ struct Mesh_Data {
 };
 
 bool is_known_shape(const std::string& shape);
+
+// Round shapes (sphere, capsule, cylinder, torus) come in levels of detail: the segments
+// asked for, then halved while at least min_detail_segments remain (a count under 24 is
+// the shape's own: a five-sided prism stays one).
+constexpr int min_detail_segments = 12;
+bool has_detail_levels(const Mesh_Params& params);
+// The fewest segments of those levels whose outline stays within outline_tolerance
+// pixels of the true circle, for a circle of this radius on the screen, in pixels.
+constexpr float outline_tolerance = 0.3f;
+int segments_for_radius(int segments, float radius_pixels);
+// The radius of the shape's round outline, in its own units (before its node's scale).
+float round_radius(const Mesh_Params& params);
 // An unknown shape gives a box.
 Mesh_Data build_mesh(const Mesh_Params& params);
 
@@ -39,5 +51,10 @@ Mesh_Data build_mesh(const Mesh_Params& params);
 Mesh_Data apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
                              const std::vector<Blend_Shape>& shapes,
                              const std::vector<float>& weights);
+// The same into `out`, whose vectors are kept (a mesh that bends every frame allocates
+// nothing once they have grown).
+void apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
+                        const std::vector<Blend_Shape>& shapes, const std::vector<float>& weights,
+                        Mesh_Data& out);
 
 }  // namespace tumble
