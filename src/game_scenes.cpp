@@ -52,7 +52,7 @@ void check_game_scene(World& w, const std::string& scene) {
             if (!poses)
                 throw Scene_Error(Scene_Error_Kind::unusable_value, "scenes/" + scene,
                                   arm->object().name(), "Arm_Ctrl.pose_str",
-                                  "the arm pose text does not read: " + poses.error().describe());
+                                  "the arm pose text does not read: " + poses.error().text());
         }
     }
 }

@@ -291,7 +291,7 @@ TEST(Arm_In_The_Stage, CarriesTheRecordedPosesForItsBones) {
     int bones = static_cast<int>((*ctrl)["bones_trans"].size());
     EXPECT_EQ(bones, 5);
     auto poses = read_arm(pose_str, bones);
-    ASSERT_TRUE(poses.has_value());
+    ASSERT_TRUE(poses.ok());
     EXPECT_GE(poses->steps.size(), 7u);
 }
 

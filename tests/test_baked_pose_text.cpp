@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <variant>
 #include <vector>
 
 #include "Scripts/Baked_Pose_Text.h"
+#include "Scripts/Baked_Pose_Text_Numbers.h"
 #include "reference_pose_reader.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,7 +34,7 @@
 
 namespace {
 
-using tumble::Pose_Text_Error_Kind;
+using tumble::Pose_Text_Error;
 
 float parse_float(const std::string& text) {
     float value = 0.0f;
@@ -94,16 +94,17 @@ std::string header(int nodes) {
     return "TC" + std::to_string(nodes) + "TC";
 }
 
+// Bit for bit: "-0.00000" must stay negative zero.
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
 bool same_vectors(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b) {
-    return a == b;
+    return same_bits(a, b);
 }
 bool same_rotations(const std::vector<glm::quat>& a, const std::vector<glm::quat>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z || a[i].w != b[i].w)
-            return false;
-    }
-    return true;
+    return same_bits(a, b);
 }
 
 void expect_same_clip(const tumble::Clip& a, const tumble::Clip& b) {
@@ -122,7 +123,9 @@ void expect_same_arm(const tumble::Arm_Poses& a, const tumble::Arm_Poses& b) {
     ASSERT_EQ(a.steps.size(), b.steps.size());
     for (std::size_t s = 0; s < a.steps.size(); ++s) {
         SCOPED_TRACE("step " + std::to_string(s));
-        EXPECT_EQ(a.steps[s].root_position, b.steps[s].root_position);
+        EXPECT_EQ(
+            std::memcmp(&a.steps[s].root_position, &b.steps[s].root_position, sizeof(glm::vec3)),
+            0);
         EXPECT_TRUE(same_rotations(a.steps[s].bone_rotations, b.steps[s].bone_rotations));
     }
 }
@@ -235,7 +238,7 @@ TEST(BakedPoseText, EdgeCases) {
         SCOPED_TRACE(c.what);
         if (c.bones < 0) {
             const auto clip = tumble::read_clip(c.text);
-            ASSERT_TRUE(clip.has_value()) << clip.error().describe();
+            ASSERT_TRUE(clip.ok()) << clip.error().text();
             EXPECT_EQ(clip->node_count, c.node_count);
             ASSERT_EQ(clip->steps.size(), c.steps);
             for (const tumble::Pose_Step& step : clip->steps) {
@@ -251,7 +254,7 @@ TEST(BakedPoseText, EdgeCases) {
             expect_same_clip(*clip, *reference);
         } else {
             const auto arm = tumble::read_arm(c.text, c.bones);
-            ASSERT_TRUE(arm.has_value()) << arm.error().describe();
+            ASSERT_TRUE(arm.ok()) << arm.error().text();
             EXPECT_EQ(arm->bone_count, c.bones);
             ASSERT_EQ(arm->steps.size(), c.steps);
             for (const tumble::Arm_Step& step : arm->steps) {
@@ -269,7 +272,7 @@ TEST(BakedPoseText, EdgeCases) {
 
 TEST(BakedPoseText, ZeroIsPositiveZero) {
     const auto clip = tumble::read_clip(header(1) + one_node_step_with_x_58820);
-    ASSERT_TRUE(clip.has_value());
+    ASSERT_TRUE(clip.ok());
     EXPECT_FALSE(std::signbit(clip->steps[0].positions[0].y));
 }
 
@@ -278,8 +281,8 @@ TEST(BakedPoseText, StepIndexDoesNotChangeTheResult) {
                                            step_text("2", 4, 2));
     const auto odd = tumble::read_clip(header(4) + step_text("9", 4, 0) + step_text("0", 4, 1) +
                                        step_text("123", 4, 2));
-    ASSERT_TRUE(counted.has_value());
-    ASSERT_TRUE(odd.has_value());
+    ASSERT_TRUE(counted.ok());
+    ASSERT_TRUE(odd.ok());
     expect_same_clip(*counted, *odd);
 }
 
@@ -288,15 +291,15 @@ TEST(BakedPoseText, TrailerLengthDoesNotChangeTheResult) {
         tumble::read_clip(header(4) + step_text("0", 4, 0, 1) + step_text("1", 4, 1, 1));
     const auto long_trailers =
         tumble::read_clip(header(4) + step_text("0", 4, 0, 5) + step_text("1", 4, 1, 40));
-    ASSERT_TRUE(short_trailers.has_value());
-    ASSERT_TRUE(long_trailers.has_value());
+    ASSERT_TRUE(short_trailers.ok());
+    ASSERT_TRUE(long_trailers.ok());
     expect_same_clip(*short_trailers, *long_trailers);
 }
 
 TEST(BakedPoseText, QuaternionComponentsKeepTheirPlaces) {
     const auto clip =
         tumble::read_clip("TC1TCa$0POS0/0/0POSROT0.1/0.2/0.3/0.9ROTSCAL1/1/1SCALTIM1");
-    ASSERT_TRUE(clip.has_value());
+    ASSERT_TRUE(clip.ok());
     const glm::quat q = clip->steps[0].rotations[0];
     EXPECT_EQ(q.x, 0.1f);
     EXPECT_EQ(q.y, 0.2f);
@@ -304,14 +307,21 @@ TEST(BakedPoseText, QuaternionComponentsKeepTheirPlaces) {
     EXPECT_EQ(q.w, 0.9f);  // as written: not normalised
 }
 
-// Every number the exact shortcut reads must be what std::from_chars reads.
+// Every number, in the written form ("[-]d.ddddd", "[-]dd.ddddd") or any other, reads as
+// std::from_chars reads it, bit for bit. The shipped texts' numbers are compared with the
+// plain reader's (which uses from_chars) in AgreesWithTheCutAtEveryMarkerReader.
 TEST(BakedPoseText, NumbersAreTheNearestFloat) {
     std::vector<std::string> numbers = {
-        "0.00001",        "-0.00001",    "16777216",        "16777217",     "167.77215",
-        "167.77216",      "0.1",         "123456789.12345", "3.4028234e38", "1e-38",
-        "0.000000000001", "99999.99999", "-45.50000",       "00012.5"};
+        // Near the written form: one character more or less, another point or sign.
+        "0.00000", "-0.00000", "0.00001", "-0.00001", "99.99999", "-99.99999", "09.50000",
+        "10.00000", "0.99999", "1.000001", "1.0000", "1.00000e1", "-1.00000E-1", "100.00000",
+        "+1.00000", "1.50000", "2.50000", "0.5", "7.", ".25000",
+        // Others.
+        "16777216", "16777217", "167.77215", "167.77216", "0.1", "123456789.12345", "3.4028234e38",
+        "1e-38", "0.000000000001", "99999.99999", "-45.50000", "00012.5"};
     for (std::uint32_t k = 0; k < 20000; ++k) {
-        const std::uint32_t m = (k * 2654435761u) % 50000000u;  // mantissas from 0 to 500.00000
+        // Mantissas from 0 to 100.00000 (the written form) and to 500.00000.
+        const std::uint32_t m = (k * 2654435761u) % (k % 2 == 0 ? 10000000u : 50000000u);
         numbers.push_back(std::string(k % 3 == 0 ? "-" : "") + std::to_string(m / 100000) + "." +
                           std::string(5 - std::to_string(m % 100000).size(), '0') +
                           std::to_string(m % 100000));
@@ -319,12 +329,26 @@ TEST(BakedPoseText, NumbersAreTheNearestFloat) {
     for (const std::string& n : numbers) {
         SCOPED_TRACE(n);
         float expected = 0.0f;
-        std::from_chars(n.data(), n.data() + n.size(), expected);
+        std::from_chars(n.data() + (n[0] == '+'), n.data() + n.size(), expected);  // no "+"
         const auto clip =
             tumble::read_clip("TC1TCa$0POS" + n + "/0/0POSROT0/0/0/1ROTSCAL1/1/1SCALTIM1");
-        ASSERT_TRUE(clip.has_value()) << clip.error().describe();
+        ASSERT_TRUE(clip.ok()) << clip.error().text();
         const float read = clip->steps[0].positions[0].x;
         EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " vs " << expected;
+    }
+}
+
+// The written form's value is the nearest float for every one of its digit strings, both signs:
+// the quotient of two floats held exactly, rounded once, is that nearest float.
+TEST(BakedPoseText, WrittenFormIsTheNearestFloatForAllItsDigits) {
+    const auto bits = [](float f) { return tumble::portable::bit_cast<std::uint32_t>(f); };
+    for (std::uint32_t m = 0; m < tumble::pose_text::written_digits_limit; ++m) {
+        const float nearest = static_cast<float>(m) / 1e5f;
+        if (bits(tumble::pose_text::written_value(m, false)) != bits(nearest) ||
+            bits(tumble::pose_text::written_value(m, true)) != bits(-nearest)) {
+            FAIL() << "digits " << m << ": " << tumble::pose_text::written_value(m, false)
+                   << " instead of " << nearest;
+        }
     }
 }
 
@@ -336,14 +360,14 @@ struct Malformed_Case {
     const char* what;
     std::string marked_text;
     int bones;  // -1: read as a clip
-    Pose_Text_Error_Kind kind;
+    Pose_Text_Error kind;
 };
 
 const std::string good_step_1 = step_text("0", 1, 0);
 const std::string good_step_1_b = step_text("1", 1, 1);
 
 std::vector<Malformed_Case> malformed_cases() {
-    using K = Pose_Text_Error_Kind;
+    using K = Pose_Text_Error;
     return {
         {"an empty clip text", "|", -1, K::missing_header},
         {"a clip text without its header", "|" + good_step_1, -1, K::missing_header},
@@ -424,11 +448,10 @@ TEST(BakedPoseText, MalformedTextsAreRefusedWithTheirError) {
         ASSERT_NE(offset, std::string::npos);
         const std::string text = c.marked_text.substr(0, offset) + c.marked_text.substr(offset + 1);
         const auto expect_refused = [&](const auto& result) {
-            ASSERT_FALSE(result.has_value());
-            EXPECT_THROW((void)result.value(), std::bad_variant_access);  // no partial result
-            const tumble::Pose_Text_Error& error = result.error();
-            EXPECT_EQ(error.kind, c.kind) << error.describe();
-            EXPECT_EQ(error.offset, offset) << error.describe();
+            ASSERT_FALSE(result.ok());  // no partial result
+            const auto& error = result.error();
+            EXPECT_EQ(error.kind, c.kind) << error.text();
+            EXPECT_EQ(error.where, "offset " + std::to_string(offset)) << error.text();
             EXPECT_EQ(error.message.rfind("expected ", 0), 0u) << error.message;
             EXPECT_NE(error.message.find("found"), std::string::npos) << error.message;
         };
@@ -440,22 +463,20 @@ TEST(BakedPoseText, MalformedTextsAreRefusedWithTheirError) {
     }
 }
 
-TEST(BakedPoseText, ErrorDescriptionNamesKindAndOffset) {
+TEST(BakedPoseText, ErrorTextNamesOffsetAndExpectation) {
     const auto r =
         tumble::read_clip("TC2TCa$0POS1/2/3POSROT0/0/0/1ROT0/0/0/1ROTSCAL1/1/1SCAL1/1/1SCALTIM1");
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().describe(),
-              "too_few_entries at offset 16: expected 2 position entries in step 0 (only 1 before "
-              "the closing "
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(),
+              "offset 16: expected 2 position entries in step 0 (only 1 before the closing "
               "\"POS\"), found \"POSROT0/0/0/1ROT...\"");
-    EXPECT_STREQ(tumble::name_of(Pose_Text_Error_Kind::bad_number), "bad_number");
 }
 
 TEST(BakedPoseText, NegativeBoneCountIsRefused) {
     const auto r = tumble::read_arm(good_step_1, -1);
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().kind, Pose_Text_Error_Kind::bad_bone_count);
-    EXPECT_EQ(r.error().offset, 0u);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, Pose_Text_Error::bad_bone_count);
+    EXPECT_EQ(r.error().where, "offset 0");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -538,8 +559,8 @@ TEST(BakedPoseText, NumbersReadTheSameUnderACommaLocale) {
     const std::string arm_text = read_asset("arm.txt");
     const auto before_clip = tumble::read_clip(text);
     const auto before_arm = tumble::read_arm(arm_text, 5);
-    ASSERT_TRUE(before_clip.has_value());
-    ASSERT_TRUE(before_arm.has_value());
+    ASSERT_TRUE(before_clip.ok());
+    ASSERT_TRUE(before_arm.ok());
 
     const Comma_Locale comma;
     if (comma.name().empty())
@@ -549,12 +570,12 @@ TEST(BakedPoseText, NumbersReadTheSameUnderACommaLocale) {
     EXPECT_EQ(std::strtof("0.5", nullptr), 0.0f);
 
     const auto clip = tumble::read_clip(text);
-    ASSERT_TRUE(clip.has_value()) << clip.error().describe();
+    ASSERT_TRUE(clip.ok()) << clip.error().text();
     EXPECT_EQ(clip->steps[0].positions[0].x, -0.5882f);
     EXPECT_EQ(clip->steps[0].positions[0].y, 0.0f);
     expect_same_clip(*clip, *before_clip);
     const auto arm = tumble::read_arm(arm_text, 5);
-    ASSERT_TRUE(arm.has_value()) << arm.error().describe();
+    ASSERT_TRUE(arm.ok()) << arm.error().text();
     expect_same_arm(*arm, *before_arm);
 }
 
@@ -598,7 +619,7 @@ TEST(BakedPoseText, RoundTripOfAuthoredTexts) {
         const std::string text = read_asset(name);
         ASSERT_FALSE(text.empty());
         const auto clip = tumble::read_clip(text);  // the arm text has a header too
-        ASSERT_TRUE(clip.has_value()) << clip.error().describe();
+        ASSERT_TRUE(clip.ok()) << clip.error().text();
         EXPECT_EQ(write_back(*clip), without_trailers(text));
     }
 }
@@ -609,7 +630,7 @@ TEST(BakedPoseText, AgreesWithTheCutAtEveryMarkerReader) {
         const std::string text = read_asset(name);
         const auto fast = tumble::read_clip(text);
         const auto plain = reference_pose_reader::read_clip(text);
-        ASSERT_TRUE(fast.has_value()) << fast.error().describe();
+        ASSERT_TRUE(fast.ok()) << fast.error().text();
         ASSERT_TRUE(plain.has_value());
         expect_same_clip(*fast, *plain);
     }
@@ -617,7 +638,7 @@ TEST(BakedPoseText, AgreesWithTheCutAtEveryMarkerReader) {
     for (int bones = 0; bones <= 5; ++bones) {
         const auto fast = tumble::read_arm(arm, bones);
         const auto plain = reference_pose_reader::read_arm(arm, bones);
-        ASSERT_TRUE(fast.has_value()) << fast.error().describe();
+        ASSERT_TRUE(fast.ok()) << fast.error().text();
         ASSERT_TRUE(plain.has_value());
         expect_same_arm(*fast, *plain);
     }

@@ -41,7 +41,7 @@ class Story_Clips : public ::testing::Test {
         for (int c = 0; c < 3; ++c) {
             texts_[c] = read_asset(figures[c].file);
             auto read = tumble::read_clip(texts_[c]);
-            ASSERT_TRUE(read.has_value()) << figures[c].file << ": " << read.error().describe();
+            ASSERT_TRUE(read.ok()) << figures[c].file << ": " << read.error().text();
             clips_[c] = std::move(read).value();
         }
     }
@@ -243,10 +243,10 @@ TEST_F(Story_Clips, RotationsAreUnitAndBlendTheShortWay) {
 TEST(Arm_Pose_Text, FitsTheArmRig) {
     const std::string text = read_asset("arm.txt");
     const auto arm = tumble::read_arm(text, 5);
-    ASSERT_TRUE(arm.has_value()) << arm.error().describe();
+    ASSERT_TRUE(arm.ok()) << arm.error().text();
     ASSERT_GE(arm->steps.size(), 7u);
     const auto clip = tumble::read_clip(text);  // its header says how many bones it records
-    ASSERT_TRUE(clip.has_value()) << clip.error().describe();
+    ASSERT_TRUE(clip.ok()) << clip.error().text();
     EXPECT_EQ(clip->node_count, 5);
     for (const tumble::Arm_Step& step : arm->steps) {
         ASSERT_EQ(step.bone_rotations.size(), 5u);

@@ -15,7 +15,7 @@ void Arm_Ctrl::Init_Data() {
     bones_trans_Length = static_cast<int>(bones_trans.size());
     auto poses = read_arm(pose_str, bones_trans_Length);
     if (!poses) {
-        log::error("the arm pose text cannot be read (" + poses.error().describe() +
+        log::error("the arm pose text cannot be read (" + poses.error().text() +
                    "); the arm keeps its rest pose");
         has_said_missing_pose_ = true;
         return;

@@ -11,17 +11,16 @@
 //
 // Both readers walk the text once from left to right. Numbers use "." as the decimal
 // separator whatever the process locale. A text that breaks the grammar is refused as a
-// whole: the result then holds only the error, with its offset and what was expected.
+// whole: the result then holds only the problem, with its offset and what was expected.
 #pragma once
 
 #include <cstddef>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
+
+#include "engine/result.h"
 
 namespace tumble {
 
@@ -49,53 +48,21 @@ struct Arm_Poses {
     std::vector<Arm_Step> steps;
 };
 
-enum class Pose_Text_Error_Kind {
-    missing_header,  // a clip text that does not start with "TC"
-    missing_marker,  // a marker ("TC", "a$", "POS", "ROT", "SCAL", "TIM", "/") is not where it must
-                     // be
+// What is wrong with a refused text. The problem's `where` is "offset N", the character
+// offset into the text where the expectation failed; its message says what was expected
+// and what was found there.
+enum class Pose_Text_Error {
+    missing_header,    // a clip text that does not start with "TC"
+    missing_marker,    // a marker ("TC", "a$", "POS", "ROT", "SCAL", "TIM", "/") is not where
+                       // it must be
     too_few_entries,   // a section closes before it holds the entries it needs
     too_many_entries,  // a clip section holds more entries than the header's node count
     bad_number,        // a number (or the node count, or a step index) that does not parse
     bad_bone_count,    // the arm reader was asked for a negative number of bones
 };
 
-// The enumerator's name, e.g. "too_few_entries".
-const char* name_of(Pose_Text_Error_Kind kind);
-
-struct Pose_Text_Error {
-    Pose_Text_Error_Kind kind;
-    std::size_t offset;   // character offset into the text where the expectation failed
-    std::string message;  // what was expected and what was found there
-
-    // "<kind> at offset <offset>: <message>"
-    std::string describe() const;
-};
-
-// Either the value read from a whole text, or the error that refused it.
 template <class T>
-class Pose_Text_Result {
-  public:
-    Pose_Text_Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Pose_Text_Result(Pose_Text_Error error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    bool has_value() const { return state_.index() == 0; }
-    explicit operator bool() const { return has_value(); }
-
-    // Only with has_value(); otherwise throws std::bad_variant_access.
-    T& value() & { return std::get<0>(state_); }
-    const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-
-    // Only without a value; otherwise throws std::bad_variant_access.
-    const Pose_Text_Error& error() const { return std::get<1>(state_); }
-
-  private:
-    std::variant<T, Pose_Text_Error> state_;
-};
+using Pose_Text_Result = Result<T, Pose_Text_Error>;
 
 // Reads a clip text: header "TC" N "TC", then steps of exactly N entries in every section.
 // A text that ends after the header has no steps.

@@ -116,7 +116,7 @@ bool Treasure_Manager::build_tables() {
         auto clip = read_clip(anim_strs[static_cast<std::size_t>(c)]);
         if (!clip) {
             log::error("story clip " + std::to_string(c) + " cannot be read (" +
-                       clip.error().describe() + "); the story stays as it is");
+                       clip.error().text() + "); the story stays as it is");
             return false;
         }
         clip_trans_count_list.push_back(clip->node_count);

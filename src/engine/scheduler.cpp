@@ -141,7 +141,10 @@ void Scheduler::stop_everything() {
 void Scheduler::resume(Wait_Kind kind, double now, std::int64_t frame) {
     now_ = now;
     frame_ = frame;
-    std::vector<std::uint64_t> ready;
+    // The list of a call before, kept: a frame's resumes allocate nothing. (Taken, not
+    // shared: a resumed sequence may resume others.)
+    std::vector<std::uint64_t> ready = std::move(spare_ready_);
+    ready.clear();
     for (auto& [serial, e] : entries_) {
         // Next-frame and seconds waits resume together, in the order they began.
         bool matches =
@@ -159,6 +162,7 @@ void Scheduler::resume(Wait_Kind kind, double now, std::int64_t frame) {
         if (e->cancelled || !e->waiting) continue;
         run(e);
     }
+    spare_ready_ = std::move(ready);
 }
 
 std::size_t Scheduler::running_count() const {

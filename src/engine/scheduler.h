@@ -64,6 +64,7 @@ class Scheduler {
     void destroy(Entry* e);
 
     std::map<std::uint64_t, std::unique_ptr<Entry>> entries_;  // in start order
+    std::vector<std::uint64_t> spare_ready_;                   // resume's list, kept
     std::uint64_t next_serial_ = 1;
     Entry* current_ = nullptr;
     double now_ = 0;

@@ -132,8 +132,9 @@ Component_Id World::attach(Object_Id o, std::unique_ptr<Component> c) {
     slot.ptr = c.get();
     d->components.push_back(std::move(c));
     update_order_.push_back(id);
-    if (component_cast<Rigid_Body>(slot.ptr)) rigid_bodies_.push_back(id);
     if (d->is_template) return id;
+    if (!has_empty_update(*slot.ptr)) updating_.push_back(id);
+    if (component_cast<Rigid_Body>(slot.ptr)) rigid_bodies_.push_back(id);
     if (building_ > 0) {
         build_pending_.push_back(id);
     } else if (active_in_hierarchy(o)) {
@@ -436,6 +437,7 @@ void World::destroy_component_now(Component_Id id) {
     auto* d = data(c->object_);
     components_[id.index].ptr = nullptr;
     ++components_[id.index].generation;
+    lists_stale_ = true;
     free_components_.push_back(id.index);
     if (d) {
         std::erase_if(d->components, [&](const auto& p) { return p.get() == c; });
@@ -483,8 +485,18 @@ void World::process_destruction() {
         destroy_queue_.clear();
         for (Object_Id id : objects) destroy_now(id);
     }
-    std::erase_if(update_order_, [&](Component_Id id) { return component(id) == nullptr; });
-    std::erase_if(rigid_bodies_, [&](Component_Id id) { return component(id) == nullptr; });
+    if (lists_stale_) compact_lists();
+}
+
+void World::compact_lists() {
+    const auto gone = [&](Component_Id id) { return component(id) == nullptr; };
+    std::erase_if(update_order_, gone);
+    std::erase_if(updating_, [&](Component_Id id) {
+        const Component* c = component(id);
+        return c == nullptr || has_empty_update(*c);
+    });
+    std::erase_if(rigid_bodies_, gone);
+    lists_stale_ = false;
 }
 
 void World::clear_scene() {
@@ -499,8 +511,7 @@ void World::clear_scene() {
     component_destroy_queue_.clear();
     delayed_.clear();
     pending_start_.clear();
-    std::erase_if(update_order_, [&](Component_Id id) { return component(id) == nullptr; });
-    std::erase_if(rigid_bodies_, [&](Component_Id id) { return component(id) == nullptr; });
+    compact_lists();
 }
 
 // Look-ups ----------------------------------------------------------------------------
@@ -618,10 +629,17 @@ void World::physics_steps() {
 }
 
 void World::update_components() {
-    const std::size_t count = update_order_.size();
-    for (std::size_t i = 0; i < count && i < update_order_.size(); ++i) {
-        Component* c = component(update_order_[i]);
-        if (!c || !c->enabled_ || !c->started_ || c->destroying_ || has_empty_update(*c)) continue;
+    // Components added during the updates get theirs from the next frame.
+    const std::size_t count = updating_.size();
+    for (std::size_t i = 0; i < count && i < updating_.size(); ++i) {
+        Component* c = component(updating_[i]);
+        if (!c || !c->enabled_ || !c->started_ || c->destroying_) continue;
+        if (has_empty_update(*c)) {
+            // Its class keeps the base update (found at a first call): the list drops it, and
+            // every other of its class, when the frame is over.
+            lists_stale_ = true;
+            continue;
+        }
         c->update();
     }
 }

@@ -197,7 +197,15 @@ class World {
     std::vector<Component_Slot> components_;
     std::vector<std::uint32_t> free_components_;
     std::vector<Component_Id> update_order_;  // creation order; gone ids compacted out
-    std::vector<Component_Id> rigid_bodies_;  // the same, the rigid bodies alone
+    // The frame's work lists, each in the same creation order, templates left out (they never
+    // run): the components whose update may do something (a class found to keep the base
+    // update leaves at its first call), and the rigid bodies.
+    std::vector<Component_Id> updating_;
+    std::vector<Component_Id> rigid_bodies_;
+    // A component went, or one was found to do nothing in its update, since the lists were
+    // last compacted (at the end of the frame).
+    bool lists_stale_ = false;
+    void compact_lists();
     std::vector<Component_Id> pending_start_;
 
     struct Delayed_Destroy {

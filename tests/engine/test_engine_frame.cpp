@@ -394,4 +394,46 @@ TEST_F(Lifecycle, ObjectsMadeBeforeTheFirstFrameStepsStartInThatFrameLaterOnesIn
     }
 }
 
+// The update runs over a list of its own: in creation order whatever slots are reused, without
+// components whose class keeps the base update, templates, disabled or destroyed components.
+struct Ticker : Component {
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    void update() override { log->push_back(name); }
+};
+struct Quiet : Component {};  // the base update
+
+TEST_F(Lifecycle, UpdatesRunInCreationOrderThroughDestroysDisablesAndCopies) {
+    register_component<Ticker>("Test_Ticker");
+    register_component<Quiet>("Test_Quiet");
+    std::vector<std::string> log;
+    const auto ticker = [&](Obj o, const char* name) -> Ticker& {
+        auto& t = o.add<Ticker>();
+        t.log = &log;
+        t.name = name;
+        return t;
+    };
+    ticker(world.create_object("a"), "a");
+    world.create_object("quiet").add<Quiet>();
+    Ticker& b = ticker(world.create_object("b"), "b");
+    Obj c = ticker(world.create_object("c"), "c").object();
+    const Template copied = world.create_template("copied");
+    ticker(copied.root, "copy");
+    frames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "a", "b", "c"}));
+
+    log.clear();
+    b.destroy();
+    c.set_active(false);
+    frames(1);  // b goes at the end of this frame
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+
+    log.clear();
+    ticker(world.create_object("d"), "d");  // takes b's slot
+    world.instantiate(copied);
+    c.set_active(true);
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "d", "copy"}));
+}
+
 }  // namespace

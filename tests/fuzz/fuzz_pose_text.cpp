@@ -1,5 +1,8 @@
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "../reference_pose_reader.h"
 #include "fuzz_targets.h"
@@ -17,6 +20,17 @@ bool same_list(const std::vector<T>& a, const std::vector<T>& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!same_bits(a[i], b[i])) return false;
     return true;
+}
+// The offset a refusal names ("offset N"), or the largest size when it names none.
+std::size_t offset_named(const Problem<Pose_Text_Error>& problem) {
+    constexpr std::string_view prefix = "offset ";
+    const std::string_view where = problem.where;
+    std::size_t offset = 0;
+    if (where.substr(0, prefix.size()) != prefix ||
+        std::from_chars(where.data() + prefix.size(), where.data() + where.size(), offset).ec !=
+            std::errc{})
+        return static_cast<std::size_t>(-1);
+    return offset;
 }
 }  // namespace
 
@@ -36,8 +50,8 @@ int pose_text(const std::uint8_t* data, std::size_t size) {
                 !same_list(a.scales, b.scales))
                 wrong("read_clip and the plain reader differ in a step");
         }
-    } else if (clip.error().offset > text.size()) {
-        wrong("read_clip names an offset beyond the text");
+    } else if (offset_named(clip.error()) > text.size()) {
+        wrong("read_clip names no offset or one beyond the text");
     }
 
     if (auto arm = read_arm(text, bones)) {
@@ -50,8 +64,8 @@ int pose_text(const std::uint8_t* data, std::size_t size) {
                 !same_list(a.bone_rotations, b.bone_rotations))
                 wrong("read_arm and the plain reader differ in a step");
         }
-    } else if (arm.error().offset > text.size()) {
-        wrong("read_arm names an offset beyond the text");
+    } else if (offset_named(arm.error()) > text.size()) {
+        wrong("read_arm names no offset or one beyond the text");
     }
     return 0;
 }

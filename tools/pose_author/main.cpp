@@ -46,12 +46,12 @@ void describe() {
 void check_readable(const std::string& name, const std::string& text, bool arm) {
     if (arm) {
         const auto read = tumble::read_arm(text, arm_bone_count);
-        if (!read) throw std::runtime_error(name + ": " + read.error().describe());
+        if (!read) throw std::runtime_error(name + ": " + read.error().text());
         if (read->steps.size() != static_cast<std::size_t>(arm_step_count))
             throw std::runtime_error(name + ": step count");
     } else {
         const auto read = tumble::read_clip(text);
-        if (!read) throw std::runtime_error(name + ": " + read.error().describe());
+        if (!read) throw std::runtime_error(name + ": " + read.error().text());
     }
 }
 

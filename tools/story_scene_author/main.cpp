@@ -976,7 +976,7 @@ int main(int argc, char** argv) {
         const std::string file = std::string(argv[1]) + "/clip_" + std::to_string(c) + ".txt";
         auto clip = tumble::read_clip(read_file(file));
         if (!clip) {
-            std::cerr << "story_scene_author: " << file << ": " << clip.error().describe() << "\n";
+            std::cerr << "story_scene_author: " << file << ": " << clip.error().text() << "\n";
             return 1;
         }
         clips.push_back(std::move(clip).value());
