@@ -12,9 +12,9 @@
 // drawing change: the pictures side by side, and the numbers). --hitches lists every frame
 // over 1.5 x the median: its number, its time, the drawing's, its allocations.
 //
-// Cases: "round" plays the recorded round of docs/round-touches.txt (seed 7, fresh
-// settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail of
-// that many knocked-out rings; "settle_200" and "settle_500" fly such a trail onto the
+// Cases: "round" plays the recorded round of tests/data/rounds/first-round.txt (seed 7,
+// fresh settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail
+// of that many knocked-out rings; "settle_200" and "settle_500" fly such a trail onto the
 // settlement board; "story" plays the story forward on the board after the recorded round
 // (the story button held), from a stored total well into the story.
 //
@@ -133,8 +133,8 @@ std::string read_file(const std::filesystem::path& p) {
 
 // The recorded round, frame by frame.
 std::function<void(World&, std::int64_t)> play_recorded_round(World&) {
-    auto script =
-        parse_touch_script(read_file(std::filesystem::path(TUMBLE_DOCS_DIR) / "round-touches.txt"));
+    auto script = parse_touch_script(
+        read_file(std::filesystem::path(TUMBLE_TEST_DATA_DIR) / "rounds" / "first-round.txt"));
     if (!script) {
         std::fprintf(stderr, "the recorded round cannot be read: %s\n",
                      script.error().text().c_str());

@@ -40,7 +40,7 @@ for target in "${targets[@]}"; do
         scene)
             for scene in assets/scenes/*/; do seed "$corpus" '\000' "$scene"*.json; done
             seed "$corpus" '\001' assets/templates/*.json ;;
-        touch_script) seed "$corpus" '' docs/round-touches.txt ;;
+        touch_script) seed "$corpus" '' tests/data/rounds/first-round.txt ;;
         command_line) seed "$corpus" '' tests/fuzz/seeds/command_line/* ;;
         user_files)
             seed "$corpus" '\000' assets/deploy.json

@@ -35,7 +35,7 @@ record() {  # NAME COMMAND...: the run, recorded into $out/NAME.rec
 }
 
 # The first round: the notes' throws to an escape and the settlement.
-wanted first-round && record first-round build/tumble --headless --scene 0 --seed 7 --touches docs/round-touches.txt \
+wanted first-round && record first-round build/tumble --headless --scene 0 --seed 7 --touches tests/data/rounds/first-round.txt \
     --frames 2000
 # An escape and a catch from the front page, each through the settlement and its story
 # (the third round begins after the catch's story).

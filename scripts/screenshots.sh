@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every phase of the game drawn offscreen into docs/screenshots/, at the phone's 540 x 960
 # and in a wide 1280 x 720 window (the portrait view between bars): NAME.png and
-# NAME_wide.png. Runs replay the recorded round (docs/round-touches.txt), the rounds kept
-# for the tests (tests/data/rounds) and the advert round the end-to-end test writes, on
-# settings in a scratch folder.
+# NAME_wide.png. Runs replay the rounds kept for the tests (tests/data/rounds: the recorded
+# first round, a declined half-back, the advert watched, the story opened), on settings in
+# a scratch folder; everything else they need (the settings of a second round, an asset
+# folder with a quick network) is made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
@@ -13,29 +14,26 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # Without the advert network's secrets the half-back's offer says at once that no video can
 # play, so its label is the same in every run; the advert phases below set them.
 unset TUMBLE_AD_MEDIA_KEY TUMBLE_AD_CLIENT_ID TUMBLE_AD_SECRETS_FILE
-TUMBLE_ROUND_TOUCHES_OUT=$scratch build/tests/tumble_tests \
-    --gtest_filter='Round_End_To_End.TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd' \
-    >/dev/null
 printf '10 down 150 168\n11 up 150 168\n' >"$scratch/video.txt"
 # The settings the notes' round leaves behind, its settlement done (the guide over, the
 # multiplier 3): in a second round the monk does not wait for the escape and is caught.
 build/tumble --headless --scene 0 --seed 7 --frame-time 0.0166666667 --data "$scratch/second" \
-    --touches docs/round-touches.txt --frames 1900 >/dev/null 2>&1
+    --touches tests/data/rounds/first-round.txt --frames 1900 >/dev/null 2>&1
 
 # name, scene, frames, touches ("" for none), settings to start from ("" for fresh)
 shots=(
     "front front 5 '' ''"
     "front_video_notice front 40 $scratch/video.txt ''"
-    "round_start_hole 0 30 docs/round-touches.txt ''"
-    "round_start 0 66 docs/round-touches.txt ''"
-    "hover 0 140 docs/round-touches.txt ''"
-    "fall 0 600 docs/round-touches.txt ''"
+    "round_start_hole 0 30 tests/data/rounds/first-round.txt ''"
+    "round_start 0 66 tests/data/rounds/first-round.txt ''"
+    "hover 0 140 tests/data/rounds/first-round.txt ''"
+    "fall 0 600 tests/data/rounds/first-round.txt ''"
     "half_back 0 810 tests/data/rounds/half-back-declined.txt ''"
-    "third_knock 0 1100 docs/round-touches.txt ''"
-    "catch 0 1190 docs/round-touches.txt $scratch/second"
-    "settle_flight 0 1640 docs/round-touches.txt ''"
-    "settle_count 0 1800 docs/round-touches.txt ''"
-    "settle_escape 0 1950 docs/round-touches.txt ''"
+    "third_knock 0 1100 tests/data/rounds/first-round.txt ''"
+    "catch 0 1190 tests/data/rounds/first-round.txt $scratch/second"
+    "settle_flight 0 1640 tests/data/rounds/first-round.txt ''"
+    "settle_count 0 1800 tests/data/rounds/first-round.txt ''"
+    "settle_escape 0 1950 tests/data/rounds/first-round.txt ''"
 )
 for shot in "${shots[@]}"; do
     eval "set -- $shot"
@@ -56,12 +54,12 @@ for shot in "${shots[@]}"; do
     done
 done
 
-# The rewarded video, watched to its reward (docs/adverts.md): on a quick simulated network
-# whose video lasts two seconds of game time, as in the end-to-end test that wrote the touches.
-# The network wants secrets of the right length.
+# The rewarded video, watched to its reward (docs/adverts.md): the kept round that watches
+# it, on a quick simulated network whose video lasts two seconds of game time, as in the
+# end-to-end test the round comes from. The network wants secrets of the right length.
 export TUMBLE_AD_MEDIA_KEY=$(printf 'k%.0s' $(seq 64))
 export TUMBLE_AD_CLIENT_ID=$(printf 'c%.0s' $(seq 18))
-advert=$scratch/TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd.txt
+advert=tests/data/rounds/advert-watched.txt
 cp -r assets "$scratch/quick-assets"
 python3 - "$scratch/quick-assets/deploy.json" <<'PY'
 import json, sys

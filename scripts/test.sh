@@ -31,7 +31,7 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target tumble_tests
 SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
     timeout 600 build-tsan/tests/tumble_tests --gtest_brief=1 \
-    --gtest_filter='Advert*:*/Advert*:Sim_Network*:Ad_Deployment*:Secrets*'
+    --gtest_filter='Advert*:*/Advert*:Sim_Network*:Deployment*:Secrets*'
 
 # A short soak: autoplayed rounds on the sanitizer build, each checked against the score
 # rules; scripts/soak.sh with no argument plays a thousand.

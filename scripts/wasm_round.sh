@@ -10,7 +10,7 @@ emcmake cmake --preset wasm >/dev/null
 emmake cmake --build --preset wasm
 out=build-wasm/round-check
 rm -rf "$out" && mkdir -p "$out"
-round=(--headless --scene 0 --seed 7 --touches docs/round-touches.txt --frames 2000)
+round=(--headless --scene 0 --seed 7 --touches tests/data/rounds/first-round.txt --frames 2000)
 # Node 20 fetches a .wasm by URL unless told not to; emscripten 3.1.6 expects a file read.
 node --no-experimental-fetch build-wasm/tumble.js "${round[@]}" --data "$out/wasm" \
     --record "$out/wasm.rec" 2>"$out/wasm.log"

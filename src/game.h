@@ -11,7 +11,7 @@ namespace ads {
 struct Video_Screen_Texts;
 }
 
-// The scene the game opens on, and the scene of a round.
+// The scene the game opens on, and the scene of a round (the play and replay buttons load it).
 inline const std::string first_scene = "front";
 inline const std::string round_scene = "0";
 

@@ -13,6 +13,7 @@
 #include "Scripts/Player_Ctrl.h"
 #include "engine/ads/scripted_sdk.h"
 #include "engine/component_types.h"
+#include "engine/deployment.h"
 #include "engine/log.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
@@ -37,6 +38,12 @@ struct Secret_Environment {
     }
 };
 
+// The shipped deployment (the assets' deploy.json and the environment, read as the
+// program reads it at start), handed to the world.
+inline void deploy_as_shipped(World& world) {
+    world.set_deployment(std::make_shared<Deployment>(read_deployment(TUMBLE_ASSET_DIR)));
+}
+
 struct Advert_World : ::testing::Test {
     Secret_Environment secrets;
     log::Capture log_lines;  // every line the controller writes, kept from the terminal
@@ -51,7 +58,7 @@ struct Advert_World : ::testing::Test {
 
     Advert_World() {
         register_game_components();
-        world.set_asset_folder(TUMBLE_ASSET_DIR);  // the controller reads deploy.json there
+        deploy_as_shipped(world);
         auto scripted = std::make_unique<ads::Scripted_Sdk>();
         sdk = scripted.get();
         world.set_ad_sdk(std::move(scripted));

@@ -1,5 +1,5 @@
-// Recorded touches as touch scripts: the first round of the notes (docs/round-touches.txt)
-// and the test rounds kept under tests/data/rounds.
+// Recorded touches as touch scripts: the rounds kept under tests/data/rounds, the first
+// round (first-round.txt, the one the notes replay) unless another is named.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,10 +22,10 @@ inline Touch_Script touch_script_file(const std::string& path) {
 }
 
 inline Touch_Script recorded_round() {
-    return touch_script_file(TUMBLE_DOCS_DIR "/round-touches.txt");
+    return touch_script_file(TUMBLE_TEST_DATA_DIR "/rounds/first-round.txt");
 }
 
-// A round kept under tests/data/rounds, or the notes' round when none is named.
+// A round kept under tests/data/rounds, or the first round when none is named.
 inline Touch_Script recorded_round(const char* kept_round) {
     if (!kept_round) return recorded_round();
     return touch_script_file(std::string(TUMBLE_TEST_DATA_DIR "/rounds/") + kept_round);

@@ -3,7 +3,7 @@
 # and with one that offers no font at all. A control keeps the test from passing for
 # nothing: where Noto is installed, the game told to take it from fontconfig (--font)
 # draws a different frame.
-#   cmake -DTUMBLE=... -DTOUCHES=docs/round-touches.txt -DOUT=dir -P same_frames_whatever_fonts.cmake
+#   cmake -DTUMBLE=... -DTOUCHES=tests/data/rounds/first-round.txt -DOUT=dir -P same_frames_whatever_fonts.cmake
 set(noto_dir /usr/share/fonts/opentype/noto)
 file(REMOVE_RECURSE "${OUT}")
 foreach(fonts noto none)

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "advert_world.h"
-#include "engine/ads/ad_deployment.h"
+#include "engine/ads/sim_network.h"
 
 namespace tumble {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(Advert, InitialisationCarriesTheConfigurationInOrderAndTheSecretsFromTheE
     const ads::Sdk_Config& c = sdk->configs[0];
     EXPECT_EQ(c.order, (std::vector<std::string>{"media_id", "media_name", "media_key", "debug_log",
                                                  "media_version", "channel", "client_id"}));
-    ads::Ad_Deployment d = ads::read_ad_deployment(TUMBLE_ASSET_DIR);
+    ads::Ad_Deployment d = read_deployment(TUMBLE_ASSET_DIR).advert;
     EXPECT_EQ(c.media_id, d.media_id);
     EXPECT_EQ(c.media_name, "Orlavind");
     EXPECT_EQ(c.media_key.reveal(), test_media_key);
@@ -237,6 +238,7 @@ TEST_F(Advert, ARefusedNetworkIsSaidOnceAndEveryRoundsOfferSaysNoVideo) {
             unsetenv("TUMBLE_AD_MEDIA_KEY");
             unsetenv("TUMBLE_AD_CLIENT_ID");
         }
+        deploy_as_shipped(world);  // the run starts with the environment as it is now
         log::Capture lines;
         for (int round = 0; round < 2; ++round) {
             // Every round is a new scene.
@@ -262,7 +264,7 @@ TEST_F(Advert, ARefusedNetworkIsSaidOnceAndEveryRoundsOfferSaysNoVideo) {
 TEST_F(Advert, TheRequestNamesThePlacementAndTheReward) {
     start_loading();
     const ads::Reward_Video_Request& r = sdk->last_ad().request;
-    ads::Ad_Deployment d = ads::read_ad_deployment(TUMBLE_ASSET_DIR);
+    ads::Ad_Deployment d = read_deployment(TUMBLE_ASSET_DIR).advert;
     EXPECT_EQ(r.order,
               (std::vector<std::string>{"space_id", "extra", "reward_name", "reward_count"}));
     EXPECT_EQ(r.space_id, d.space_id);
@@ -451,6 +453,15 @@ TEST_F(Advert, EventsForAControllerThatHasGoneAreDroppedSafely) {
     frame();
     EXPECT_EQ(player->fly_up_mark, 0);
     EXPECT_EQ(ads->events_handled(), 0);
+}
+
+// A test that asks for the newest advert before the game has made one fails on that
+// line, with the reason, and the tests after it still run.
+TEST(Scripted_Ads, TheNewestAdvertBeforeAnyIsAFailureNotACrash) {
+    ads::Scripted_Sdk sdk;
+    EXPECT_THROW(sdk.last_ad(), std::logic_error);
+    sdk.create_reward_video({});
+    EXPECT_EQ(sdk.last_ad().number, 1);
 }
 
 }  // namespace

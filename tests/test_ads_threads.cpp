@@ -53,7 +53,7 @@ TEST(Advert_Threads, ThousandsOfEventsWhileScenesReloadReachOnlyLiveControllers)
     log::Capture log_lines;
     register_game_components();
     World world{5};
-    world.set_asset_folder(TUMBLE_ASSET_DIR);  // the controllers read deploy.json there
+    deploy_as_shipped(world);
     ads::Network_Behaviour b = *ads::network_profile("flaky");
     b.seed = 11;
     b.threads = 4;

@@ -48,6 +48,7 @@ struct Autoplay : ::testing::Test {
         Headless_Platform platform;
         World world(seed);
         register_scene_folders(world, TUMBLE_ASSET_DIR);
+        deploy_as_shipped(world);
         if (network) world.set_ad_sdk(network(world));
         std::unique_ptr<Recorder> recorder;
         if (!record.empty()) {

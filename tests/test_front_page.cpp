@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Video_Link_Notice.h"
 #include "engine/component_types.h"
+#include "engine/deployment.h"
 #include "engine/log.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
@@ -51,7 +51,6 @@ struct Front_Page : ::testing::Test {
             build_sound_of_round(w);
         });
     }
-    ~Front_Page() override { set_deployment_folder(TUMBLE_ASSET_DIR); }
 
     void open(std::optional<int> stored_bgm) {
         if (stored_bgm) world.store().set_int("bgm", *stored_bgm);
@@ -149,6 +148,8 @@ struct Video_Case {
     const char* deploy_json;  // deploy.json of the deployment folder, or null for none
     const char* opened;       // what reaches the browser, or null for nothing
     const char* error;        // words of the one line logged for each press, or null
+    // What reading the deployment at start found wrong, if anything.
+    std::optional<Deployment_Error> read_problem = std::nullopt;
 };
 
 void PrintTo(const Video_Case& c, std::ostream* os) {
@@ -157,18 +158,21 @@ void PrintTo(const Video_Case& c, std::ostream* os) {
 
 struct Front_Page_Video : Front_Page, ::testing::WithParamInterface<Video_Case> {
     Scratch_Folder folder{"tumble_deploy_"};
-    ~Front_Page_Video() override { unsetenv("TUMBLE_VIDEO_URL"); }
 };
 
 TEST_P(Front_Page_Video, OpensOnlyTheConfiguredWebPage) {
     const Video_Case& c = GetParam();
-    if (c.env)
-        setenv("TUMBLE_VIDEO_URL", c.env, 1);
-    else
-        unsetenv("TUMBLE_VIDEO_URL");
     if (c.deploy_json) std::ofstream(folder.path / "deploy.json") << c.deploy_json;
+    auto deployment = read_deployment(folder.path, [&](const std::string& name) {
+        return name == "TUMBLE_VIDEO_URL" && c.env ? std::optional<std::string>(c.env)
+                                                   : std::nullopt;
+    });
+    ASSERT_EQ(deployment.problems.size(), c.read_problem ? 1u : 0u) << c.what;
+    if (c.read_problem) {
+        EXPECT_EQ(deployment.problems[0].kind, *c.read_problem) << c.what;
+    }
+    world.set_deployment(std::make_shared<Deployment>(std::move(deployment)));
     open(std::nullopt);
-    set_deployment_folder(folder.path);
 
     log::Capture logged;
     tap("UI/Video_Btn");
@@ -211,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"j({"video_url": "javascript:alert(1)"})j", nullptr, "it names no web page"},
         Video_Case{"nothing configured", nullptr, nullptr, nullptr, "no video page is configured"},
         Video_Case{"broken settings file", nullptr, "{video_url:", nullptr,
-                   "deploy.json is not a JSON object"}),
+                   "no video page is configured", Deployment_Error::not_json},
+        Video_Case{"no text in the settings file", nullptr, R"({"video_url": 7})", nullptr,
+                   "no video page is configured", Deployment_Error::wrong_type}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -237,6 +243,14 @@ TEST(Sound_Switch_Words, TheFrontPageAndTheRoundNameTheSwitchAlike) {
     EXPECT_EQ(front.first, "声音：开");
 }
 
+// A deployment of nothing but a video page.
+std::shared_ptr<const Deployment> video_page(const char* url) {
+    auto d = std::make_shared<Deployment>();
+    d->video_url = url;
+    d->video_url_from = "TUMBLE_VIDEO_URL";
+    return d;
+}
+
 // A platform whose system browser cannot be started.
 struct No_Browser : Headless_Services {
     Status<Url_Error> open_checked_url(const std::string&) override {
@@ -246,14 +260,13 @@ struct No_Browser : Headless_Services {
 
 TEST_F(Front_Page, AVideoLinkThatReachesNoBrowserSaysSoForAMoment) {
     world.set_services(std::make_unique<No_Browser>());
-    setenv("TUMBLE_VIDEO_URL", "https://video.example/monk", 1);
+    world.set_deployment(video_page("https://video.example/monk"));
     open(std::nullopt);
     Obj notice = world.find_object("UI/Video_Notice");
     EXPECT_FALSE(notice.active_self());
 
     log::Capture logged;
     tap("UI/Video_Btn");
-    unsetenv("TUMBLE_VIDEO_URL");
     ASSERT_EQ(logged.lines().size(), 1u);
     EXPECT_TRUE(logged.contains("https://video.example/monk: no browser here"));
     EXPECT_TRUE(notice.active_self());
@@ -267,13 +280,12 @@ TEST_F(Front_Page, AVideoLinkThatReachesNoBrowserSaysSoForAMoment) {
 
 TEST_F(Front_Page, AVideoLinkThatOpensHidesANoticeStillShowing) {
     open(std::nullopt);
-    set_deployment_folder("/nonexistent-tumble-deploy");  // nothing configured
+    world.set_deployment(video_page(""));  // nothing configured
     log::Capture logged;
     tap("UI/Video_Btn");
     ASSERT_TRUE(world.find_object("UI/Video_Notice").active_self());
-    setenv("TUMBLE_VIDEO_URL", "https://video.example/monk", 1);
+    world.set_deployment(video_page("https://video.example/monk"));
     tap("UI/Video_Btn");
-    unsetenv("TUMBLE_VIDEO_URL");
     EXPECT_FALSE(world.find_object("UI/Video_Notice").active_self());
     EXPECT_EQ(logged.lines().size(), 1u);
 }

@@ -20,6 +20,7 @@
 #include "engine/world.h"
 #include "game.h"
 #include "headless_replay.h"
+#include "recorded_round.h"
 #include "scratch_folder.h"
 
 namespace tumble {
@@ -30,12 +31,6 @@ std::string read_text(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-Touch_Script round_touches() {
-    auto script = parse_touch_script(read_text(TUMBLE_DOCS_DIR "/round-touches.txt"));
-    EXPECT_TRUE(script) << script.error().text();
-    return script ? *script : Touch_Script{};
 }
 
 // The window backend, with the player leaving the window for a while at poll `away_at`.
@@ -94,7 +89,7 @@ struct Record_Replay : ::testing::Test {
         auto recorder = std::move(*opened);
         world.load_scene_now("0");
         Vector sound = world.find_object("Round/UI/Sound_Btn").node().position();
-        Touch_Script_Player touches(round_touches());
+        Touch_Script_Player touches(recorded_round());
         loop.before_frame = [&](World& w, std::int64_t frame) {
             touches.feed(w.input(), frame);
             if (frame == 20)

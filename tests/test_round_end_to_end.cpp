@@ -6,7 +6,8 @@
 // The throws are aimed from the scene as it stands (the stack's place and speed), so the
 // test does not depend on where the stack happens to fly. With TUMBLE_ROUND_TOUCHES_OUT
 // set to a folder, each case writes the touches it played there as a touch script, for
-// `tumble --scene 0 --seed 7 --touches FILE` (docs/round.md), as docs/round-touches.txt is.
+// `tumble --scene 0 --seed 7 --touches FILE` (docs/round.md): the rounds kept under
+// tests/data/rounds were written so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,7 @@ struct Round_End_To_End : ::testing::Test {
     void SetUp() override {
         register_game_components();
         register_scene_folders(world, TUMBLE_ASSET_DIR);
+        deploy_as_shipped(world);
         world.load_scene_now("0");
         player = world.find_single<Player_Ctrl>().get();
         manager = world.find_single<Super_Manager>().get();
@@ -130,7 +132,7 @@ struct Round_End_To_End : ::testing::Test {
                 step();
         }
     }
-    // docs/round-touches.txt, to be fed frame by frame.
+    // tests/data/rounds/first-round.txt, to be fed frame by frame.
     std::optional<Touch_Script_Player> recorded_round() {
         Touch_Script script = tumble::recorded_round();
         if (script.touches.empty()) return std::nullopt;
@@ -240,6 +242,7 @@ TEST_F(Round_End_To_End, AThrowAtTheHalfBackTargetPausesTheFallAndATapOnDeclineR
 TEST_F(Round_End_To_End, TheAdvertWatchedToItsRewardLiftsTheMonkAndTheRoundGoesOnToItsEnd) {
     Secret_Environment secrets;
     log::Capture log_lines;  // the advert controller's debug lines
+    deploy_as_shipped(world);
     ads::Network_Behaviour quick = *ads::network_profile("good");
     quick.init_delay = 0.01;
     quick.load_delay_min = quick.load_delay_max = 0.01;
@@ -338,8 +341,9 @@ Touch_Script squeezed(Touch_Script script, bool release_too) {
     return script;
 }
 
-// docs/round-touches.txt is the first case's touches, for people to replay and watch. It
-// must still play that round: after a change to the scene, write it again (docs/round.md).
+// tests/data/rounds/first-round.txt is the first case's touches, for people to replay and
+// watch. It must still play that round: after a change to the scene, write it again
+// (docs/round.md).
 TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
     std::optional<Touch_Script_Player> touches = recorded_round();
     ASSERT_TRUE(touches);
@@ -349,10 +353,11 @@ TEST_F(Round_End_To_End, TheRecordedRoundInTheNotesStillEndsInAnEscape) {
             return manager->settle_board_trans.object().active_self();
         },
         60 * 60);
-    ASSERT_TRUE(shown) << "the recorded round no longer ends: write docs/round-touches.txt again";
+    ASSERT_TRUE(shown)
+        << "the recorded round no longer ends: write tests/data/rounds/first-round.txt again";
     EXPECT_TRUE(touches->finished());
     EXPECT_TRUE(manager->is_success_escape)
-        << "the recorded round no longer escapes: write docs/round-touches.txt again";
+        << "the recorded round no longer escapes: write tests/data/rounds/first-round.txt again";
     const int n = manager->bg_target_trans_list_count;
     EXPECT_GE(n, 20);
     EXPECT_EQ(world.store().get_text("total_score"), std::to_string(n * (n + 1) / 2));

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "advert_world.h"
-#include "engine/ads/ad_deployment.h"
 #include "engine/ads/sim_network.h"
 #include "engine/ads/sim_video_screen.h"
+#include "engine/deployment.h"
 #include "engine/render_components.h"
 #include "game.h"
 #include "scratch_folder.h"
@@ -429,7 +429,7 @@ TEST_F(Sim_Network_Test, AReportMadeWhileInitialisingWaitsForItAndAnswersOnce) {
 
 // Deployment settings --------------------------------------------------------------
 
-ads::Environment env_of(std::map<std::string, std::string> vars) {
+Environment env_of(std::map<std::string, std::string> vars) {
     return [vars](const std::string& name) -> std::optional<std::string> {
         auto it = vars.find(name);
         if (it == vars.end()) return std::nullopt;
@@ -437,109 +437,156 @@ ads::Environment env_of(std::map<std::string, std::string> vars) {
     };
 }
 
-TEST(Ad_Deployment, TheShippedSettingsNameThePlacementAndNoSecret) {
-    ads::Ad_Deployment d = ads::read_ad_deployment(TUMBLE_ASSET_DIR, env_of({}));
-    EXPECT_TRUE(d.problems.empty());
-    EXPECT_FALSE(d.media_id.empty());
-    EXPECT_GT(d.space_id, 0);
-    EXPECT_FALSE(d.reward_id.empty());
-    EXPECT_TRUE(d.media_key.empty());
-    EXPECT_TRUE(d.client_id.empty());
-    EXPECT_EQ(d.network.profile, "good");
+std::vector<Deployment_Error> kinds(const Deployment& d) {
+    std::vector<Deployment_Error> k;
+    for (const auto& p : d.problems) k.push_back(p.kind);
+    return k;
 }
 
-TEST(Ad_Deployment, TheEnvironmentWinsAndTheSecretsComeFromItOrAFileOutside) {
+std::string all_problems(const Deployment& d) {
+    std::string all;
+    for (const auto& p : d.problems) all += p.text() + "\n";
+    return all;
+}
+
+TEST(Deployment, TheShippedSettingsNameThePlacementTheNetworkAndTheVideoPageButNoSecret) {
+    Deployment d = read_deployment(TUMBLE_ASSET_DIR, env_of({}));
+    EXPECT_TRUE(d.problems.empty()) << all_problems(d);
+    EXPECT_FALSE(d.advert_off);
+    EXPECT_FALSE(d.advert.media_id.empty());
+    EXPECT_GT(d.advert.space_id, 0);
+    EXPECT_FALSE(d.advert.reward_id.empty());
+    EXPECT_TRUE(d.advert.media_key.empty());
+    EXPECT_TRUE(d.advert.client_id.empty());
+    EXPECT_EQ(d.network.profile, "good");
+    EXPECT_TRUE(d.video_url.starts_with("https://")) << d.video_url;
+    EXPECT_EQ(d.video_url_from, "deploy.json");
+}
+
+TEST(Deployment, TheEnvironmentWinsAndTheSecretsComeFromItOrAFileOutside) {
     Scratch_Folder outside("ad_secrets_");
     std::ofstream(outside.path / "secrets") << "# advert network\nmedia_key=" << test_media_key
                                             << "\nclient_id=" << test_client_id << "\n";
-    ads::Ad_Deployment d = ads::read_ad_deployment(
-        TUMBLE_ASSET_DIR,
-        env_of({{"TUMBLE_AD_SPACE_ID", "77"},
-                {"TUMBLE_AD_NETWORK", "flaky"},
-                {"TUMBLE_AD_SECRETS_FILE", (outside.path / "secrets").string()}}));
-    EXPECT_TRUE(d.problems.empty());
-    EXPECT_EQ(d.space_id, 77);
+    Deployment d =
+        read_deployment(TUMBLE_ASSET_DIR,
+                        env_of({{"TUMBLE_AD_SPACE_ID", "77"},
+                                {"TUMBLE_AD_NETWORK", "flaky"},
+                                {"TUMBLE_AD_SEED", "9"},
+                                {"TUMBLE_VIDEO_URL", "https://video.example/"},
+                                {"TUMBLE_AD_SECRETS_FILE", (outside.path / "secrets").string()}}));
+    EXPECT_TRUE(d.problems.empty()) << all_problems(d);
+    EXPECT_EQ(d.advert.space_id, 77);
     EXPECT_EQ(d.network.profile, "flaky");
-    EXPECT_EQ(d.media_key.reveal(), test_media_key);
-    EXPECT_EQ(d.client_id.reveal(), test_client_id);
+    EXPECT_EQ(d.network.seed, 9u);
+    EXPECT_EQ(d.video_url, "https://video.example/");
+    EXPECT_EQ(d.video_url_from, "TUMBLE_VIDEO_URL");
+    EXPECT_EQ(d.advert.media_key.reveal(), test_media_key);
+    EXPECT_EQ(d.advert.client_id.reveal(), test_client_id);
 }
 
-TEST(Ad_Deployment, SecretsInsideTheGamesFolderAreNotRead) {
+TEST(Deployment, AWrongEnvironmentVariableIsNamedAndTheFilesValueKept) {
+    Deployment shipped = read_deployment(TUMBLE_ASSET_DIR, env_of({}));
+    Deployment d = read_deployment(
+        TUMBLE_ASSET_DIR, env_of({{"TUMBLE_AD_SPACE_ID", "12a"}, {"TUMBLE_AD_SEED", "-3"}}));
+    EXPECT_EQ(kinds(d),
+              (std::vector{Deployment_Error::bad_environment, Deployment_Error::bad_environment}));
+    EXPECT_EQ(d.problems[0].where, "TUMBLE_AD_SPACE_ID");
+    EXPECT_EQ(d.problems[1].where, "TUMBLE_AD_SEED");
+    EXPECT_EQ(d.advert.space_id, shipped.advert.space_id);
+    EXPECT_FALSE(d.advert_off);
+}
+
+TEST(Deployment, SecretsInsideTheGamesFolderAreNotRead) {
     Scratch_Folder game("ad_game_");
     std::ofstream(game.path / "deploy.json")
         << R"({"advert": {"media_id": "1", "media_key": "abc", "network": "fast"}})";
     std::ofstream(game.path / "secrets") << "media_key=" << test_media_key << "\n";
-    ads::Ad_Deployment d = ads::read_ad_deployment(
+    Deployment d = read_deployment(
         game.path, env_of({{"TUMBLE_AD_SECRETS_FILE", (game.path / "secrets").string()}}));
-    EXPECT_TRUE(d.media_key.empty());
-    ASSERT_EQ(d.problems.size(), 3u);
-    for (const auto& p : d.problems) EXPECT_EQ(p.find(test_media_key), std::string::npos) << p;
+    EXPECT_TRUE(d.advert.media_key.empty());
+    EXPECT_EQ(kinds(d),
+              (std::vector{Deployment_Error::secret_in_file, Deployment_Error::unknown_profile,
+                           Deployment_Error::secrets_file}));
+    for (const auto& p : d.problems)
+        EXPECT_EQ(p.text().find(test_media_key), std::string::npos) << p.text();
 }
 
 // Every broken deploy.json is named for what is wrong with it, and none stops the game; a
 // field of the wrong type turns the advert off rather than half-reading the settings.
-TEST(Ad_Deployment, EachBrokenDeploymentFileIsNamedForWhatIsWrong) {
+TEST(Deployment, EachBrokenDeploymentFileIsNamedForWhatIsWrong) {
+    using enum Deployment_Error;
     struct Case {
         std::string file, says;
+        Deployment_Error kind;  // of the first problem
         bool advert_off;
     };
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const Case cases[] = {
-        {R"({"advert":{"media_id":5230611}})", "advert.media_id is not a text", true},
-        {R"({"advert":{"network":{"profile":3}}})", "advert.network.profile is not a text", true},
-        {R"({"advert":{"network":7}})", "advert.network is not a profile's name", true},
-        {R"({"advert":{"space_id":"12"}})", "advert.space_id is not an integer", true},
+        {R"({"advert":{"media_id":5230611}})", "advert.media_id is not a text", wrong_type, true},
+        {R"({"advert":{"network":{"profile":3}}})", "advert.network.profile is not a text",
+         wrong_type, true},
+        {R"({"advert":{"network":7}})", "advert.network is not a profile's name", wrong_type, true},
+        {R"({"advert":{"space_id":"12"}})", "advert.space_id is not an integer", wrong_type, true},
         {R"({"advert":{"space_id":99999999999}})", "advert.space_id is not an integer in range",
-         true},
+         wrong_type, true},
         {R"({"advert":{"network":{"seed":-1}}})", "advert.network.seed is not an integer in range",
-         true},
+         wrong_type, true},
         {R"({"advert":{"network":{"video_seconds":"5"}}})",
-         "advert.network.video_seconds is not a number", true},
+         "advert.network.video_seconds is not a number", wrong_type, true},
         {R"({"advert":{"network":{"init_never_finishes":1}}})",
-         "advert.network.init_never_finishes is not true or false", true},
-        {R"({"advert":[1]})", "advert is not an object", true},
-        {R"({"advert":{"space_id":1e400}})", "a number too large", false},
-        {"{\"advert\":{\"channel\":\"\xff\"}}", "invalid UTF-8 at line 1", false},
-        {deep, "nests deeper than 64 levels", false},
-        {"[1]", "not a JSON object (its top level is array)", false},
-        {"{\"advert\":\n{\"channel\": }", "a syntax error at line 2", false},
-        {"{\"advert\":", "the text ends too soon", false},
+         "advert.network.init_never_finishes is not true or false", wrong_type, true},
+        {R"({"advert":[1]})", "advert is not an object", wrong_type, true},
+        {R"({"advert":{"network":"fast"}})", "no advert network profile \"fast\"", unknown_profile,
+         false},
+        {R"({"advert":{"space_id":1e400}})", "a number too large", not_json, false},
+        {"{\"advert\":{\"channel\":\"\xff\"}}", "invalid UTF-8 at line 1", not_json, false},
+        {deep, "nests deeper than 64 levels", not_json, false},
+        {"[1]", "not a JSON object (its top level is array)", not_json, false},
+        {"{\"advert\":\n{\"channel\": }", "a syntax error at line 2", not_json, false},
+        {"{\"advert\":", "the text ends too soon", not_json, false},
+        {R"({"video_url":["https://a.example/"]})", "video_url is not a text", wrong_type, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.substr(0, 60));
         Scratch_Folder game("ad_deploy_");
         std::ofstream(game.path / "deploy.json", std::ios::binary) << c.file;
-        ads::Ad_Deployment d = ads::read_ad_deployment(game.path, env_of({}));
-        std::string all;
-        for (const auto& p : d.problems) all += p + "\n";
+        Deployment d = read_deployment(game.path, env_of({}));
+        std::string all = all_problems(d);
         EXPECT_NE(all.find(c.says), std::string::npos) << all;
+        ASSERT_FALSE(d.problems.empty());
+        EXPECT_EQ(d.problems.front().kind, c.kind) << all;
+        EXPECT_EQ(d.problems.front().where, "deploy.json") << all;
         EXPECT_EQ(d.advert_off, c.advert_off) << all;
         if (c.advert_off) {
-            EXPECT_TRUE(d.media_id.empty());
-            EXPECT_EQ(d.space_id, 0);
+            EXPECT_EQ(d.problems.back().kind, advert_off) << all;
+            EXPECT_TRUE(d.advert.media_id.empty());
+            EXPECT_EQ(d.advert.space_id, 0);
         }
+        EXPECT_TRUE(d.video_url.empty());
     }
 }
 
 // A malformed line of the secrets file (a colon for the equals sign, the bare key) is
 // named by its number and never quoted.
-TEST(Ad_Deployment, AMalformedSecretsLineIsNamedByNumberNeverQuoted) {
+TEST(Deployment, AMalformedSecretsLineIsNamedByNumberNeverQuoted) {
     Scratch_Folder outside("ad_secrets_bad_");
     std::ofstream(outside.path / "secrets")
         << "# advert network\nmedia_key: " << test_media_key << "\n"
         << test_client_id << "\nclient_id=" << test_client_id << "\n";
-    ads::Ad_Deployment d = ads::read_ad_deployment(
-        TUMBLE_ASSET_DIR,
-        env_of({{"TUMBLE_AD_SECRETS_FILE", (outside.path / "secrets").string()}}));
-    ASSERT_EQ(d.problems.size(), 2u);
-    EXPECT_NE(d.problems[0].find("line 2"), std::string::npos) << d.problems[0];
-    EXPECT_NE(d.problems[1].find("line 3"), std::string::npos) << d.problems[1];
+    Deployment d =
+        read_deployment(TUMBLE_ASSET_DIR,
+                        env_of({{"TUMBLE_AD_SECRETS_FILE", (outside.path / "secrets").string()}}));
+    ASSERT_EQ(kinds(d),
+              (std::vector{Deployment_Error::secrets_file, Deployment_Error::secrets_file}));
+    EXPECT_NE(d.problems[0].message.find("line 2"), std::string::npos) << d.problems[0].text();
+    EXPECT_NE(d.problems[1].message.find("line 3"), std::string::npos) << d.problems[1].text();
     for (const auto& p : d.problems) {
-        EXPECT_EQ(p.find(test_media_key), std::string::npos) << p;
-        EXPECT_EQ(p.find(std::string(test_client_id).substr(0, 8)), std::string::npos) << p;
+        EXPECT_EQ(p.text().find(test_media_key), std::string::npos) << p.text();
+        EXPECT_EQ(p.text().find(std::string(test_client_id).substr(0, 8)), std::string::npos)
+            << p.text();
     }
-    EXPECT_TRUE(d.media_key.empty());
-    EXPECT_EQ(d.client_id.reveal(), test_client_id);
+    EXPECT_TRUE(d.advert.media_key.empty());
+    EXPECT_EQ(d.advert.client_id.reveal(), test_client_id);
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 // the round completes, opening the box; a caught round that plays the story backward.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Treasure_Manager.h"
@@ -19,20 +17,12 @@
 #include "engine/world.h"
 #include "game.h"
 #include "headless_record.h"
+#include "recorded_round.h"
 
 namespace tumble {
 namespace {
 
 constexpr float frame_time = 1.0f / 60.0f;
-
-Touch_Script recorded_round() {
-    std::ifstream in(TUMBLE_DOCS_DIR "/round-touches.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    auto script = parse_touch_script(s.str());
-    EXPECT_TRUE(script) << script.error().text();
-    return script ? *script : Touch_Script{};
-}
 
 struct Story_End_To_End : ::testing::Test {
     World world{7};

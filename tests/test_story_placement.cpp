@@ -57,8 +57,10 @@ TEST(Story_Placement, PlacesTheStoryAtTheStoredTotal) {
         EXPECT_EQ(s.now_clip_length, 100);
         const Pose_Step& from = clips[c.clip].steps[c.local_step];
         const Pose_Step& to = clips[c.end_clip].steps[c.end_step];
-        EXPECT_EQ(s.Anim_Action_origin_pos_list, &s.aim_pos_list_dic_dic[c.clip][c.local_step]);
-        EXPECT_EQ(s.Anim_Action_aim_rot_list, &s.aim_rot_list_dic_dic[c.end_clip][c.end_step]);
+        EXPECT_EQ(s.Anim_Action_origin_pos_list,
+                  &s.aim_pos_list_dic_dic.at(c.clip).at(c.local_step));
+        EXPECT_EQ(s.Anim_Action_aim_rot_list,
+                  &s.aim_rot_list_dic_dic.at(c.end_clip).at(c.end_step));
         EXPECT_EQ(s.clip_trans_count, clips[c.clip].node_count);
         const auto driven = static_cast<std::size_t>(clips[c.clip].node_count);
         EXPECT_TRUE(nodes_at(f.nodes, from, to, c.progress, 0, driven));
@@ -168,8 +170,8 @@ TEST(Story_Placement, TheTablesReadTheThreeClips) {
     EXPECT_EQ(s.anim_strs.size(), 3u);
     EXPECT_EQ(s.clip_trans_count_list, (std::vector<int>{78, 100, 102}));
     EXPECT_EQ(s.clip_step_count_list, (std::vector<int>{10, 43, 6}));
-    EXPECT_EQ(s.aim_scal_list_dic_dic[1].size(), 43u);
-    EXPECT_EQ(s.aim_pos_list_dic_dic[2][5].size(), 102u);
+    EXPECT_EQ(s.aim_scal_list_dic_dic.at(1).size(), 43u);
+    EXPECT_EQ(s.aim_pos_list_dic_dic.at(2).at(5).size(), 102u);
 }
 
 // Tables that break what the story needs: each is named in the problem.

@@ -174,7 +174,8 @@ TEST(Story_Crossing, CrossesClipsForwardAndBackward) {
         EXPECT_EQ(s.now_index_in_all_clip, c.g);
         EXPECT_EQ(s.now_clip_index, c.clip);
         EXPECT_EQ(s.now_clip_step_index, c.local_step);
-        EXPECT_EQ(s.Anim_Action_aim_pos_list, &s.aim_pos_list_dic_dic[c.end_clip][c.end_step]);
+        EXPECT_EQ(s.Anim_Action_aim_pos_list,
+                  &s.aim_pos_list_dic_dic.at(c.end_clip).at(c.end_step));
         EXPECT_FLOAT_EQ(s.progress, c.progress);
         EXPECT_EQ(f.title->text, "step " + std::to_string(c.g));
     }

@@ -87,17 +87,29 @@ TEST_F(Trail_Only, TargetsSettleAtTheirAgePlaces) {
     }
 }
 
-TEST_F(Trail_Only, TheOldestTargetDarkensToTheSameValueWhateverTheLength) {
-    for (int n : {170, 171}) {
-        SCOPED_TRACE(n);
+// Past age 100 a target darkens from 0.4 by 0.005 a step in a trail of up to 170, and in a
+// longer one by the step that takes the oldest to 0.05: 0.35 / (N - 100). Worked by hand.
+TEST_F(Trail_Only, TargetsPastAge100DarkenByTheTrailsLength) {
+    struct Case {
+        int n;                                      // targets in the trail
+        std::vector<std::pair<int, float>> values;  // age rank k, its value
+    } cases[] = {
+        {120, {{99, 0.405f}, {100, 0.4f}, {101, 0.395f}, {120, 0.3f}}},
+        {150, {{125, 0.275f}, {150, 0.15f}}},
+        {170, {{101, 0.395f}, {136, 0.22f}, {170, 0.05f}}},
+        {171, {{136, 0.2225f}, {171, 0.05f}}},  // 0.4 - 36 x 0.35 / 71
+        {200, {{101, 0.3965f}, {150, 0.225f}, {200, 0.05f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("a trail of " + std::to_string(c.n));
         world.clear();
         build(false);
-        auto nodes = join(n);
+        auto nodes = join(c.n);
         seconds_of_frames(1.6f);
-        EXPECT_NEAR(value_of(nodes.front()), 0.05f, 1e-3f);
-        // One below age 100: 0.005 a step up to 170 targets, 0.35 / (N - 100) from 171 on.
-        float step = n <= 170 ? 0.005f : 0.35f / static_cast<float>(n - 100);
-        EXPECT_NEAR(value_of(nodes[static_cast<std::size_t>(n - 101)]), 0.4f - step, 1e-3f);
+        for (auto [k, v] : c.values) {
+            SCOPED_TRACE("age " + std::to_string(k));
+            EXPECT_NEAR(value_of(nodes[static_cast<std::size_t>(c.n - k)]), v, 1e-3f);
+        }
     }
 }
 

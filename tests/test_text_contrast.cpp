@@ -38,24 +38,6 @@ float difference(Colour a, Colour b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
-// Where a text lies on the screen, in reference pixels.
-Rect text_rect(World& world, Font& font, const Text_Mesh& t) {
-    Text_Layout layout = layout_text(font, t.text);
-    Vector2 half = layout.size * t.size * 0.5f + Vector2(t.outline_width * t.size);
-    Rect r;
-    if (t.on_screen) {
-        Vector2 c(t.node().position());
-        r.add(c - half);
-        r.add(c + half);
-        return r;
-    }
-    Matrix vp = view_projection(world);
-    Matrix m = t.node().world_matrix();
-    for (Vector2 corner : {Vector2(-1, -1), Vector2(1, -1), Vector2(-1, 1), Vector2(1, 1)})
-        r.add(to_reference(vp, Vector(m * glm::vec4(corner * half, 0, 1))));
-    return r;
-}
-
 // The stroke pixels (those the text drew in its own colour: the frame without the text
 // differs there) against the pixels just past the edge of each stroke, left, right, up
 // and down: the lower quartile of their contrast, so that neither the blended pixels in
@@ -163,7 +145,7 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
     int measured = 0;
     for (Text_Mesh* t : world.find_all<Text_Mesh>()) {
         if (!t->is_active() || t->text.empty() || t->colour.a < 0.95f) continue;
-        Rect r = text_rect(world, *gl.font, *t);
+        Rect r = text_box(world, *gl.font, *t);
         if (r.empty() || !r.overlaps(whole_view)) continue;
         if (t->node().lossy_scale().x < 0.5f) continue;  // still growing
         // The same frame without this text shows what lies behind it.
@@ -177,10 +159,11 @@ TEST_P(Text_Contrast, EveryTextReadsAgainstWhatIsBehindIt) {
         if (strokes < 10) continue;  // covered by something drawn later
         ++measured;
         EXPECT_GE(contrast, 4.5f) << m.what << ": " << name;
-        // A line's height as drawn (the outline left out).
+        // A line's height as drawn: the box's height without the outline, as much of it as
+        // the lines take in the text's own units, over the number of lines.
         const float lines = std::max(1.0f, layout_text(*gl.font, t->text).size.y);
-        const float outline = 2 * t->outline_width * t->size;
-        const float line_px = (r.y1 - r.y0 - outline) / lines;
+        const float outline = 2 * t->outline_width;
+        const float line_px = (r.y1 - r.y0) / (lines + outline);
         EXPECT_GE(line_px, smallest_line) << m.what << ": " << name << " is too small to read";
     }
     EXPECT_GT(measured, 0) << m.what << ": no text measured";
@@ -193,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         Moment{"0", 60 * 60, "third_knock", "UI/San_Qiao"},
         Moment{"0", 60 * 60, "half_back_offer", "UI/Dis_Ads_Btn", "half-back-declined.txt"},
         Moment{"front", 5, "front_page_sound_off", nullptr, nullptr, nullptr, false, true},
-        Moment{"0", 1500, "settlement"}, Moment{"0", 1900, "settlement_end"},
+        Moment{"0", 1500, "settlement"},
+        // The board in, the multiplier aside at its smallest and not yet fading.
+        Moment{"0", 1537, "settlement_board_in"}, Moment{"0", 1900, "settlement_end"},
         Moment{"0", 1190, "catch", nullptr, nullptr, nullptr, true},
         Moment{"0", 1700, "catch_settlement_end", nullptr, nullptr, nullptr, true},
         Moment{"0", 140, "advert_video", nullptr, nullptr, nullptr, false, false, 1},

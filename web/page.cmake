@@ -5,7 +5,7 @@
 set(TUMBLE_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 
 add_executable(tumble app/web_main.cpp)
-target_link_libraries(tumble PRIVATE tumble_game tumble_options tumble_platform_web)
+target_link_libraries(tumble PRIVATE tumble_game tumble_program tumble_platform_web)
 set_target_properties(tumble PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TUMBLE_PAGE_DIR})
 # JavaScript, not HTML: the page is our own index.html. The story clips are built into the
 # program, so their pose texts stay out of the data.

@@ -4,8 +4,7 @@
 #include <ctime>
 
 #include "Scripts/Player_Ctrl.h"
-#include "Scripts/Pre_Page.h"
-#include "engine/ads/ad_deployment.h"
+#include "engine/deployment.h"
 #include "engine/render_components.h"
 #include "engine/world.h"
 
@@ -41,8 +40,8 @@ std::int64_t milliseconds_since_1970() {
         .count();
 }
 
-ads::Ad_Deployment deployment(const World& world) {
-    return ads::read_ad_deployment(deployment_folder(world));
+const ads::Ad_Deployment& deployment(const World& world) {
+    return world.deployment().advert;
 }
 
 }  // namespace
@@ -245,7 +244,7 @@ Sequence Ads_Ctrl::Load_Reward_Video() {
         co_return;
     }
     if (!sdk()->is_initialised()) {
-        ads::Ad_Deployment d = deployment(world());
+        const ads::Ad_Deployment& d = deployment(world());
         if (sdk()->needs_secrets() && (d.media_key.empty() || d.client_id.empty())) {
             // No network starts without them: not worth asking.
             Initialisation_Refused("the advert network's secrets are not set");
@@ -336,7 +335,7 @@ void Ads_Ctrl::Show_Unavailable() {
 }
 
 void Ads_Ctrl::Init() {
-    ads::Ad_Deployment d = deployment(world());
+    const ads::Ad_Deployment& d = deployment(world());
     ads::Sdk_Config config;
     config.set_media_id(d.media_id)
         .set_media_name(media_name)

@@ -1,29 +1,11 @@
 #include "Scripts/Pre_Page.h"
 
-#include <cstdlib>
-#include <nlohmann/json.hpp>
-
 #include "Scripts/stored_keys.h"
-#include "engine/assets.h"
 #include "engine/store.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace tumble {
-
-namespace {
-std::optional<std::filesystem::path>& named_deployment_folder() {
-    static std::optional<std::filesystem::path> folder;
-    return folder;
-}
-}  // namespace
-
-void set_deployment_folder(const std::filesystem::path& folder) {
-    named_deployment_folder() = folder;
-}
-
-std::filesystem::path deployment_folder(const World& world) {
-    return named_deployment_folder().value_or(world.asset_folder());
-}
 
 namespace {
 // An http or https address with a host: only such an address names a video page.
@@ -40,23 +22,9 @@ bool has_host(const std::string& url) {
 }
 }  // namespace
 
-std::optional<std::string> configured_video_url(const World& world) {
-    std::string url;
-    std::string source = "TUMBLE_VIDEO_URL";
-    if (const char* env = std::getenv("TUMBLE_VIDEO_URL"); env && *env) {
-        url = env;
-    } else {
-        source = (deployment_folder(world) / "deploy.json").string();
-        if (auto text = read_asset(deployment_folder(world), "deploy.json")) {
-            auto settings = nlohmann::json::parse(*text, nullptr, false, true);
-            if (settings.is_discarded() || !settings.is_object()) {
-                log::error(source + " is not a JSON object; the video page is not configured");
-                return std::nullopt;
-            }
-            auto it = settings.find("video_url");
-            if (it != settings.end() && it->is_string()) url = it->get<std::string>();
-        }
-    }
+std::optional<std::string> configured_video_url(const Deployment& deployment) {
+    const std::string& url = deployment.video_url;
+    const std::string& source = deployment.video_url_from;
     if (url.empty()) {
         log::error("no video page is configured (TUMBLE_VIDEO_URL or deploy.json video_url)");
         return std::nullopt;
@@ -78,12 +46,12 @@ void Pre_Page::PLayy() {
     has_load_scene = true;
     load_info.set_active(true);
     title_obj.set_active(false);
-    world().load_scene("0");
+    world().load_scene(round_scene);
 }
 
 void Pre_Page::Video_Link() {
     // Each refusal is said once, by the reader of the setting or here.
-    if (auto url = configured_video_url(world()))
+    if (auto url = configured_video_url(world().deployment()))
         if (auto opened = services().open_url(*url); !opened)  // only http and https
             log::error(opened.error().text());
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The front page: plays its music if sound is on, and answers the play, video and sound
-// buttons. Play loads the game scene "0" once, however often it is pressed.
-#include <filesystem>
+// buttons. Play loads the round scene once, however often it is pressed.
 #include <optional>
 #include <string>
 
 #include "engine/component.h"
+#include "engine/deployment.h"
 #include "engine/render_components.h"
 
 namespace tumble {
@@ -38,13 +38,9 @@ class Pre_Page : public Component {
     }
 };
 
-// The video page's address is a deployment setting: TUMBLE_VIDEO_URL when set, else
-// "video_url" of deploy.json in the deployment folder: the world's asset folder, unless
-// set_deployment_folder named another (tests). Nothing, with one error line saying why,
-// when neither gives one, when deploy.json is no JSON object, or when the address names
-// no host ("http://").
-void set_deployment_folder(const std::filesystem::path& folder);
-std::filesystem::path deployment_folder(const World& world);
-std::optional<std::string> configured_video_url(const World& world);
+// The video page's address, a deployment setting (TUMBLE_VIDEO_URL, else "video_url" of
+// deploy.json: engine/deployment.h). Nothing, with one error line saying why, when
+// neither gives one or when the address names no host ("http://").
+std::optional<std::string> configured_video_url(const Deployment& deployment);
 
 }  // namespace tumble

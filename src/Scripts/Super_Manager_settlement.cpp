@@ -19,6 +19,10 @@ namespace {
 // on its lower part.
 constexpr Vector caught_board_txt_pos{0, 16.5f, -1};
 constexpr Vector best_record_txt_pos{0, 16.5f, -1};
+// The multiplier text's scale once it has moved aside for the board: small enough to stand
+// clear of it in the corner, large enough that its lines (26 pixels at scale 1) stay at the
+// 22 pixels a player reads on a phone without effort.
+constexpr float beishu_aside_scale = 0.875f;
 
 // A picture of the scene's list, or none when the list is short.
 Texture picture_at(const std::vector<Texture>& texs, int i) {
@@ -85,7 +89,7 @@ Sequence Super_Manager::Do_Settle_Action() {
         tim += frame_time();
         board.set_local_scale(lerp_clamped(board.local_scale(), Vector(1), tim));
         beishu.set_position(lerp_clamped(beishu.position(), beishu_aim_pos_trans.position(), tim));
-        beishu.set_local_scale(lerp_clamped(beiishu_scal_rem, Vector(0.45f), tim));
+        beishu.set_local_scale(lerp_clamped(beiishu_scal_rem, Vector(beishu_aside_scale), tim));
         co_await end_of_frame();
     }
 

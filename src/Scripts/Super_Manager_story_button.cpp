@@ -11,6 +11,7 @@
 #include "Scripts/Super_Manager.h"
 #include "Scripts/Treasure_Manager.h"
 #include "engine/world.h"
+#include "game.h"
 
 namespace tumble {
 
@@ -132,7 +133,7 @@ Sequence Super_Manager::Do_Replay() {
     co_await end_of_frame();
 
     // 4. The next round.
-    world().load_scene("0");
+    world().load_scene(round_scene);
 }
 
 }  // namespace tumble

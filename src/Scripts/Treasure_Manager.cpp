@@ -9,6 +9,7 @@
 #include "Scripts/Super_Manager.h"
 #include "Scripts/stored_keys.h"
 #include "engine/log.h"
+#include "engine/result.h"
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "engine/world.h"
@@ -38,6 +39,17 @@ void set_knock(const Ref<Animator>& fish, bool knock) {
 // The 32-bit view of a total that the step arithmetic works in.
 int as_int32(std::int64_t v) {
     return static_cast<int>(static_cast<std::int32_t>(v));
+}
+
+// The recorded values of one step of one clip. The playback asks only for steps the clips
+// have (the tables hold every step of every clip), and never adds one by asking.
+template <class Value>
+const std::vector<Value>& recorded_step(
+    const std::map<int, std::map<int, std::vector<Value>>>& table, int clip, int step) {
+    if (auto c = table.find(clip); c != table.end())
+        if (auto s = c->second.find(step); s != c->second.end()) return s->second;
+    fail_invariant("the story has no recorded step " + std::to_string(step) + " of clip " +
+                   std::to_string(clip));
 }
 
 }  // namespace
@@ -186,9 +198,9 @@ void Treasure_Manager::place_complete_story() {
     const int last_step = clip_step_count_list.back() - 1;
     now_clip_step_index = last_step;
     clip_trans_count = clip_trans_count_list.back();
-    Anim_Action_origin_pos_list = &aim_pos_list_dic_dic[now_clip_index][last_step];
-    Anim_Action_origin_rot_list = &aim_rot_list_dic_dic[now_clip_index][last_step];
-    Anim_Action_origin_scal_list = &aim_scal_list_dic_dic[now_clip_index][last_step];
+    Anim_Action_origin_pos_list = &recorded_step(aim_pos_list_dic_dic, now_clip_index, last_step);
+    Anim_Action_origin_rot_list = &recorded_step(aim_rot_list_dic_dic, now_clip_index, last_step);
+    Anim_Action_origin_scal_list = &recorded_step(aim_scal_list_dic_dic, now_clip_index, last_step);
     const std::size_t n =
         std::min<std::size_t>(static_cast<std::size_t>(clip_trans_count), animed_trans.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -204,15 +216,15 @@ void Treasure_Manager::Refresh_Anim_Data() {
     const int c = now_clip_index, k = now_clip_step_index;
     const int steps = clip_step_count_list[static_cast<std::size_t>(c)];
     clip_trans_count = clip_trans_count_list[static_cast<std::size_t>(c)];
-    Anim_Action_origin_pos_list = &aim_pos_list_dic_dic[c][k];
-    Anim_Action_origin_rot_list = &aim_rot_list_dic_dic[c][k];
-    Anim_Action_origin_scal_list = &aim_scal_list_dic_dic[c][k];
+    Anim_Action_origin_pos_list = &recorded_step(aim_pos_list_dic_dic, c, k);
+    Anim_Action_origin_rot_list = &recorded_step(aim_rot_list_dic_dic, c, k);
+    Anim_Action_origin_scal_list = &recorded_step(aim_scal_list_dic_dic, c, k);
     const bool last_step = k + 2 > steps;
     const int aim_clip = last_step ? c + 1 : c;
     const int aim_step = last_step ? 0 : k + 1;
-    Anim_Action_aim_pos_list = &aim_pos_list_dic_dic[aim_clip][aim_step];
-    Anim_Action_aim_rot_list = &aim_rot_list_dic_dic[aim_clip][aim_step];
-    Anim_Action_aim_scal_list = &aim_scal_list_dic_dic[aim_clip][aim_step];
+    Anim_Action_aim_pos_list = &recorded_step(aim_pos_list_dic_dic, aim_clip, aim_step);
+    Anim_Action_aim_rot_list = &recorded_step(aim_rot_list_dic_dic, aim_clip, aim_step);
+    Anim_Action_aim_scal_list = &recorded_step(aim_scal_list_dic_dic, aim_clip, aim_step);
 }
 
 void Treasure_Manager::Init_Anim() {
@@ -292,10 +304,7 @@ Sequence Treasure_Manager::Do_Anim_Ctrl() {
         // The story cannot move (its tables are broken): the round still goes on.
         now_score = now_total_score;
     } else if (is_finish_all_anim) {
-        show_step_texts();
-        max_story_score = all_clip_step_tatal_score_list[static_cast<std::size_t>(std::min<int>(
-            now_index_in_all_clip, static_cast<int>(all_clip_step_tatal_score_list.size()) - 1))];
-        start(Open_Box());
+        complete_story();
     } else {
         show_step_texts();
     }
@@ -390,14 +399,17 @@ void Treasure_Manager::Play_Foward_Anim() {
         ++now_clip_index;
         now_clip_step_index = 0;
     }
-    if (now_clip_index >= clip_count) {
-        is_finish_all_anim = true;
-        hide_object_of(progress_text);
-        set_text(story_title_text, complete_title);
-        max_story_score =
-            all_clip_step_tatal_score_list[static_cast<std::size_t>(now_index_in_all_clip)];
-        start(Open_Box());
-    }
+    if (now_clip_index >= clip_count) complete_story();
+}
+
+void Treasure_Manager::complete_story() {
+    is_finish_all_anim = true;
+    show_step_texts();
+    // The total at which the last step ends, the table's last entry: the step index stands
+    // there both when a step played forward completes the story and when a stored total
+    // placed it complete.
+    max_story_score = all_clip_step_tatal_score_list.back();
+    start(Open_Box());
 }
 
 void Treasure_Manager::Play_Invert_Anim() {

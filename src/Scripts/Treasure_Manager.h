@@ -141,6 +141,9 @@ class Treasure_Manager : public Component {
     bool build_tables();
     void place_at_stored_total();
     void place_complete_story();
+    // The whole chain is played, now or before the scene loaded: the complete title, and
+    // the box opens to count the merit collected beyond the story's last total.
+    void complete_story();
     // The title of the current step and its progress; "功成名就" and no progress once complete.
     void show_step_texts();
     void apply_pose();

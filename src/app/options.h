@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace tumble {
 
 struct Options {
@@ -22,7 +24,7 @@ struct Options {
     std::string scene;
     bool fullscreen = false;
     int window_width = 540, window_height = 960;
-    int msaa = -1;  // -1: chosen by the renderer
+    int msaa = -1;                 // -1: chosen by the renderer
     std::filesystem::path record;  // write the run here
     std::filesystem::path replay;  // play this recording back and check it
     bool autoplay = false;
@@ -31,11 +33,22 @@ struct Options {
     std::filesystem::path csv;  // autoplay: every round's line
 };
 
-// Parses the command line; on a bad argument, error names it.
-std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
+// What is wrong with a command line. The problem's `where` is the argument at fault;
+// its message names it too, ready to print.
+enum class Option_Error {
+    unknown_option,       // no such option
+    missing_value,        // the last option needs a value and has none
+    bad_value,            // a value the option does not take
+    conflicting_options,  // two options that do not go together
+    unusable_file,        // a file an option names cannot serve
+};
+
+// Parses the command line (the arguments after the program's name).
+Result<Options, Option_Error> parse_options(const std::vector<std::string>& args);
+// The help text, written from the same table parse_options reads.
 std::string usage();
 // A file an option names that cannot serve, said before any frame runs: a touch script
 // that is no file, a screenshot in a folder that does not exist.
-std::optional<std::string> option_file_problem(const Options& options);
+Status<Option_Error> check_option_files(const Options& options);
 
 }  // namespace tumble

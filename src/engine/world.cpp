@@ -6,6 +6,7 @@
 
 #include "engine/ads/ad_sdk.h"
 #include "engine/component_types.h"
+#include "engine/deployment.h"
 #include "engine/headless_services.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -36,6 +37,15 @@ World::~World() {
 void World::set_ad_sdk(std::unique_ptr<ads::Ad_Sdk> sdk) {
     ad_sdk_ = std::move(sdk);
     ad_init_refused_ = false;
+}
+
+const Deployment& World::deployment() const {
+    static const Deployment none;
+    return deployment_ ? *deployment_ : none;
+}
+
+void World::set_deployment(std::shared_ptr<const Deployment> deployment) {
+    deployment_ = std::move(deployment);
 }
 
 World::Object_Data* World::data(Object_Id id) {

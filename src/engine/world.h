@@ -23,6 +23,7 @@ namespace tumble {
 
 class Collider;
 class Rigid_Body;
+struct Deployment;
 namespace ads {
 class Ad_Sdk;
 }
@@ -131,6 +132,11 @@ class World {
     // learned once, not again every round.
     bool ad_initialisation_refused() const { return ad_init_refused_; }
     void note_ad_initialisation_refused() { ad_init_refused_ = true; }
+    // What this release is set up with (the advert's settings, the video page), read
+    // once at start by the program (engine/deployment.h); nothing in a world that none
+    // was given to.
+    const Deployment& deployment() const;
+    void set_deployment(std::shared_ptr<const Deployment> deployment);
     Scheduler& scheduler() { return scheduler_; }
 
     void set_target_frame_rate(int fps) { time_.target_frame_rate = fps; }
@@ -236,6 +242,7 @@ class World {
     // After the queue: destroyed first, so its threads stop before the queue goes.
     std::unique_ptr<ads::Ad_Sdk> ad_sdk_;
     bool ad_init_refused_ = false;
+    std::shared_ptr<const Deployment> deployment_;
 
     friend class Node;
     friend class Obj;

@@ -19,19 +19,17 @@ int command_line(const std::uint8_t* data, std::size_t size) {
     }
     if (!piece.empty() || args.empty()) args.push_back(piece);
 
-    std::string error;
-    auto options = parse_options(args, error);
+    auto options = parse_options(args);
     if (!options) {
-        if (error.empty()) wrong("a refused command line says nothing");
+        if (options.error().message.empty()) wrong("a refused command line says nothing");
         return 0;
     }
-    if (!error.empty()) wrong("an accepted command line comes with an error");
     if (options->frames < 0) wrong("a negative number of frames was accepted");
     if (options->frame_time && !(*options->frame_time > 0 && *options->frame_time <= 1))
         wrong("a frame time outside 0..1 was accepted");
     if (options->headless && !options->screenshot.empty())
         wrong("--headless with --screenshot was accepted");
-    (void)option_file_problem(*options);
+    (void)check_option_files(*options);
     return 0;
 }
 

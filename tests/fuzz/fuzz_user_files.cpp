@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ads/ad_deployment.h"
+#include "engine/deployment.h"
 #include "engine/game_loop.h"
 #include "engine/recording.h"
 #include "engine/world.h"
@@ -38,7 +38,7 @@ void write_file(const fs::path& file, std::string_view text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-ads::Environment secrets_at(const fs::path& file) {
+Environment secrets_at(const fs::path& file) {
     return [file](const std::string& name) -> std::optional<std::string> {
         if (name == "TUMBLE_AD_SECRETS_FILE") return file.string();
         return std::nullopt;
@@ -48,28 +48,29 @@ ads::Environment secrets_at(const fs::path& file) {
 void deploy_json(std::string_view text) {
     const fs::path game = scratch() / "game";
     write_file(game / "deploy.json", text);
-    ads::Ad_Deployment d = ads::read_ad_deployment(
-        game, [](const std::string&) { return std::optional<std::string>(); });
-    for (const std::string& p : d.problems)
-        if (p.empty()) wrong("deploy.json: an empty problem");
-    if (d.advert_off && (!d.media_id.empty() || d.space_id != 0))
+    Deployment d =
+        read_deployment(game, [](const std::string&) { return std::optional<std::string>(); });
+    for (const auto& p : d.problems)
+        if (p.message.empty()) wrong("deploy.json: an empty problem");
+    if (d.advert_off && (!d.advert.media_id.empty() || d.advert.space_id != 0))
         wrong("deploy.json: the advert is off but its settings were half read");
-    if (!d.media_key.empty() || !d.client_id.empty())
+    if (!d.advert.media_key.empty() || !d.advert.client_id.empty())
         wrong("deploy.json: a secret was read from it");
 }
 
 void secrets_file(std::string_view text) {
     const fs::path file = scratch() / "outside" / "secrets";
     write_file(file, text);
-    ads::Ad_Deployment d = ads::read_ad_deployment(scratch() / "no_deploy", secrets_at(file));
+    Deployment d = read_deployment(scratch() / "no_deploy", secrets_at(file));
     // No problem quotes the file: each is one of the reader's own texts, with at most a
     // line number in it.
     const std::string allowed[] = {
-        "the advert secrets file's line  is not \"media_key=...\" or \"client_id=...\"; it "
+        "the advert secrets file: line  is not \"media_key=...\" or \"client_id=...\"; it "
         "is not read",
-        "cannot read the advert secrets file " + file.string(),
+        "the advert secrets file: cannot read " + file.string(),
     };
-    for (const std::string& p : d.problems) {
+    for (const auto& problem : d.problems) {
+        const std::string p = problem.text();
         std::string shape;
         for (char c : p)
             if (c < '0' || c > '9') shape += c;

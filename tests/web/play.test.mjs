@@ -9,7 +9,7 @@ import * as b from './browser.mjs';
 const session = b.servedBrowser();
 
 const seeded = (scene) => ['--seed', 7, '--frame-time', b.frameTime, ...(scene ? ['--scene', scene] : [])];
-const roundTouches = b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt'));
+const roundTouches = b.readTouchScript(path.join(b.repo, 'tests/data/rounds/first-round.txt'));
 
 test('the front page and a round frame look as on the desktop', async (t) => {
   const cases = [
@@ -22,7 +22,7 @@ test('the front page and a round frame look as on the desktop', async (t) => {
     await b.playTouchScript(page, c.touches, c.frames);
     const web = await b.shot(page, 'web_' + c.name);
     const desktop = b.nativeScreenshot(path.join(b.shotDir, 'desktop_' + c.name + '.png'),
-      ['--frames', c.frames, ...seeded(c.scene), ...(c.scene ? ['--touches', path.join(b.repo, 'docs/round-touches.txt')] : []),
+      ['--frames', c.frames, ...seeded(c.scene), ...(c.scene ? ['--touches', path.join(b.repo, 'tests/data/rounds/first-round.txt')] : []),
        '--data', path.join(b.shotDir, 'desktop-data-' + c.name)]);
     const d = await b.pictureDifference(session.browser, web, desktop);
     assert.ok(d.changed < 0.03 && d.mean < 6, `${c.name}: ${(100 * d.changed).toFixed(2)} % of pixels differ, mean ${d.mean.toFixed(2)}`);

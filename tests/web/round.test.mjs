@@ -7,7 +7,7 @@ import * as b from './browser.mjs';
 
 const session = b.servedBrowser();
 
-// The round's result is saved by frame 1160 (docs/round-touches.txt, seed 7, 1/60 s frames).
+// The round's result is saved by frame 1160 (tests/data/rounds/first-round.txt, seed 7, 1/60 s frames).
 const roundFrames = 1200;
 export const roundArgs = ['--scene', 0, '--seed', 7, '--frame-time', b.frameTime];
 
@@ -15,7 +15,7 @@ test('the recorded round played by touch stores 378, read back after a reload', 
   const page = await b.openPage(session.browser, b.gameUrl(session.server.url, roundArgs, { held: true }), { t });
   await b.gameRunning(page, { held: true });
   assert.deepEqual(await b.savedSettings(page), {}, 'a fresh profile has nothing saved');
-  await b.playTouchScript(page, b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt')), roundFrames);
+  await b.playTouchScript(page, b.readTouchScript(path.join(b.repo, 'tests/data/rounds/first-round.txt')), roundFrames);
   await b.shot(page, 'round_end');
   await page.evaluate(() => tumbleStore.flushed());
   assert.equal((await b.savedSettings(page)).total_score, '378');

@@ -24,7 +24,7 @@ test('a second tab waits, takes over after the first saved its round, and loses 
   // The first tab plays its round; its last change may still be landing when the second
   // tab asks to play.
   await first.bringToFront();
-  await b.playTouchScript(first, b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt')), 1200);
+  await b.playTouchScript(first, b.readTouchScript(path.join(b.repo, 'tests/data/rounds/first-round.txt')), 1200);
   const total = await first.evaluate(() => tumbleStore.values.total_score);
   assert.equal(total, '378', 'the first tab finished its round');
   await second.bringToFront();

@@ -17,10 +17,10 @@ try {
   await b.shot(front, '01_front');
   await front.close();
 
-  // The recorded round from its first frame (docs/round-touches.txt).
+  // The recorded round from its first frame (tests/data/rounds/first-round.txt).
   let page = await b.openPage(browser, b.gameUrl(server.url, ['--scene', 0, '--seed', 7, '--frame-time', b.frameTime], { held: true }));
   await b.gameRunning(page, { held: true });
-  const touches = b.readTouchScript(path.join(b.repo, 'docs/round-touches.txt'));
+  const touches = b.readTouchScript(path.join(b.repo, 'tests/data/rounds/first-round.txt'));
   const marks = [[60, '02_hover'], [124, '03_aim'], [300, '04_fall'], [700, '05_fall_trail'], [1000, '06_low'],
                  [1116, '07_last_throw'], [1140, '08_end'], [1200, '09_escape'], [1500, '10_trail_to_board'], [1900, '11_settlement'], [2500, '12_settled']];
   for (const [frame, name] of marks) {

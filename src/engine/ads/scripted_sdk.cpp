@@ -1,5 +1,6 @@
 #include "engine/ads/scripted_sdk.h"
 
+#include <stdexcept>
 #include <thread>
 
 namespace tumble::ads {
@@ -83,6 +84,11 @@ Ad_Handle Scripted_Sdk::create_reward_video(const Reward_Video_Request& request)
     calls.push_back("create " + std::to_string(n));
     ads.push_back(std::make_shared<Scripted_Ad>(calls, request, n));
     return ads.back();
+}
+Scripted_Ad& Scripted_Sdk::last_ad() {
+    if (ads.empty())
+        throw std::logic_error("the test asks for the newest advert, but the game has made none");
+    return *ads.back();
 }
 void Scripted_Sdk::send_upload_success() {
     from_network_thread([&] { upload_callbacks.back()->on_success(); });

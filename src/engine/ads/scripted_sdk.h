@@ -61,8 +61,10 @@ class Scripted_Sdk final : public Ad_Sdk {
     void finish_initialisation() { initialised = true; }
     void send_upload_success();
     void send_upload_error(int code, const std::string& message);
-    // The newest advert; fails the calling test's expectations when there is none.
-    Scripted_Ad& last_ad() { return *ads.back(); }
+    // The newest advert. Asked for before the game has made one, it throws
+    // std::logic_error saying so: the test fails there with that reason (GoogleTest reports
+    // an exception from a test as its failure) and the tests after it run.
+    Scripted_Ad& last_ad();
 
     // What the game did, in order: "permissions", "initialise", "upload", "create",
     // "set_load_listener", "load", "set_interaction_listener", "show", "dispose"

@@ -1,0 +1,95 @@
+// The program's set-up steps, headless: what each refuses, and a short run through them
+// all.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/program.h"
+#include "engine/log.h"
+#include "scratch_folder.h"
+
+namespace tumble {
+namespace {
+
+struct Program_Steps : ::testing::Test {
+    Scratch_Folder folder{"program_"};
+
+    Options headless() const {
+        Options o;
+        o.headless = true;
+        o.asset_dir = TUMBLE_ASSET_DIR;
+        o.data_dir = folder.path / "data";
+        o.seed = 3;
+        return o;
+    }
+    // The steps up to the first scene, as the desktop takes them.
+    static Status<Start_Error> start(Program& program) {
+        if (auto s = program.find_assets("tumble"); !s) return s;
+        if (auto s = program.read_replay(); !s) return s;
+        program.go_headless();
+        program.make_world(1);
+        return program.load_first_scene();
+    }
+};
+
+TEST_F(Program_Steps, EachRefusalHasItsKindAndExitStatus) {
+    struct Case {
+        const char* what;
+        void (*change)(Options&, const std::filesystem::path& folder);
+        Start_Error kind;
+        int status;
+    } cases[] = {
+        {"no such scene", [](Options& o, const auto&) { o.scene = "nowhere"; },
+         Start_Error::no_scene, 2},
+        {"a replay of no recording",
+         [](Options& o, const auto& folder) {
+             std::ofstream(folder / "x.rec") << "not a recording\n";
+             o.replay = folder / "x.rec";
+             o.seed = 0;
+         },
+         Start_Error::bad_file, 2},
+        {"a broken scene",
+         [](Options& o, const auto&) { o.asset_dir = TUMBLE_TEST_DATA_DIR "/broken_assets"; },
+         Start_Error::broken_scene, 1},
+        {"a recording that cannot be written",
+         [](Options& o, const auto& folder) { o.record = folder / "missing" / "run.rec"; },
+         Start_Error::bad_file, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Options o = headless();
+        c.change(o, folder.path);
+        log::Capture logged;  // what the steps log on the way
+        Program program(o);
+        auto started = start(program);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().kind, c.kind) << started.error().message;
+        EXPECT_EQ(exit_status(started.error().kind), c.status);
+        EXPECT_FALSE(started.error().message.empty());
+    }
+}
+
+TEST_F(Program_Steps, AnAutoplayedRoundRunsThroughEveryStep) {
+    Options o = headless();
+    o.autoplay = true;
+    o.rounds = 1;
+    o.csv = folder.path / "rounds.csv";
+    log::Capture logged;
+    Program program(o);
+    ASSERT_TRUE(start(program));
+    ASSERT_TRUE(program.read_touches());
+    ASSERT_TRUE(program.start_autoplay());
+    testing::internal::CaptureStdout();  // the summary
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("autoplay, skill 0.5, seed 3"),
+              std::string::npos);
+    std::ifstream csv(o.csv);
+    std::string header, round;
+    std::getline(csv, header);
+    std::getline(csv, round);
+    EXPECT_TRUE(header.starts_with("round,seed,")) << header;
+    EXPECT_TRUE(round.starts_with("1,3,")) << round;
+}
+
+}  // namespace
+}  // namespace tumble
