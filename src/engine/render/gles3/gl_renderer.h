@@ -32,10 +32,10 @@ class Gl_Renderer {
     Gl_Renderer(const Gl_Renderer&) = delete;
     Gl_Renderer& operator=(const Gl_Renderer&) = delete;
 
-    // Needs a current OpenGL ES 3 context. False with the reason in error. samples: the
-    // multisampling asked for (0 none), or choose_samples for what suits the GL renderer.
+    // Needs a current OpenGL ES 3 context. samples: the multisampling asked for (0 none),
+    // or choose_samples for what suits the GL renderer.
     static constexpr int choose_samples = -1;
-    bool init(std::string& error, int samples = choose_samples);
+    Status<Gl_Error> init(int samples = choose_samples);
     // Multisampling for a GL renderer of this name: none on a software renderer, where
     // every sample is shaded on the CPU; 4 on a graphics chip.
     static int samples_for(std::string_view gl_renderer_name);
