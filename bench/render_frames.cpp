@@ -81,10 +81,12 @@ void* operator new(std::size_t n, std::align_val_t a) {
     if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+// Not inlined: GCC, seeing free() beside an inlined operator new, takes the pair for a
+// mismatch (-Wmismatched-new-delete) although both are this file's own.
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
@@ -131,13 +133,11 @@ std::string read_file(const std::filesystem::path& p) {
 
 // The recorded round, frame by frame.
 std::function<void(World&, std::int64_t)> play_recorded_round(World&) {
-    Touch_Script_Error error;
     auto script = parse_touch_script(
-        read_file(std::filesystem::path(TUMBLE_TEST_DATA_DIR) / "rounds" / "first-round.txt"),
-        error);
+        read_file(std::filesystem::path(TUMBLE_TEST_DATA_DIR) / "rounds" / "first-round.txt"));
     if (!script) {
-        std::fprintf(stderr, "the recorded round cannot be read: line %d: %s\n", error.line,
-                     error.message.c_str());
+        std::fprintf(stderr, "the recorded round cannot be read: %s\n",
+                     script.error().text().c_str());
         std::exit(1);
     }
     auto player = std::make_shared<Touch_Script_Player>(std::move(*script));
@@ -585,12 +585,12 @@ int run(int argc, char** argv) {
         SDL_Quit();
         return 0;
     }
-    std::string error;
-    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
-    if (!font) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().text().c_str());
         return 1;
     }
+    auto font = std::move(*opened);
     std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
                 height);
     std::printf("%-10s %6s %8s %8s %8s %7s %8s %9s %9s %9s %7s %7s %8s %6s %6s\n", "case", "frames",
@@ -620,8 +620,9 @@ int run(int argc, char** argv) {
                     ("tumble-render-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
         Gl_Renderer renderer(*font, TUMBLE_ASSET_DIR);
-        if (!renderer.init(error, msaa)) {
-            std::fprintf(stderr, "the renderer could not start: %s\n", error.c_str());
+        if (auto started = renderer.init(msaa); !started) {
+            std::fprintf(stderr, "the renderer could not start: %s\n",
+                         started.error().text().c_str());
             return 1;
         }
         if (only.empty() ? c.name == all_cases().front().name : true)

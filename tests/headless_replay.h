@@ -17,9 +17,8 @@
 namespace tumble {
 
 inline Replay_Result replay_headless(const std::string& text) {
-    Recording_Error e;
-    auto rec = parse_recording(text, e);
-    EXPECT_TRUE(rec) << "line " << e.line << ": " << e.message;
+    auto rec = parse_recording(text);
+    EXPECT_TRUE(rec) << rec.error().text();
     if (!rec) return {false, 0, "unreadable"};
     Headless_Platform platform;
     World world(rec->seed);

@@ -38,10 +38,17 @@ struct Offscreen_Gl {
             error = SDL_GetError();
             return;
         }
-        font = Font::open_game_font({}, asset_dir, error);
-        if (!font) return;
+        auto opened = Font::open_game_font({}, asset_dir);
+        if (!opened) {
+            error = opened.error().text();
+            return;
+        }
+        font = std::move(*opened);
         renderer = std::make_unique<Gl_Renderer>(*font, asset_dir);
-        if (!renderer->init(error)) renderer.reset();
+        if (auto started = renderer->init(); !started) {
+            error = started.error().text();
+            renderer.reset();
+        }
     }
     ~Offscreen_Gl() {
         renderer.reset();

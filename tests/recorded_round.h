@@ -16,9 +16,8 @@ inline Touch_Script touch_script_file(const std::string& path) {
     EXPECT_TRUE(in) << path << " is missing";
     std::stringstream text;
     text << in.rdbuf();
-    Touch_Script_Error error;
-    auto script = parse_touch_script(text.str(), error);
-    EXPECT_TRUE(script) << "line " << error.line << ": " << error.message;
+    auto script = parse_touch_script(text.str(), path);
+    EXPECT_TRUE(script) << script.error().text();
     return script ? *script : Touch_Script{};
 }
 

@@ -134,7 +134,7 @@ TEST_F(Advert, InitialisationCarriesTheConfigurationInOrderAndTheSecretsFromTheE
     EXPECT_EQ(c.media_version, "1");
     EXPECT_EQ(c.channel, d.channel);
     EXPECT_EQ(c.client_id.reveal(), test_client_id);
-    EXPECT_EQ(ads::check_config(c), "");
+    EXPECT_TRUE(ads::check_config(c));
     EXPECT_TRUE(logged("初始化完毕"));
 }
 
@@ -175,7 +175,7 @@ TEST_F(Advert, TheUserActionReportHasThreeRecordsStampedInMilliseconds) {
         EXPECT_GE(records[i].action_time, before);
         EXPECT_LE(records[i].action_time, after);
     }
-    EXPECT_EQ(ads::check_user_actions(records), "");
+    EXPECT_TRUE(ads::check_user_actions(records));
 
     sdk->send_upload_success();
     frame();
@@ -272,7 +272,7 @@ TEST_F(Advert, TheRequestNamesThePlacementAndTheReward) {
     EXPECT_EQ(r.extra, "{}");
     EXPECT_EQ(r.reward_name, "quorvane-" + d.reward_id + "-cn");
     EXPECT_EQ(r.reward_count, 10);
-    EXPECT_EQ(ads::check_request(r), "");
+    EXPECT_TRUE(ads::check_request(r));
 }
 
 TEST_F(Advert, TwoTapsBeforeReadyRestartTheLoadAndDisposeTheEarlierAdverts) {

@@ -299,7 +299,8 @@ TEST(Sdl_Sound, TheDeviceOpensAfterTheFirstFrameAndKeepsWhatPlayedBefore) {
     Window_Options options;
     options.offscreen_ok = true;
     options.asset_dir = TUMBLE_ASSET_DIR;  // its font
-    ASSERT_EQ(platform->open(options), Open_Result::opened);
+    auto opened = platform->open(options);
+    ASSERT_TRUE(opened) << opened.error().text();
     World world;
     world.set_services(platform->make_services());
     auto& sdl = dynamic_cast<Sdl_Services&>(world.services());

@@ -51,8 +51,11 @@ struct Autoplay : ::testing::Test {
         deploy_as_shipped(world);
         if (network) world.set_ad_sdk(network(world));
         std::unique_ptr<Recorder> recorder;
-        std::string error;
-        if (!record.empty()) recorder = Recorder::open(record, world, "front", error);
+        if (!record.empty()) {
+            auto opened = Recorder::open(record, world, "front");
+            EXPECT_TRUE(opened) << opened.error().text();
+            if (opened) recorder = std::move(*opened);
+        }
         world.load_scene_now("front");
         Autoplayer player(skill, seed);
         Loop_Options loop;

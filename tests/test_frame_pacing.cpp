@@ -44,7 +44,8 @@ TEST(Frame_Pacing, OffscreenSwapsAreJudgedNotToWait) {
     Window_Options options;
     options.offscreen_ok = true;
     options.asset_dir = TUMBLE_ASSET_DIR;  // its font
-    ASSERT_EQ(platform.open(options), Open_Result::opened);
+    auto opened = platform.open(options);
+    ASSERT_TRUE(opened) << opened.error().text();
     World world;
     // On a busy machine the first frames may be too slow to tell: the next ones are judged.
     for (int frame = 0; frame < 10 * Sdl_Platform::frames_to_judge_vsync; ++frame) {

@@ -253,9 +253,8 @@ std::shared_ptr<const Deployment> video_page(const char* url) {
 
 // A platform whose system browser cannot be started.
 struct No_Browser : Headless_Services {
-    bool open_checked_url(const std::string&, std::string& why_not) override {
-        why_not = "no browser here";
-        return false;
+    Status<Url_Error> open_checked_url(const std::string&) override {
+        return problem(Url_Error::failed, "", "no browser here");
     }
 };
 

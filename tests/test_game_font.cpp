@@ -39,9 +39,9 @@ void write_bytes(const std::filesystem::path& file, const std::vector<char>& byt
 }
 
 TEST(Game_Font, TheGameDrawsWithItsOwnFont) {
-    std::string error;
-    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
-    ASSERT_NE(font, nullptr) << error;
+    auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+    ASSERT_TRUE(opened) << opened.error().text();
+    auto font = std::move(*opened);
     EXPECT_EQ(font->file(), shipped);
     // Metrics of the shipped face at 64 pixels per em, whole pixels.
     EXPECT_EQ(font->ascender(), 60);
@@ -65,9 +65,9 @@ TEST(Game_Font, TheGameDrawsWithItsOwnFont) {
 // shows in the kept rounds is in the shipped font. The font's subset comes from the texts
 // written in the assets and the code; this catches a text put together from anything else.
 TEST(Game_Font, EveryTextTheKeptRoundsShowIsInTheShippedFont) {
-    std::string error;
-    auto font = Font::open(shipped, 0, error);
-    ASSERT_NE(font, nullptr) << error;
+    auto opened = Font::open(shipped, 0);
+    ASSERT_TRUE(opened) << opened.error().text();
+    auto font = std::move(*opened);
     struct Play {
         const char* scene;
         const char* touches;  // a kept round, or the notes' round
@@ -128,20 +128,24 @@ TEST(Game_Font, EveryTextTheKeptRoundsShowIsInTheShippedFont) {
 
 TEST(Game_Font, WithoutItsFontTheGameSaysWhichFileIsMissing) {
     Scratch_Folder scratch("game_font_missing");
-    std::string error;
-    EXPECT_EQ(Font::open_game_font({}, scratch.path, error), nullptr);
-    EXPECT_NE(error.find(Font::shipped_file), std::string::npos) << error;
-    EXPECT_NE(error.find("the game's own font"), std::string::npos) << error;
+    auto font = Font::open_game_font({}, scratch.path);
+    ASSERT_FALSE(font);
+    EXPECT_EQ(font.error().kind, Font_Error::unreadable);
+    EXPECT_EQ(font.error().text(), "cannot read the font " +
+                                       (scratch.path / Font::shipped_file).string() +
+                                       " (the game's own font: is the asset folder whole?)");
 }
 
 TEST(Game_Font, AFontNamedByThePlayerMustCoverChinese) {
     const std::filesystem::path latin_only = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::string error;
-    EXPECT_NE(Font::open_game_font(shipped, TUMBLE_ASSET_DIR, error), nullptr) << error;
+    auto named = Font::open_game_font(shipped, TUMBLE_ASSET_DIR);
+    EXPECT_TRUE(named) << named.error().text();
     if (!std::filesystem::exists(latin_only)) GTEST_SKIP() << "no Latin-only font installed";
-    error.clear();
-    EXPECT_EQ(Font::open_game_font(latin_only, TUMBLE_ASSET_DIR, error), nullptr);
-    EXPECT_NE(error.find("does not cover simplified Chinese"), std::string::npos) << error;
+    auto latin = Font::open_game_font(latin_only, TUMBLE_ASSET_DIR);
+    ASSERT_FALSE(latin);
+    EXPECT_EQ(latin.error().kind, Font_Error::no_chinese);
+    EXPECT_NE(latin.error().message.find("does not cover simplified Chinese"), std::string::npos)
+        << latin.error().message;
 }
 
 TEST(Game_Font, AFileThatIsNoFontOrIsCutOffIsRefusedWithTheReason) {
@@ -152,35 +156,40 @@ TEST(Game_Font, AFileThatIsNoFontOrIsCutOffIsRefusedWithTheReason) {
         const char* name;
         std::vector<char> bytes;
         int face;
+        Font_Error kind;
         const char* reason;
     };
     const Case cases[] = {
-        {"empty.ttf", {}, 0, "is not a TrueType or OpenType font"},
-        {"text.ttf", std::vector<char>(40, 'x'), 0, "is cut off"},
+        {"empty.ttf", {}, 0, Font_Error::not_a_font, "is not a TrueType or OpenType font"},
+        {"text.ttf", std::vector<char>(40, 'x'), 0, Font_Error::damaged, "is cut off"},
         // The table directory is whole, the tables it lists are not.
-        {"cut.ttf", std::vector<char>(whole.begin(), whole.begin() + 400), 0, "is cut off"},
-        {"one_face.ttf", whole, 1, "holds one face, not a collection"},
+        {"cut.ttf", std::vector<char>(whole.begin(), whole.begin() + 400), 0, Font_Error::damaged,
+         "is cut off"},
+        {"one_face.ttf", whole, 1, Font_Error::no_such_face, "holds one face, not a collection"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_bytes(scratch.path / c.name, c.bytes);
-        std::string error;
-        EXPECT_EQ(Font::open(scratch.path / c.name, c.face, error), nullptr);
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        auto font = Font::open(scratch.path / c.name, c.face);
+        ASSERT_FALSE(font);
+        EXPECT_EQ(font.error().kind, c.kind);
+        EXPECT_EQ(font.error().text(),
+                  "the font " + (scratch.path / c.name).string() + " " + c.reason);
     }
-    std::string error;
-    EXPECT_EQ(Font::open_game_font(scratch.path / "absent.ttf", TUMBLE_ASSET_DIR, error), nullptr);
-    EXPECT_NE(error.find("no font file"), std::string::npos) << error;
+    auto absent = Font::open_game_font(scratch.path / "absent.ttf", TUMBLE_ASSET_DIR);
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().kind, Font_Error::not_found);
+    EXPECT_EQ(absent.error().text(), "no font file " + (scratch.path / "absent.ttf").string());
 }
 
 // fontconfig is asked only for a family the player names; whichever font it picks must
 // cover Chinese like a named file.
 TEST(Game_Font, AFamilyNameIsLookedUpThroughFontconfig) {
-    std::string error;
-    auto font = Font::open_game_font("sans:lang=zh-cn", TUMBLE_ASSET_DIR, error);
-    if (!font && error.find("does not cover") != std::string::npos)
-        GTEST_SKIP() << "no Chinese font installed: " << error;
-    ASSERT_NE(font, nullptr) << error;
+    auto opened = Font::open_game_font("sans:lang=zh-cn", TUMBLE_ASSET_DIR);
+    if (!opened && opened.error().kind == Font_Error::no_chinese)
+        GTEST_SKIP() << "no Chinese font installed: " << opened.error().text();
+    ASSERT_TRUE(opened) << opened.error().text();
+    auto font = std::move(*opened);
     EXPECT_NE(font->file(), shipped);
     EXPECT_TRUE(font->has_glyph(U'中'));
 }

@@ -38,7 +38,7 @@ class Leaving_Window : public Platform {
   public:
     Leaving_Window(std::unique_ptr<Platform> real, int away_at)
         : real_(std::move(real)), away_at_(away_at) {}
-    Open_Result open(const Window_Options& o) override { return real_->open(o); }
+    Status<Open_Error> open(const Window_Options& o) override { return real_->open(o); }
     bool poll_events(World& world) override {
         ++polls_;
         if (polls_ == away_at_) push(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -82,11 +82,11 @@ struct Record_Replay : ::testing::Test {
         world.set_store(std::make_unique<Store>(folder.path / "data"));
         world.store().set_text("total_score", "40");
         register_scene_folders(world, TUMBLE_ASSET_DIR);
-        std::string error;
         auto file = folder.path / "run.rec";
-        auto recorder = Recorder::open(file, world, "0", error);
-        EXPECT_TRUE(recorder) << error;
-        if (!recorder) return "";
+        auto opened = Recorder::open(file, world, "0");
+        EXPECT_TRUE(opened) << opened.error().text();
+        if (!opened) return "";
+        auto recorder = std::move(*opened);
         world.load_scene_now("0");
         Vector sound = world.find_object("Round/UI/Sound_Btn").node().position();
         Touch_Script_Player touches(recorded_round());
@@ -117,14 +117,14 @@ TEST_F(Record_Replay, AWindowRunOnTheRealClockReplaysHeadlessExactly) {
     Window_Options w;
     w.offscreen_ok = true;
     w.asset_dir = TUMBLE_ASSET_DIR;  // its font
-    ASSERT_EQ(platform->open(w), Open_Result::opened);
+    auto opened = platform->open(w);
+    ASSERT_TRUE(opened) << opened.error().text();
     Loop_Options loop;
     loop.frames = 200;
     std::string text = record(std::move(platform), loop);
 
-    Recording_Error e;
-    auto rec = parse_recording(text, e);
-    ASSERT_TRUE(rec) << "line " << e.line << ": " << e.message;
+    auto rec = parse_recording(text);
+    ASSERT_TRUE(rec) << rec.error().text();
     // The run is what the test means it to be: real frame times, a spell away from the
     // window, throws, and the stored settings at the start.
     std::set<float> times;
@@ -218,9 +218,8 @@ TEST_F(Record_Replay, AChangedRecordingIsCaughtAtTheCheckWhereTheRunDiffers) {
 // the placement of every node is checked too, and the replay says it parted there.
 TEST_F(Record_Replay, EverySecondOfPlayIsCheckedAndARunThatPartsIsCaughtWithinIt) {
     const std::string text = record_headless(400);
-    Recording_Error e;
-    auto rec = parse_recording(text, e);
-    ASSERT_TRUE(rec) << "line " << e.line << ": " << e.message;
+    auto rec = parse_recording(text);
+    ASSERT_TRUE(rec) << rec.error().text();
     std::vector<std::int64_t> frames;
     for (auto& p : rec->placements) frames.push_back(p.frame);
     EXPECT_EQ(frames, (std::vector<std::int64_t>{60, 120, 180, 240, 300, 360}));

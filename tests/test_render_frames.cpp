@@ -58,11 +58,12 @@ class Render_Test : public ::testing::Test {
         ASSERT_TRUE(window) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_TRUE(context) << SDL_GetError();
-        std::string error;
-        font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
-        ASSERT_TRUE(font) << error;
+        auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+        ASSERT_TRUE(opened) << opened.error().text();
+        font = std::move(*opened);
         renderer = std::make_unique<Gl_Renderer>(*font, "");
-        ASSERT_TRUE(renderer->init(error)) << error;
+        auto started = renderer->init();
+        ASSERT_TRUE(started) << started.error().text();
     }
     void TearDown() override {
         renderer.reset();
@@ -450,8 +451,8 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
         SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
         hidden.set_active(false);
         renderer = std::make_unique<Gl_Renderer>(*font, "");
-        std::string error;
-        ASSERT_TRUE(renderer->init(error)) << error;
+        auto started = renderer->init();
+        ASSERT_TRUE(started) << started.error().text();
         font->atlas().clear();  // as the first renderer found it
         renderer->warm_up(world, 540, 960, when);
         EXPECT_GE(renderer->last_frame_stats().meshes_made, 2) << "the hidden sphere's too";
@@ -463,6 +464,44 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
         EXPECT_EQ(draw().rgba, unwarmed_shown.rgba);
         EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
     }
+}
+
+// A driver that refuses the renderer's shaders is reported as such, with its own words,
+// for the platform to say why the window cannot draw.
+TEST_F(Render_Test, AShaderTheDriverRefusesIsReportedByKind) {
+    const char* vertex =
+        "#version 300 es\nin vec3 p;\nout float v;\nvoid main() { v = 1.0; gl_Position = vec4(p, "
+        "1.0); }\n";
+    const char* fragment =
+        "#version 300 es\nprecision mediump float;\nin float v;\nout vec4 c;\nvoid main() { c = "
+        "vec4(v); }\n";
+    const char* unlinked =
+        "#version 300 es\nprecision mediump float;\nin float w;\nout vec4 c;\nvoid main() { c = "
+        "vec4(w); }\n";
+    struct Case {
+        const char* vertex;
+        const char* fragment;
+        Gl_Error kind;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"#version 300 es\nvoid main() { gl_Position = nonsense; }\n", fragment,
+         Gl_Error::shader_refused, "vertex shader: "},
+        {vertex, "#version 300 es\nvoid main() { c = 1; }\n", Gl_Error::shader_refused,
+         "fragment shader: "},
+        {vertex, unlinked, Gl_Error::program_refused, "link: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        Gl_Program program;
+        auto built = program.build(c.vertex, c.fragment);
+        ASSERT_FALSE(built);
+        EXPECT_EQ(built.error().kind, c.kind);
+        EXPECT_EQ(built.error().message.rfind(c.says, 0), 0u) << built.error().message;
+    }
+    Gl_Program sound;
+    auto built = sound.build(vertex, fragment);
+    EXPECT_TRUE(built) << built.error().text();
 }
 
 TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {
@@ -525,12 +564,13 @@ TEST_F(Render_Test, MultisamplingAskedForSmoothsEdgesTheChoiceFollowsTheRenderer
     const int chosen = in_between(draw());
 
     renderer = std::make_unique<Gl_Renderer>(*font, "");
-    std::string error;
-    ASSERT_TRUE(renderer->init(error, 4)) << error;
+    auto four = renderer->init(4);
+    ASSERT_TRUE(four) << four.error().text();
     EXPECT_EQ(renderer->samples(), 4);
     EXPECT_GT(in_between(draw()), 200);
     renderer = std::make_unique<Gl_Renderer>(*font, "");
-    ASSERT_TRUE(renderer->init(error, 0)) << error;
+    auto none = renderer->init(0);
+    ASSERT_TRUE(none) << none.error().text();
     EXPECT_EQ(in_between(draw()), 0);
     if (Gl_Renderer::samples_for(name ? name : "") == 0) {
         EXPECT_EQ(chosen, 0);
@@ -539,13 +579,30 @@ TEST_F(Render_Test, MultisamplingAskedForSmoothsEdgesTheChoiceFollowsTheRenderer
     }
 }
 
+// A window that cannot draw the game's texts does not open; the program is told why, to
+// say it, and the window backend itself says nothing.
+TEST(Window_Open, AWindowWithoutItsFontFailsSayingWhich) {
+    auto platform = make_window_platform();
+    ASSERT_TRUE(platform);
+    Window_Options options;
+    options.offscreen_ok = true;
+    options.font_file = "/nonexistent/tumble/font.ttf";
+    log::Capture said;
+    auto opened = platform->open(options);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind, Open_Error::failed);
+    EXPECT_EQ(opened.error().text(), "no font file /nonexistent/tumble/font.ttf");
+    EXPECT_TRUE(said.errors().empty());
+}
+
 TEST(Window_Screenshot, WritesTheDrawnFrameAsPng) {
     auto platform = make_window_platform();
     ASSERT_TRUE(platform);
     Window_Options options;
     options.offscreen_ok = true;
     options.asset_dir = TUMBLE_ASSET_DIR;  // its font
-    ASSERT_EQ(platform->open(options), Open_Result::opened);
+    auto opened = platform->open(options);
+    ASSERT_TRUE(opened) << opened.error().text();
     World world;
     Obj eye = world.create_object("Camera");
     eye.add<Camera>().clear_colour = {1, 0.5f, 0, 1};

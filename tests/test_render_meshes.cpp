@@ -149,9 +149,9 @@ TEST(Blend_Shapes, WeightsMoveVerticesPartWay) {
 class Font_Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string error;
-        font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
-        ASSERT_TRUE(font) << error;
+        auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+        ASSERT_TRUE(opened) << opened.error().text();
+        font = std::move(*opened);
     }
     std::unique_ptr<Font> font;
 };

@@ -45,9 +45,9 @@ struct Round_Framing : ::testing::TestWithParam<Play> {};
 TEST_P(Round_Framing, WhatThePlayerWatchesStaysInViewAndClearOfTheScreenTexts) {
     const Play& play = GetParam();
     register_game_components();
-    std::string error;
-    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
-    ASSERT_TRUE(font) << error;
+    auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+    ASSERT_TRUE(opened) << opened.error().text();
+    auto font = std::move(*opened);
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     if (play.guide_done) world.store().set_int(stored::has_tutorial_info_finished_2, 1);
@@ -124,9 +124,9 @@ struct Settlement_Framing : ::testing::TestWithParam<Play> {};
 TEST_P(Settlement_Framing, TheSettlementsTextsNeverLieOverOneAnother) {
     const Play& play = GetParam();
     register_game_components();
-    std::string error;
-    auto font = Font::open_game_font({}, TUMBLE_ASSET_DIR, error);
-    ASSERT_TRUE(font) << error;
+    auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+    ASSERT_TRUE(opened) << opened.error().text();
+    auto font = std::move(*opened);
     World world{7};
     register_scene_folders(world, TUMBLE_ASSET_DIR);
     if (play.guide_done) {

@@ -158,35 +158,42 @@ TEST(Sim_Network_Checks, AMalformedConfigurationIsRefusedWithoutQuotingASecret) 
     struct Case {
         const char* name;
         std::function<void(ads::Sdk_Config&)> spoil;
+        ads::Ad_Input_Error kind;
         const char* says;
     };
+    using E = ads::Ad_Input_Error;
     const Case cases[] = {
         {"items out of order", [](ads::Sdk_Config& c) { std::swap(c.order[0], c.order[1]); },
-         "order"},
+         E::out_of_order, "order"},
         {"a media id that is not a number", [](ads::Sdk_Config& c) { c.media_id = "52x"; },
-         "media id"},
+         E::bad_value, "media id"},
         {"a media key one short",
          [](ads::Sdk_Config& c) {
              c.media_key = ads::Secret(std::string(test_media_key).substr(1));
          },
-         "media key"},
+         E::bad_value, "media key"},
         {"a media key with a dash",
          [](ads::Sdk_Config& c) {
              std::string k = test_media_key;
              k[5] = '-';
              c.media_key = ads::Secret(k);
          },
-         "media key"},
+         E::bad_value, "media key"},
         {"an upper-case client id",
-         [](ads::Sdk_Config& c) { c.client_id = ads::Secret("C1IENTID0F18CHARS9"); }, "client id"},
-        {"no channel", [](ads::Sdk_Config& c) { c.channel.clear(); }, "channel"},
+         [](ads::Sdk_Config& c) { c.client_id = ads::Secret("C1IENTID0F18CHARS9"); }, E::bad_value,
+         "client id"},
+        {"no channel", [](ads::Sdk_Config& c) { c.channel.clear(); }, E::bad_value, "channel"},
     };
-    EXPECT_EQ(ads::check_config(sound_config()), "");
+    auto sound = ads::check_config(sound_config());
+    EXPECT_TRUE(sound) << sound.error().text();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ads::Sdk_Config config = sound_config();
         c.spoil(config);
-        std::string problem = ads::check_config(config);
+        auto checked = ads::check_config(config);
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error().kind, c.kind);
+        const std::string& problem = checked.error().message;
         EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
         EXPECT_EQ(problem.find(config.media_key.reveal().substr(0, 20)), std::string::npos);
         EXPECT_EQ(problem.find("C1IENTID"), std::string::npos);
@@ -194,20 +201,26 @@ TEST(Sim_Network_Checks, AMalformedConfigurationIsRefusedWithoutQuotingASecret) 
 }
 
 TEST(Sim_Network_Checks, AMalformedRequestOrReportIsRefused) {
-    EXPECT_EQ(ads::check_request(sound_request()), "");
+    using E = ads::Ad_Input_Error;
+    auto kind = [](const Status<E>& checked) {
+        EXPECT_FALSE(checked);
+        return checked ? std::optional<E>() : checked.error().kind;
+    };
+    EXPECT_TRUE(ads::check_request(sound_request()));
     ads::Reward_Video_Request r = sound_request();
     r.extra = "{";
-    EXPECT_NE(ads::check_request(r), "");
+    EXPECT_EQ(kind(ads::check_request(r)), E::bad_value);
     r = sound_request();
     r.space_id = 0;
-    EXPECT_NE(ads::check_request(r), "");
+    EXPECT_EQ(kind(ads::check_request(r)), E::bad_value);
     r = sound_request();
     r.order.pop_back();
-    EXPECT_NE(ads::check_request(r), "");
+    EXPECT_EQ(kind(ads::check_request(r)), E::out_of_order);
 
     std::vector<ads::User_Action> seconds_not_ms = {{0, 1766570000, 0, 0}};
-    EXPECT_NE(ads::check_user_actions(seconds_not_ms), "");
-    EXPECT_NE(ads::check_user_actions({}), "");
+    EXPECT_EQ(kind(ads::check_user_actions(seconds_not_ms)), E::bad_value);
+    EXPECT_EQ(kind(ads::check_user_actions({})), E::wrong_count);
+    EXPECT_EQ(kind(ads::check_user_actions(std::vector<ads::User_Action>(101))), E::wrong_count);
 }
 
 TEST_F(Sim_Network_Test, WithoutSoundSecretsInitialisationIsRefusedAndSaysWhy) {

@@ -103,7 +103,7 @@ struct Moment {
 void open_video(World& world, int stage) {
     auto network = std::make_unique<ads::Sim_Network>(world, ads::Network_Behaviour{});
     ads::Reward_Video_Request request;
-    auto ad = std::make_shared<ads::Sim_Ad>(*network, request, "", 0);
+    auto ad = std::make_shared<ads::Sim_Ad>(*network, request, Done{}, 0);
     world.set_ad_sdk(std::move(network));
     ads::Playback_Plan plan;
     plan.video_seconds = 6;

@@ -20,7 +20,8 @@ struct Window_Focus : ::testing::Test {
         Window_Options options;
         options.offscreen_ok = true;
         options.asset_dir = TUMBLE_ASSET_DIR;  // its font
-        ASSERT_EQ(platform->open(options), Open_Result::opened);
+        auto opened = platform->open(options);
+        ASSERT_TRUE(opened) << opened.error().text();
     }
     void push_window_event(SDL_WindowEventID what) {
         SDL_Event e{};

@@ -50,9 +50,10 @@ void Pre_Page::PLayy() {
 }
 
 void Pre_Page::Video_Link() {
-    // Each refusal is said once, by the reader of the setting or by the opener.
+    // Each refusal is said once, by the reader of the setting or here.
     if (auto url = configured_video_url(world().deployment()))
-        services().open_url(*url);  // only http and https addresses are opened
+        if (auto opened = services().open_url(*url); !opened)  // only http and https
+            log::error(opened.error().text());
 }
 
 void Pre_Page::BGM_Switch() {

@@ -60,12 +60,10 @@ int Program::validate() const {
 
 Status<Start_Error> Program::read_replay() {
     if (options_.replay.empty()) return Done{};
-    Recording_Error e;
-    auto recording = read_recording(options_.replay, e);
+    auto recording = read_recording(options_.replay);
     if (!recording) {
-        std::string where = options_.replay.string();
-        if (e.line > 0) where += ", line " + std::to_string(e.line);
-        return problem(Start_Error::bad_file, where, "the recording " + where + ": " + e.message);
+        const auto& p = recording.error();
+        return problem(Start_Error::bad_file, p.where, "the recording " + p.text());
     }
     options_.seed = recording->seed;
     options_.scene = recording->scene;
@@ -76,13 +74,16 @@ Status<Start_Error> Program::read_replay() {
 Status<Start_Error> Program::open_window(std::unique_ptr<Platform> platform,
                                          Window_Options window) {
     platform_ = std::move(platform);
-    Open_Result opened = platform_ ? platform_->open(window) : Open_Result::no_display;
-    if (opened == Open_Result::no_display)
+    auto opened = platform_ ? platform_->open(window)
+                            : problem(Open_Error::no_display, "", "this build has no window");
+    if (!opened && opened.error().kind == Open_Error::no_display)
         return problem(Start_Error::no_display, "",
                        "no display could be opened; run with --headless, or with "
                        "--screenshot FILE to see a frame");
-    if (opened == Open_Result::failed)
+    if (!opened) {
+        log::error(opened.error().text());  // what broke, before the program says it stops
         return problem(Start_Error::window_failed, "", "the window could not start");
+    }
     if (!options_.screenshot.empty() && options_.frames == 0) options_.frames = 120;
     return Done{};
 }
@@ -150,9 +151,10 @@ Status<Start_Error> Program::load_first_scene(const std::function<void(World&)>&
 
 Status<Start_Error> Program::open_recording() {
     if (options_.record.empty()) return Done{};
-    std::string e;
-    recorder_ = Recorder::open(options_.record, *world_, scene_, e);
-    if (!recorder_) return problem(Start_Error::bad_file, options_.record.string(), e);
+    auto opened = Recorder::open(options_.record, *world_, scene_);
+    if (!opened)
+        return problem(Start_Error::bad_file, options_.record.string(), opened.error().message);
+    recorder_ = std::move(*opened);
     return Done{};
 }
 
@@ -167,11 +169,8 @@ Status<Start_Error> Program::read_touches() {
     }
     std::stringstream text;
     text << in.rdbuf();
-    Touch_Script_Error e;
-    auto script = parse_touch_script(text.str(), e);
-    if (!script)
-        return problem(Start_Error::bad_file, file,
-                       file + ":" + std::to_string(e.line) + ": " + e.message);
+    auto script = parse_touch_script(text.str(), file);
+    if (!script) return problem(Start_Error::bad_file, file, script.error().text());
     touches_.emplace(std::move(*script));
     return Done{};
 }

@@ -8,7 +8,7 @@ namespace tumble {
 
 class Headless_Platform : public Platform {
   public:
-    Open_Result open(const Window_Options&) override { return Open_Result::opened; }
+    Status<Open_Error> open(const Window_Options&) override { return Done{}; }
     bool poll_events(World&) override { return true; }
     double now() const override { return clock_; }
     void render(World&) override {}

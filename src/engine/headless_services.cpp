@@ -19,9 +19,9 @@ bool Headless_Services::is_playing(int voice) const {
     return std::find(voices_.begin(), voices_.end(), voice) != voices_.end();
 }
 
-bool Headless_Services::open_checked_url(const std::string& url, std::string&) {
+Status<Url_Error> Headless_Services::open_checked_url(const std::string& url) {
     opened_urls_.push_back(url);
-    return true;
+    return Done{};
 }
 
 }  // namespace tumble

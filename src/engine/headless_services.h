@@ -22,7 +22,7 @@ class Headless_Services : public Services {
 
   protected:
     // Notes the address; nothing is opened.
-    bool open_checked_url(const std::string& url, std::string& why_not) override;
+    Status<Url_Error> open_checked_url(const std::string& url) override;
 
   private:
     std::vector<int> voices_;  // the ids of the voices playing (nothing is heard)

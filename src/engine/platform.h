@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/result.h"
 #include "engine/services.h"
 
 namespace tumble {
@@ -24,17 +25,17 @@ struct Window_Options {
     int msaa_samples = -1;            // multisampling; -1: what suits the GL renderer
 };
 
-enum class Open_Result {
-    opened,
+// Why a window could not be opened; the problem's message says what failed, for the
+// program to report.
+enum class Open_Error {
     no_display,  // nothing to draw on: say how to run without one
-    failed,      // a display, but the window, its context, the font or the renderer failed;
-                 // the backend has logged why
+    failed,      // a display, but the window, its context, the font or the renderer failed
 };
 
 class Platform {
   public:
     virtual ~Platform() = default;
-    virtual Open_Result open(const Window_Options& options) = 0;
+    virtual Status<Open_Error> open(const Window_Options& options) = 0;
     // Moves pending events into the world's input queue. False once the player quits.
     virtual bool poll_events(World& world) = 0;
     // Seconds on a steady clock.

@@ -1,5 +1,6 @@
 #include "engine/recording.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -135,12 +136,10 @@ class Line_Reader {
         while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t') ++i_;
         return s_.substr(start, i_ - start);
     }
-    std::optional<std::string> text(std::string& problem) {
+    Result<std::string, Recording_Error> text() {
         skip();
-        if (i_ >= s_.size() || s_[i_] != '"') {
-            problem = "expected a quoted text";
-            return std::nullopt;
-        }
+        if (i_ >= s_.size() || s_[i_] != '"')
+            return problem(Recording_Error::bad_text, "", "expected a quoted text");
         std::string out;
         for (++i_; i_ < s_.size(); ++i_) {
             char c = s_[i_];
@@ -149,10 +148,9 @@ class Line_Reader {
                 if (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t') break;
                 return out;
             }
-            if (out.size() >= max_text) {
-                problem = "a text longer than " + std::to_string(max_text) + " bytes";
-                return std::nullopt;
-            }
+            if (out.size() >= max_text)
+                return problem(Recording_Error::bad_text, "",
+                               "a text longer than " + std::to_string(max_text) + " bytes");
             if (static_cast<unsigned char>(c) < 0x20) break;
             if (c != '\\') {
                 out += c;
@@ -175,8 +173,7 @@ class Line_Reader {
             } else
                 break;
         }
-        problem = "a quoted text is not closed properly";
-        return std::nullopt;
+        return problem(Recording_Error::bad_text, "", "a quoted text is not closed properly");
     }
 
   private:
@@ -203,264 +200,381 @@ bool parse_number(std::optional<std::string_view> w, T& out) {
 }  // namespace
 
 // Reading -------------------------------------------------------------------------------
+//
+// A record is read by the handler its first word names (the table below); what every
+// record of a kind must satisfy (standing before the first frame, naming the frame that
+// follows) is checked before its handler runs, and words left after it are refused.
 
-std::optional<Recording> parse_recording(std::string_view text, Recording_Error& error) {
+namespace {
+
+using E = Recording_Error;
+using Line_Status = Status<Recording_Error>;
+
+Problem<E> fault(E kind, std::string message) {
+    return problem(kind, "", std::move(message));
+}
+
+// A recording as it is read, a line at a time.
+struct Reading {
     Recording rec;
-    int line_number = 0;
+    Recorded_Frame pending;  // events, focus and answers wait here for their frame line
     bool has_seed = false, has_scene = false, ended = false;
-    std::int64_t end_frame = 0;
-    auto frame_count = [&] { return static_cast<std::int64_t>(rec.frames.size()); };
-    // Events and focus wait here for the frame line that follows them.
-    Recorded_Frame pending;
+    std::int64_t frames() const { return static_cast<std::int64_t>(rec.frames.size()); }
+};
 
+// Where a record may stand.
+enum class Place {
+    head,        // before the first frame: the run's start
+    next_frame,  // anywhere; its first word is the frame that follows, which it happened before
+    own,         // the handler checks its frame itself
+};
+
+struct Record_Handler {
+    std::string_view word;
+    Place place;
+    Line_Status (*read)(Reading&, Line_Reader&);
+};
+
+Result<std::pair<std::string, std::string>, E> read_entry(Line_Reader& r) {
+    auto key = r.text();
+    if (!key) return key.error();
+    auto value = r.text();
+    if (!value) return value.error();
+    return std::pair{std::move(*key), std::move(*value)};
+}
+
+// The start of the run ------------------------------------------------------------------
+
+Line_Status read_seed(Reading& in, Line_Reader& r) {
+    if (!parse_number(r.word(), in.rec.seed))
+        return fault(E::bad_value, "the seed must be a whole number");
+    in.has_seed = true;
+    return Done{};
+}
+
+Line_Status read_scene(Reading& in, Line_Reader& r) {
+    auto scene = r.text();
+    if (!scene) return scene.error();
+    if (scene->empty()) return fault(E::bad_value, "the scene's name is empty");
+    in.rec.scene = std::move(*scene);
+    in.has_scene = true;
+    return Done{};
+}
+
+Line_Status read_screen(Reading& in, Line_Reader& r) {
+    int& w = in.rec.screen_width;
+    int& h = in.rec.screen_height;
+    if (!parse_number(r.word(), w) || !parse_number(r.word(), h) || w < 1 || h < 1 ||
+        w > max_screen || h > max_screen)
+        return fault(E::bad_value, "the screen must be two whole numbers of pixels from 1 to " +
+                                       std::to_string(max_screen));
+    return Done{};
+}
+
+Line_Status read_setting(Reading& in, Line_Reader& r) {
+    auto entry = read_entry(r);
+    if (!entry) return entry.error();
+    in.rec.settings.push_back(std::move(*entry));
+    return Done{};
+}
+
+Line_Status read_network(Reading& in, Line_Reader& r) {
+    auto name = r.text();
+    if (!name) return name.error();
+    in.rec.advert_network = std::move(*name);
+    return Done{};
+}
+
+// Input ---------------------------------------------------------------------------------
+
+Line_Status read_focus(Reading& in, Line_Reader& r) {
+    auto w = r.word();
+    if (!w || (*w != "on" && *w != "off")) return fault(E::bad_value, "focus is \"on\" or \"off\"");
+    in.pending.focus = *w == "on";
+    return Done{};
+}
+
+Line_Status read_resize(Line_Reader& r, Input_Event& e) {
+    if (!parse_number(r.word(), e.width) || !parse_number(r.word(), e.height) || e.width < 1 ||
+        e.height < 1 || e.width > max_screen || e.height > max_screen)
+        return fault(E::bad_value,
+                     "a resize needs a width and a height from 1 to " + std::to_string(max_screen));
+    return Done{};
+}
+
+Line_Status read_pointer(Line_Reader& r, Input_Event& e) {
+    if (!parse_number(r.word(), e.finger) || e.finger < -1 || e.finger > 255)
+        return fault(E::bad_value, "the finger must be a whole number from -1 to 255");
+    if (!parse_number(r.word(), e.position.x) || !parse_number(r.word(), e.position.y) ||
+        std::abs(e.position.x) > max_coordinate || std::abs(e.position.y) > max_coordinate)
+        return fault(E::bad_value, "an event's x and y must be numbers of pixels");
+    return Done{};
+}
+
+Line_Status read_event(Reading& in, Line_Reader& r) {
+    Input_Event e{K::finger_down};
+    auto name = r.word();
+    auto known = std::find_if(std::begin(kind_names), std::end(kind_names),
+                              [&](const Kind_Name& k) { return name && *name == k.name; });
+    if (known == std::end(kind_names)) return fault(E::bad_value, "an unknown kind of event");
+    e.kind = known->kind;
+    auto read = e.kind == K::resize ? read_resize(r, e) : read_pointer(r, e);
+    if (!read) return read;
+    in.pending.events.push_back(e);
+    return Done{};
+}
+
+// The advert network --------------------------------------------------------------------
+
+Line_Status needs_network(const Reading& in, std::string_view what) {
+    if (!in.rec.advert_network)
+        return fault(E::out_of_order, "\"" + std::string(what) +
+                                          "\" needs an \"adverts\" line before the first frame");
+    return Done{};
+}
+
+// "ok", or "error CODE TEXT".
+bool read_upload(Line_Reader& r, Advert_Event& e) {
+    auto how = r.word();
+    if (!how || (*how != "ok" && *how != "error")) return false;
+    e.kind = *how == "ok" ? A::upload_ok : A::upload_error;
+    if (e.kind == A::upload_ok) return true;
+    if (!parse_number(r.word(), e.code)) return false;
+    auto message = r.text();
+    if (message) e.message = std::move(*message);
+    return message.ok();
+}
+
+// "CODE", "CODE none" or "CODE TEXT".
+bool read_load_error(Line_Reader& r, Advert_Event& e) {
+    if (!parse_number(r.word(), e.code)) return false;
+    if (r.at_end()) return true;
+    if (Line_Reader peek = r; peek.word() == std::optional<std::string_view>("none")) {
+        r.word();
+        return true;
+    }
+    auto message = r.text();
+    if (message) e.message = std::move(*message);
+    return message.ok();
+}
+
+// "yes|no AMOUNT NAME CODE TEXT".
+bool read_reward(Line_Reader& r, Advert_Event& e) {
+    auto verified = r.word();
+    if (!verified || (*verified != "yes" && *verified != "no")) return false;
+    e.verified = *verified == "yes";
+    if (!parse_number(r.word(), e.amount)) return false;
+    auto name = r.text();
+    if (!name || !parse_number(r.word(), e.code)) return false;
+    auto message = r.text();
+    if (!message) return false;
+    e.name = std::move(*name);
+    e.message = std::move(*message);
+    return true;
+}
+
+// "AD NAME ...": an answer about one of the game's adverts.
+bool read_ad_answer(std::string_view ad, Line_Reader& r, Advert_Event& e) {
+    if (!parse_number(std::optional(ad), e.ad) || e.ad < 1) return false;
+    auto name = r.word();
+    auto known = std::find_if(std::begin(advert_names), std::end(advert_names),
+                              [&](const Advert_Name& k) { return name && *name == k.name; });
+    if (known == std::end(advert_names)) return false;
+    e.kind = known->kind;
+    if (e.kind == A::load_error) return read_load_error(r, e);
+    if (e.kind == A::reward) return read_reward(r, e);
+    return true;
+}
+
+Line_Status read_advert(Reading& in, Line_Reader& r) {
+    if (auto network = needs_network(in, "advert"); !network) return network;
+    Advert_Event e;
+    auto first = r.word();
+    bool ok = false;
+    if (first == std::optional<std::string_view>("initialised")) {
+        e.kind = A::initialised;
+        ok = true;
+    } else if (first == std::optional<std::string_view>("upload")) {
+        ok = read_upload(r, e);
+    } else if (first) {
+        ok = read_ad_answer(*first, r, e);
+    }
+    if (!ok) return fault(E::bad_value, "an unknown or incomplete advert answer");
+    in.pending.adverts.push_back(std::move(e));
+    return Done{};
+}
+
+Line_Status read_video(Reading& in, Line_Reader& r) {
+    if (auto network = needs_network(in, "video"); !network) return network;
+    Recorded_Video v;
+    auto error_at = [&] {
+        auto w = r.word();
+        if (w && *w == "none") return true;
+        double at = 0;
+        if (!parse_number(w, at) || at < 0) return false;
+        v.error_at = at;
+        return true;
+    };
+    if (!parse_number(r.word(), v.ad) || v.ad < 1 || !parse_number(r.word(), v.seconds) ||
+        v.seconds < 0 || !parse_number(r.word(), v.skip_after) || !error_at())
+        return fault(E::bad_value,
+                     "a video needs its advert, its seconds, when it can be skipped "
+                     "and when it fails (or none)");
+    in.rec.videos.push_back(v);
+    return Done{};
+}
+
+// Frames and checks ---------------------------------------------------------------------
+
+Line_Status read_frame(Reading& in, Line_Reader& r) {
+    std::int64_t f = 0;
+    if (!parse_number(r.word(), f) || f != in.frames() + 1)
+        return fault(E::out_of_order,
+                     "frames must be numbered 1, 2, 3 ... without gaps; expected " +
+                         std::to_string(in.frames() + 1));
+    if (f > max_frames) return fault(E::bad_value, "too many frames");
+    float& time = in.pending.time;
+    if (!parse_number(r.word(), time) || time < 0 || time > 1)
+        return fault(E::bad_value, "a frame's time must be seconds from 0 to 1");
+    in.rec.frames.push_back(std::move(in.pending));
+    in.pending = {};
+    return Done{};
+}
+
+// "check" and "place": the frame just recorded and the hash of every node after it.
+template <class Check>
+Line_Status read_hashed(Reading& in, Line_Reader& r, const std::string& name,
+                        std::vector<Check>& into) {
+    Check c;
+    if (!parse_number(r.word(), c.frame) || c.frame != in.frames() || c.frame < 1)
+        return fault(E::out_of_order, name + " must name the frame just recorded");
+    auto h = r.word();
+    if (!h || h->size() != 16 ||
+        portable::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
+        return fault(E::bad_value, name + "'s hash must be 16 hexadecimal digits");
+    into.push_back(std::move(c));
+    return Done{};
+}
+
+Line_Status read_check(Reading& in, Line_Reader& r) {
+    return read_hashed(in, r, "a check", in.rec.checks);
+}
+
+Line_Status read_placement(Reading& in, Line_Reader& r) {
+    return read_hashed(in, r, "a placement check", in.rec.placements);
+}
+
+Line_Status read_stored(Reading& in, Line_Reader& r) {
+    std::int64_t f = 0;
+    if (!parse_number(r.word(), f) || in.rec.checks.empty() || in.rec.checks.back().frame != f)
+        return fault(E::out_of_order, "a stored value must follow the check of its frame");
+    auto entry = read_entry(r);
+    if (!entry) return entry.error();
+    in.rec.checks.back().stored.push_back(std::move(*entry));
+    return Done{};
+}
+
+Line_Status read_end(Reading& in, Line_Reader& r) {
+    std::int64_t f = 0;
+    if (!parse_number(r.word(), f) || f != in.frames())
+        return fault(E::out_of_order,
+                     "the end must name the last frame, " + std::to_string(in.frames()));
+    in.ended = true;
+    return Done{};
+}
+
+constexpr Record_Handler record_handlers[] = {
+    {"seed", Place::head, read_seed},         {"scene", Place::head, read_scene},
+    {"screen", Place::head, read_screen},     {"setting", Place::head, read_setting},
+    {"adverts", Place::head, read_network},   {"event", Place::next_frame, read_event},
+    {"focus", Place::next_frame, read_focus}, {"advert", Place::next_frame, read_advert},
+    {"video", Place::next_frame, read_video}, {"frame", Place::own, read_frame},
+    {"check", Place::own, read_check},        {"place", Place::own, read_placement},
+    {"stored", Place::own, read_stored},      {"end", Place::own, read_end},
+};
+
+// What every record of its place must satisfy, before its handler reads it.
+Line_Status check_place(const Reading& in, const Record_Handler& h, Line_Reader& r) {
+    std::string what = "\"" + std::string(h.word) + "\"";
+    if (h.place == Place::head && in.frames() > 0)
+        return fault(E::out_of_order, what + " must come before the first frame");
+    std::int64_t f = 0;
+    if (h.place == Place::next_frame && (!parse_number(r.word(), f) || f != in.frames() + 1))
+        return fault(E::out_of_order, what + " must name the frame that follows, " +
+                                          std::to_string(in.frames() + 1));
+    return Done{};
+}
+
+// The first line: the format and its version.
+Line_Status read_first_line(std::string_view line) {
+    Line_Reader r(line);
+    auto m = r.word();
+    int version = 0;
+    if (!m || *m != magic) return fault(E::not_a_recording, "this is not a tumble recording");
+    if (!parse_number(r.word(), version) || !r.at_end())
+        return fault(E::not_a_recording, "the first line must be \"tumble-recording VERSION\"");
+    if (version < oldest_recording_version || version > recording_version)
+        return fault(E::unknown_version, "this recording is of version " + std::to_string(version) +
+                                             "; this game reads versions " +
+                                             std::to_string(oldest_recording_version) + " to " +
+                                             std::to_string(recording_version));
+    return Done{};
+}
+
+Line_Status read_line(Reading& in, std::string_view line) {
+    Line_Reader r(line);
+    if (r.at_end() || line.front() == '#') return Done{};
+    if (in.ended) return fault(E::out_of_order, "nothing may follow the end line");
+    std::string what(r.word().value_or("\"\""));
+    auto h = std::find_if(std::begin(record_handlers), std::end(record_handlers),
+                          [&](const Record_Handler& k) { return k.word == what; });
+    if (h == std::end(record_handlers))
+        return fault(E::unknown_record, "unknown record \"" + what + "\"");
+    if (auto placed = check_place(in, *h, r); !placed) return placed;
+    if (auto read = h->read(in, r); !read) return read;
+    if (!r.at_end()) return fault(E::extra_words, "unexpected words at the end of the line");
+    return Done{};
+}
+
+}  // namespace
+
+Result<Recording, Recording_Error> parse_recording(std::string_view text) {
+    Reading in;
+    int line_number = 0;
     while (!text.empty()) {
         auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         ++line_number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        auto fail = [&](std::string message) {
-            error = {line_number, std::move(message)};
-            return std::nullopt;
-        };
-
-        Line_Reader r(line);
-        if (line_number == 1) {
-            auto m = r.word();
-            int version = 0;
-            if (!m || *m != magic) return fail("this is not a tumble recording");
-            if (!parse_number(r.word(), version) || !r.at_end())
-                return fail("the first line must be \"tumble-recording VERSION\"");
-            if (version < oldest_recording_version || version > recording_version)
-                return fail("this recording is of version " + std::to_string(version) +
-                            "; this game reads versions " +
-                            std::to_string(oldest_recording_version) + " to " +
-                            std::to_string(recording_version));
-            continue;
+        auto read = line_number == 1 ? read_first_line(line) : read_line(in, line);
+        if (!read) {
+            Problem<E> p = read.error();
+            p.where = "line " + std::to_string(line_number);
+            return p;
         }
-        if (r.at_end() || line.front() == '#') continue;
-        if (ended) return fail("nothing may follow the end line");
-        std::string what(r.word().value_or("\"\""));
-        std::string problem;
-
-        // The frame number of an event, focus, check or stored line.
-        auto frame_of = [&](std::int64_t& f) { return parse_number(r.word(), f); };
-        bool started = !rec.frames.empty();
-        if (what == "seed" || what == "scene" || what == "screen" || what == "setting" ||
-            what == "adverts") {
-            if (started) return fail("\"" + what + "\" must come before the first frame");
-            if (what == "seed") {
-                if (!parse_number(r.word(), rec.seed))
-                    return fail("the seed must be a whole number");
-                has_seed = true;
-            } else if (what == "scene") {
-                auto s = r.text(problem);
-                if (!s) return fail(problem);
-                if (s->empty()) return fail("the scene's name is empty");
-                rec.scene = *s;
-                has_scene = true;
-            } else if (what == "adverts") {
-                auto s = r.text(problem);
-                if (!s) return fail(problem);
-                rec.advert_network = *s;
-            } else if (what == "screen") {
-                if (!parse_number(r.word(), rec.screen_width) ||
-                    !parse_number(r.word(), rec.screen_height) || rec.screen_width < 1 ||
-                    rec.screen_height < 1 || rec.screen_width > max_screen ||
-                    rec.screen_height > max_screen)
-                    return fail("the screen must be two whole numbers of pixels from 1 to " +
-                                std::to_string(max_screen));
-            } else {
-                auto k = r.text(problem);
-                if (!k) return fail(problem);
-                auto v = r.text(problem);
-                if (!v) return fail(problem);
-                rec.settings.emplace_back(std::move(*k), std::move(*v));
-            }
-        } else if (what == "event" || what == "focus") {
-            std::int64_t f = 0;
-            if (!frame_of(f) || f != frame_count() + 1)
-                return fail("\"" + what + "\" must name the frame that follows, " +
-                            std::to_string(frame_count() + 1));
-            if (what == "focus") {
-                auto w = r.word();
-                if (!w || (*w != "on" && *w != "off")) return fail("focus is \"on\" or \"off\"");
-                pending.focus = *w == "on";
-            } else {
-                Input_Event e{K::finger_down};
-                auto name = r.word();
-                bool known = false;
-                for (auto& k : kind_names)
-                    if (name && *name == k.name) e.kind = k.kind, known = true;
-                if (!known) return fail("an unknown kind of event");
-                if (e.kind == K::resize) {
-                    if (!parse_number(r.word(), e.width) || !parse_number(r.word(), e.height) ||
-                        e.width < 1 || e.height < 1 || e.width > max_screen ||
-                        e.height > max_screen)
-                        return fail("a resize needs a width and a height from 1 to " +
-                                    std::to_string(max_screen));
-                } else {
-                    if (!parse_number(r.word(), e.finger) || e.finger < -1 || e.finger > 255)
-                        return fail("the finger must be a whole number from -1 to 255");
-                    if (!parse_number(r.word(), e.position.x) ||
-                        !parse_number(r.word(), e.position.y) ||
-                        std::abs(e.position.x) > max_coordinate ||
-                        std::abs(e.position.y) > max_coordinate)
-                        return fail("an event's x and y must be numbers of pixels");
-                }
-                pending.events.push_back(e);
-            }
-        } else if (what == "advert" || what == "video") {
-            std::int64_t f = 0;
-            if (!frame_of(f) || f != frame_count() + 1)
-                return fail("\"" + what + "\" must name the frame that follows, " +
-                            std::to_string(frame_count() + 1));
-            if (!rec.advert_network)
-                return fail("\"" + what + "\" needs an \"adverts\" line before the first frame");
-            if (what == "video") {
-                Recorded_Video v;
-                auto error_at = [&] {
-                    auto w = r.word();
-                    if (w && *w == "none") return true;
-                    double e = 0;
-                    if (!parse_number(w, e) || e < 0) return false;
-                    v.error_at = e;
-                    return true;
-                };
-                if (!parse_number(r.word(), v.ad) || v.ad < 1 ||
-                    !parse_number(r.word(), v.seconds) || v.seconds < 0 ||
-                    !parse_number(r.word(), v.skip_after) || !error_at())
-                    return fail(
-                        "a video needs its advert, its seconds, when it can be skipped "
-                        "and when it fails (or none)");
-                rec.videos.push_back(v);
-            } else {
-                Advert_Event e;
-                auto first = r.word();
-                bool ok = first.has_value();
-                if (first && *first == "initialised") {
-                    e.kind = A::initialised;
-                } else if (first && *first == "upload") {
-                    auto how = r.word();
-                    ok = how && (*how == "ok" || *how == "error");
-                    e.kind = how && *how == "ok" ? A::upload_ok : A::upload_error;
-                    if (ok && e.kind == A::upload_error) {
-                        ok = parse_number(r.word(), e.code);
-                        if (ok) {
-                            auto m = r.text(problem);
-                            ok = m.has_value();
-                            if (ok) e.message = *m;
-                        }
-                    }
-                } else if (ok && parse_number(first, e.ad) && e.ad >= 1) {
-                    auto name = r.word();
-                    ok = false;
-                    for (auto& k : advert_names)
-                        if (name && *name == k.name) e.kind = k.kind, ok = true;
-                    if (ok && e.kind == A::load_error) {
-                        ok = parse_number(r.word(), e.code);
-                        if (ok && !r.at_end()) {
-                            Line_Reader peek = r;
-                            if (auto w = peek.word(); w && *w == "none") {
-                                r.word();
-                            } else {
-                                auto m = r.text(problem);
-                                ok = m.has_value();
-                                if (ok) e.message = *m;
-                            }
-                        }
-                    } else if (ok && e.kind == A::reward) {
-                        auto v = r.word();
-                        ok = v && (*v == "yes" || *v == "no");
-                        e.verified = v && *v == "yes";
-                        std::optional<std::string> n, m;
-                        ok = ok && parse_number(r.word(), e.amount) && (n = r.text(problem)) &&
-                             parse_number(r.word(), e.code) && (m = r.text(problem));
-                        if (ok) e.name = *n, e.message = *m;
-                    }
-                } else {
-                    ok = false;
-                }
-                if (!ok) return fail("an unknown or incomplete advert answer");
-                pending.adverts.push_back(std::move(e));
-            }
-        } else if (what == "place") {
-            Placement_Check c;
-            if (!frame_of(c.frame) || c.frame != frame_count() || c.frame < 1)
-                return fail("a placement check must name the frame just recorded");
-            auto h = r.word();
-            if (!h || h->size() != 16 ||
-                portable::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
-                return fail("a placement check's hash must be 16 hexadecimal digits");
-            rec.placements.push_back(c);
-        } else if (what == "frame") {
-            std::int64_t f = 0;
-            if (!frame_of(f) || f != frame_count() + 1)
-                return fail("frames must be numbered 1, 2, 3 ... without gaps; expected " +
-                            std::to_string(frame_count() + 1));
-            if (f > max_frames) return fail("too many frames");
-            if (!parse_number(r.word(), pending.time) || pending.time < 0 || pending.time > 1)
-                return fail("a frame's time must be seconds from 0 to 1");
-            rec.frames.push_back(std::move(pending));
-            pending = {};
-        } else if (what == "check") {
-            Run_Check c;
-            if (!frame_of(c.frame) || c.frame != frame_count() || c.frame < 1)
-                return fail("a check must name the frame just recorded");
-            auto h = r.word();
-            if (!h || h->size() != 16 ||
-                portable::from_chars(h->data(), h->data() + 16, c.hash, 16).ptr != h->data() + 16)
-                return fail("a check's hash must be 16 hexadecimal digits");
-            rec.checks.push_back(std::move(c));
-        } else if (what == "stored") {
-            std::int64_t f = 0;
-            if (!frame_of(f) || rec.checks.empty() || rec.checks.back().frame != f)
-                return fail("a stored value must follow the check of its frame");
-            auto k = r.text(problem);
-            if (!k) return fail(problem);
-            auto v = r.text(problem);
-            if (!v) return fail(problem);
-            rec.checks.back().stored.emplace_back(std::move(*k), std::move(*v));
-        } else if (what == "end") {
-            if (!frame_of(end_frame) || end_frame != frame_count())
-                return fail("the end must name the last frame, " + std::to_string(frame_count()));
-            ended = true;
-        } else {
-            return fail("unknown record \"" + what + "\"");
-        }
-        if (!r.at_end()) return fail("unexpected words at the end of the line");
     }
-    if (line_number == 0) {
-        error = {0, "the recording is empty"};
-        return std::nullopt;
-    }
-    if (!has_seed || !has_scene) {
-        error = {0, "the recording has no seed or no scene"};
-        return std::nullopt;
-    }
+    if (line_number == 0) return fault(E::empty, "the recording is empty");
+    if (!in.has_seed || !in.has_scene)
+        return fault(E::incomplete, "the recording has no seed or no scene");
     // Events after the last frame (the poll that found the window closing) reached no
     // frame: they are no part of the run.
-    if (rec.frames.empty()) {
-        error = {0, "the recording has no frames"};
-        return std::nullopt;
-    }
-    rec.complete = ended;
-    return rec;
+    if (in.rec.frames.empty()) return fault(E::incomplete, "the recording has no frames");
+    in.rec.complete = in.ended;
+    return std::move(in.rec);
 }
 
-std::optional<Recording> read_recording(const std::filesystem::path& file, Recording_Error& error) {
+Result<Recording, Recording_Error> read_recording(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = {0, "cannot be read"};
-        return std::nullopt;
-    }
+    if (!in) return problem(E::unreadable, file.string(), "cannot be read");
     std::stringstream text;
     text << in.rdbuf();
-    if (in.bad()) {
-        error = {0, "cannot be read"};
-        return std::nullopt;
-    }
-    return parse_recording(text.str(), error);
+    if (in.bad()) return problem(E::unreadable, file.string(), "cannot be read");
+    auto rec = parse_recording(text.str());
+    if (rec) return rec;
+    Problem<E> p = rec.error();
+    p.where = p.where.empty() ? file.string() : file.string() + ", " + p.where;
+    return p;
 }
 
 // Checks --------------------------------------------------------------------------------
@@ -480,13 +594,15 @@ std::optional<Run_Check> Check_Taker::after_frame(World& world) {
 
 // Recording -----------------------------------------------------------------------------
 
-std::unique_ptr<Recorder> Recorder::open(const std::filesystem::path& file, World& world,
-                                         std::string_view scene, std::string& error) {
+Result<std::unique_ptr<Recorder>, Recording_Error> Recorder::open(const std::filesystem::path& file,
+                                                                  World& world,
+                                                                  std::string_view scene) {
+    auto unwritable = [&] {
+        return problem(Recording_Error::unwritable, "",
+                       "cannot write the recording " + file.string());
+    };
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot write the recording " + file.string();
-        return nullptr;
-    }
+    if (!out) return unwritable();
     std::unique_ptr<Recorder> r(new Recorder(std::move(out)));
     r->line(std::string(magic) + " " + std::to_string(recording_version));
     r->line("seed " + std::to_string(world.random_seed()));
@@ -496,10 +612,7 @@ std::unique_ptr<Recorder> Recorder::open(const std::filesystem::path& file, Worl
     if (auto* adverts = dynamic_cast<ads::Recorded_Sdk*>(world.ad_sdk()))
         r->line("adverts " + quote_text(adverts->name()));
     r->out_.flush();
-    if (!r->out_) {
-        error = "cannot write the recording " + file.string();
-        return nullptr;
-    }
+    if (!r->out_) return unwritable();
     return r;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/result.h"
 
 namespace tumble {
 
@@ -107,13 +108,25 @@ struct Recording {
     bool complete = false;  // the run ended normally (an "end" line)
 };
 
-struct Recording_Error {
-    int line = 0;  // 0: the file as a whole
-    std::string message;
+// Why a recording was refused. The problem's `where` is "line N" (and the file before it
+// for read_recording), or empty when the file as a whole is at fault.
+enum class Recording_Error {
+    unreadable,       // the file cannot be read
+    empty,            // nothing in it
+    not_a_recording,  // the first line is not "tumble-recording VERSION"
+    unknown_version,  // a version this game does not read
+    unknown_record,   // a line's first word names no record
+    out_of_order,     // a record where it may not stand (its frame, before or after another)
+    bad_value,        // a number, word or hash that does not read or is out of range
+    bad_text,         // a quoted text that is missing, not closed or too long
+    extra_words,      // words after a record's last
+    incomplete,       // no seed, no scene or no frame
+    unwritable,       // a recording cannot be written (Recorder::open; the message names it)
 };
 
-std::optional<Recording> parse_recording(std::string_view text, Recording_Error& error);
-std::optional<Recording> read_recording(const std::filesystem::path& file, Recording_Error& error);
+Result<Recording, Recording_Error> parse_recording(std::string_view text);
+// "FILE, line N" or "FILE" as the problem's where.
+Result<Recording, Recording_Error> read_recording(const std::filesystem::path& file);
 
 // Takes a check after every frame that wrote the stored settings.
 class Check_Taker {
@@ -131,10 +144,9 @@ class Check_Taker {
 class Recorder {
   public:
     // Writes the head: seed, scene and the stored settings as they are now (call it
-    // before the scene is built). Null, with the reason in error, if the file cannot
-    // be written.
-    static std::unique_ptr<Recorder> open(const std::filesystem::path& file, World& world,
-                                          std::string_view scene, std::string& error);
+    // before the scene is built).
+    static Result<std::unique_ptr<Recorder>, Recording_Error> open(
+        const std::filesystem::path& file, World& world, std::string_view scene);
     // Hooks the run: input events, focus, frame times, checks. Chains before_frame and
     // after_frame with what the options already had.
     void attach(World& world, Loop_Options& loop);

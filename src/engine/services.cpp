@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/store.h"
 
@@ -19,17 +18,17 @@ bool is_web_address(const std::string& url) {
                         [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-Url_Result Services::open_url(const std::string& url) {
-    if (!is_web_address(url)) {
-        log::error("not opening \"" + url + "\": only http and https addresses are opened");
-        return Url_Result::refused_scheme;
-    }
-    if (std::string why_not; !open_checked_url(url, why_not)) {
-        log::error("the system browser could not open " + url + ": " + why_not);
-        return Url_Result::failed;
+Status<Url_Error> Services::open_url(const std::string& url) {
+    if (!is_web_address(url))
+        return problem(Url_Error::refused_scheme, "",
+                       "not opening \"" + url + "\": only http and https addresses are opened");
+    if (auto opened = open_checked_url(url); !opened) {
+        Problem<Url_Error> p = opened.error();
+        p.message = "the system browser could not open " + url + ": " + p.message;
+        return p;
     }
     ++urls_opened_;
-    return Url_Result::opened;
+    return Done{};
 }
 
 std::filesystem::path Platform::data_folder() const {

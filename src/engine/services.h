@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace tumble {
 
 // Mono float samples at a fixed rate: given, or made by `make` when first heard (a
@@ -39,7 +41,11 @@ struct Audio_Clip_Data {
 };
 using Audio_Clip = std::shared_ptr<const Audio_Clip_Data>;
 
-enum class Url_Result { opened, refused_scheme, failed };
+// Why an address was not opened.
+enum class Url_Error {
+    refused_scheme,  // not an http or https address: nothing else is opened
+    failed,          // the system browser could not open it
+};
 
 class Services {
   public:
@@ -54,14 +60,15 @@ class Services {
     bool muted() const { return muted_; }
 
     // Opens http and https addresses in the system browser; anything else is refused.
-    Url_Result open_url(const std::string& url);
+    // The problem's message names the address, for the caller to report.
+    Status<Url_Error> open_url(const std::string& url);
     // How many addresses reached the browser so far (the game tells a link that opened
     // from one that did not).
     std::size_t urls_opened() const { return urls_opened_; }
 
   protected:
-    // The real opening, after the scheme check; on failure, why_not says why.
-    virtual bool open_checked_url(const std::string& url, std::string& why_not) = 0;
+    // The real opening, after the scheme check; on failure, the message says why.
+    virtual Status<Url_Error> open_checked_url(const std::string& url) = 0;
 
   private:
     bool muted_ = false;

@@ -28,7 +28,9 @@ bool number(std::string_view s, T& out) {
 }
 }  // namespace
 
-std::optional<Touch_Script> parse_touch_script(std::string_view text, Touch_Script_Error& error) {
+Result<Touch_Script, Touch_Script_Error> parse_touch_script(std::string_view text,
+                                                            std::string_view source) {
+    using E = Touch_Script_Error;
     Touch_Script script;
     int line_number = 0;
     while (!text.empty()) {
@@ -38,16 +40,17 @@ std::optional<Touch_Script> parse_touch_script(std::string_view text, Touch_Scri
         ++line_number;
         auto w = words(line);
         if (w.empty() || w[0].front() == '#') continue;
-        auto fail = [&](std::string message) {
-            error = {line_number, std::move(message)};
-            return std::nullopt;
+        auto fail = [&](E kind, std::string message) {
+            std::string line = std::to_string(line_number);
+            return problem(kind, source.empty() ? "line " + line : std::string(source) + ":" + line,
+                           std::move(message));
         };
         if (w.size() != 4 && w.size() != 5)
-            return fail("expected \"frame phase x y [finger]\", found " + std::to_string(w.size()) +
-                        " words");
+            return fail(E::wrong_words, "expected \"frame phase x y [finger]\", found " +
+                                            std::to_string(w.size()) + " words");
         Scripted_Touch t;
         if (!number(w[0], t.frame) || t.frame < 1)
-            return fail("the frame must be a whole number from 1");
+            return fail(E::bad_frame, "the frame must be a whole number from 1");
         using K = Input_Event::Kind;
         if (w[1] == "down")
             t.event.kind = K::finger_down;
@@ -58,15 +61,15 @@ std::optional<Touch_Script> parse_touch_script(std::string_view text, Touch_Scri
         else if (w[1] == "cancel")
             t.event.kind = K::finger_cancel;
         else
-            return fail("the phase must be down, move, up or cancel, not \"" + std::string(w[1]) +
-                        "\"");
+            return fail(E::unknown_phase, "the phase must be down, move, up or cancel, not \"" +
+                                              std::string(w[1]) + "\"");
         if (!number(w[2], t.event.position.x) || !number(w[3], t.event.position.y) ||
             !std::isfinite(t.event.position.x) || !std::isfinite(t.event.position.y))
-            return fail("x and y must be numbers of pixels");
+            return fail(E::bad_position, "x and y must be numbers of pixels");
         if (w.size() == 5 && (!number(w[4], t.event.finger) || t.event.finger < 0))
-            return fail("the finger must be a whole number from 0");
+            return fail(E::bad_finger, "the finger must be a whole number from 0");
         if (!script.touches.empty() && t.frame < script.touches.back().frame)
-            return fail("frames must not go backwards");
+            return fail(E::out_of_order, "frames must not go backwards");
         script.touches.push_back(t);
     }
     return script;

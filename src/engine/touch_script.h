@@ -11,12 +11,12 @@
 // up or cancel; x, y: screen pixels, origin bottom-left, y up; finger: 0 when left out.
 // Blank lines and lines starting with # are ignored. Events of one frame keep their order.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/result.h"
 
 namespace tumble {
 
@@ -29,12 +29,20 @@ struct Touch_Script {
     std::vector<Scripted_Touch> touches;  // in frame order
 };
 
-struct Touch_Script_Error {
-    int line = 0;
-    std::string message;
+// Why a script was refused.
+enum class Touch_Script_Error {
+    wrong_words,    // not "frame phase x y [finger]"
+    bad_frame,      // not a whole number from 1
+    unknown_phase,  // not down, move, up or cancel
+    bad_position,   // x or y not a finite number
+    bad_finger,     // not a whole number from 0
+    out_of_order,   // a frame before the one of the line above
 };
 
-std::optional<Touch_Script> parse_touch_script(std::string_view text, Touch_Script_Error& error);
+// The problem's where is "SOURCE:LINE" (a file's name, as a compiler says it), or "line
+// LINE" when the text has no source named.
+Result<Touch_Script, Touch_Script_Error> parse_touch_script(std::string_view text,
+                                                            std::string_view source = {});
 
 // Feeds a script into an Input, frame by frame.
 class Touch_Script_Player {

@@ -37,34 +37,35 @@ TEST(Assets, AFileIsReadWholeByItsAssetPathAndNothingOutsideTheFolder) {
     root.write("secret.txt", "outside");
     fs::create_directories(assets / "templates");
 
-    Asset_Error error{};
-    auto read = read_asset(assets, "scenes/0/10_round.json", &error);
-    ASSERT_TRUE(read);
+    auto read = read_asset(assets, "scenes/0/10_round.json");
+    ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(*read, bytes);
-    EXPECT_EQ(read_asset(assets, "./scenes/0/../../deploy.json"), "{}");
+    auto climbed = read_asset(assets, "./scenes/0/../../deploy.json");
+    ASSERT_TRUE(climbed) << climbed.error().text();
+    EXPECT_EQ(*climbed, "{}");
     root.write("assets/empty.json", "");  // read as nothing, not as unreadable
-    EXPECT_EQ(read_asset(assets, "empty.json"), "");
+    auto empty = read_asset(assets, "empty.json");
+    ASSERT_TRUE(empty) << empty.error().text();
+    EXPECT_EQ(*empty, "");
 
     struct Case {
         const char* path;
-        Asset_Error_Kind kind;
+        Asset_Error kind;
     };
-    for (Case c :
-         {Case{"", Asset_Error_Kind::bad_path}, Case{"../secret.txt", Asset_Error_Kind::bad_path},
-          Case{"scenes/../../secret.txt", Asset_Error_Kind::bad_path},
-          Case{"/etc/hostname", Asset_Error_Kind::bad_path},
-          Case{"scenes/9/10_round.json", Asset_Error_Kind::missing},
-          Case{"templates", Asset_Error_Kind::not_a_file}}) {
+    for (Case c : {Case{"", Asset_Error::bad_path}, Case{"../secret.txt", Asset_Error::bad_path},
+                   Case{"scenes/../../secret.txt", Asset_Error::bad_path},
+                   Case{"/etc/hostname", Asset_Error::bad_path},
+                   Case{"scenes/9/10_round.json", Asset_Error::missing},
+                   Case{"templates", Asset_Error::not_a_file}}) {
         SCOPED_TRACE(c.path);
-        Asset_Error e{};
-        EXPECT_FALSE(read_asset(assets, c.path, &e));
-        EXPECT_EQ(e.kind, c.kind);
-        EXPECT_FALSE(e.message.empty());
+        auto refused = read_asset(assets, c.path);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind, c.kind);
+        EXPECT_FALSE(refused.error().message.empty());
     }
-    Asset_Error missing{};
-    read_asset(assets, "textures/no.png", &missing);
-    EXPECT_NE(missing.message.find((assets / "textures/no.png").string()), std::string::npos)
-        << missing.message;
+    auto missing = read_asset(assets, "textures/no.png");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), "there is no file " + (assets / "textures/no.png").string());
 }
 
 TEST(Assets, TheAssetFolderIsFoundBesideTheProgram) {

@@ -21,7 +21,7 @@ class Scripted_Platform : public Platform {
   public:
     Scripted_Platform(double step, std::vector<bool> focus)
         : step_(step), focus_(std::move(focus)) {}
-    Open_Result open(const Window_Options&) override { return Open_Result::opened; }
+    Status<Open_Error> open(const Window_Options&) override { return Done{}; }
     bool poll_events(World& world) override {
         if (polls_left == 0) return false;
         if (polls_left > 0) --polls_left;

@@ -9,10 +9,12 @@ namespace tumble::fuzz {
 
 int touch_script(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    Touch_Script_Error error;
-    auto script = parse_touch_script(text, error);
+    auto script = parse_touch_script(text);
     if (!script) {
-        if (error.line < 1 || error.message.empty()) wrong("a refused script names no line");
+        const auto& problem = script.error();
+        if (problem.where.rfind("line ", 0) != 0 || problem.where == "line 0" ||
+            problem.message.empty())
+            wrong("a refused script names no line");
         return 0;
     }
     std::int64_t last = 0;

@@ -82,10 +82,18 @@ void secrets_file(std::string_view text) {
 }
 
 void recording(std::string_view text) {
-    Recording_Error error;
-    auto rec = parse_recording(text, error);
+    auto rec = parse_recording(text);
     if (!rec) {
-        if (error.message.empty()) wrong("a refused recording says nothing");
+        if (rec.error().message.empty()) wrong("a refused recording says nothing");
+        const auto& p = rec.error();
+        if (!p.where.empty() && p.where.rfind("line ", 0) != 0)
+            wrong("a refused recording's problem stands nowhere but on a line");
+        // Only the file as a whole can be empty or incomplete; a text is never a file
+        // that cannot be read or written.
+        bool whole = p.kind == Recording_Error::empty || p.kind == Recording_Error::incomplete;
+        if (whole != p.where.empty()) wrong("a refused recording's kind and line disagree");
+        if (p.kind == Recording_Error::unreadable || p.kind == Recording_Error::unwritable)
+            wrong("a text is refused as a file");
         return;
     }
     for (std::size_t i = 0; i < rec->checks.size(); ++i) {

@@ -72,47 +72,71 @@ std::optional<Network_Behaviour> network_profile(const std::string& name) {
     return std::nullopt;
 }
 
-std::string check_config(const Sdk_Config& c) {
+namespace {
+Problem<Ad_Input_Error> refused(Ad_Input_Error kind, std::string why) {
+    return problem(kind, "", std::move(why));
+}
+}  // namespace
+
+Status<Ad_Input_Error> check_config(const Sdk_Config& c) {
     const std::vector<std::string> order = {"media_id",      "media_name", "media_key", "debug_log",
                                             "media_version", "channel",    "client_id"};
-    if (c.order != order) return "the configuration's items are missing or out of order";
-    if (c.media_id.empty() || !all_of(c.media_id, isdigit)) return "the media id is not a number";
-    if (c.media_name.empty()) return "the media name is empty";
+    if (c.order != order)
+        return refused(Ad_Input_Error::out_of_order,
+                       "the configuration's items are missing or out of order");
+    if (c.media_id.empty() || !all_of(c.media_id, isdigit))
+        return refused(Ad_Input_Error::bad_value, "the media id is not a number");
+    if (c.media_name.empty()) return refused(Ad_Input_Error::bad_value, "the media name is empty");
     if (c.media_key.size() != 64 || !all_of(c.media_key.reveal(), isalnum))
-        return "the media key is not 64 letters and digits " + c.media_key.describe();
-    if (c.media_version.empty()) return "the media version is empty";
-    if (c.channel.empty()) return "the channel is empty";
+        return refused(Ad_Input_Error::bad_value,
+                       "the media key is not 64 letters and digits " + c.media_key.describe());
+    if (c.media_version.empty())
+        return refused(Ad_Input_Error::bad_value, "the media version is empty");
+    if (c.channel.empty()) return refused(Ad_Input_Error::bad_value, "the channel is empty");
     if (c.client_id.size() != 18 || !all_of(c.client_id.reveal(), is_lower_or_digit))
-        return "the client id is not 18 lower-case letters and digits " + c.client_id.describe();
-    return "";
+        return refused(
+            Ad_Input_Error::bad_value,
+            "the client id is not 18 lower-case letters and digits " + c.client_id.describe());
+    return Done{};
 }
 
-std::string check_request(const Reward_Video_Request& r) {
+Status<Ad_Input_Error> check_request(const Reward_Video_Request& r) {
     const std::vector<std::string> order = {"space_id", "extra", "reward_name", "reward_count"};
-    if (r.order != order) return "the request's items are missing or out of order";
-    if (r.space_id <= 0) return "no placement has the space id " + std::to_string(r.space_id);
+    if (r.order != order)
+        return refused(Ad_Input_Error::out_of_order,
+                       "the request's items are missing or out of order");
+    if (r.space_id <= 0)
+        return refused(Ad_Input_Error::bad_value,
+                       "no placement has the space id " + std::to_string(r.space_id));
     auto extra = nlohmann::json::parse(r.extra, nullptr, false);
-    if (extra.is_discarded() || !extra.is_object()) return "the extra data is not a JSON object";
+    if (extra.is_discarded() || !extra.is_object())
+        return refused(Ad_Input_Error::bad_value, "the extra data is not a JSON object");
     if (r.reward_name.empty() || r.reward_name.size() > 64 || !all_of(r.reward_name, isgraph))
-        return "the reward name is empty, too long or not printable";
-    if (r.reward_count <= 0 || r.reward_count > 100000) return "the reward count is out of range";
-    return "";
+        return refused(Ad_Input_Error::bad_value,
+                       "the reward name is empty, too long or not printable");
+    if (r.reward_count <= 0 || r.reward_count > 100000)
+        return refused(Ad_Input_Error::bad_value, "the reward count is out of range");
+    return Done{};
 }
 
-std::string check_user_actions(const std::vector<User_Action>& actions) {
-    if (actions.empty() || actions.size() > 100) return "a report has 1 to 100 user actions";
+Status<Ad_Input_Error> check_user_actions(const std::vector<User_Action>& actions) {
+    if (actions.empty() || actions.size() > 100)
+        return refused(Ad_Input_Error::wrong_count, "a report has 1 to 100 user actions");
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
     const std::int64_t year_2001 = 978307200000;
     for (const auto& a : actions) {
-        if (a.action_type < 0) return "an action type is negative";
+        if (a.action_type < 0)
+            return refused(Ad_Input_Error::bad_value, "an action type is negative");
         if (a.action_time < year_2001 || a.action_time > now + 86400000)
-            return "an action time is not milliseconds since 1970";
-        if (a.amount < 0) return "an amount is negative";
-        if (a.win_status != 0 && a.win_status != 1) return "a win status is neither 0 nor 1";
+            return refused(Ad_Input_Error::bad_value,
+                           "an action time is not milliseconds since 1970");
+        if (a.amount < 0) return refused(Ad_Input_Error::bad_value, "an amount is negative");
+        if (a.win_status != 0 && a.win_status != 1)
+            return refused(Ad_Input_Error::bad_value, "a win status is neither 0 nor 1");
     }
-    return "";
+    return Done{};
 }
 
 // Network ---------------------------------------------------------------------------
@@ -194,12 +218,14 @@ void Sim_Network::request_permissions_if_necessary() {
 }
 
 void Sim_Network::initialise(const Sdk_Config& config, std::shared_ptr<Privacy_Answers> answers) {
-    std::string problem = check_config(config);
-    if (problem.empty() && !answers) problem = "no privacy answers were given";
-    if (!problem.empty()) {
+    Status<Ad_Input_Error> sound = check_config(config);
+    if (sound && !answers)
+        sound = refused(Ad_Input_Error::missing, "no privacy answers were given");
+    if (!sound) {
         // A real network refuses quietly and stays uninitialised; its log says why.
-        schedule(0, behaviour_.init_delay,
-                 [problem] { log::error("SimAds: initialisation refused: " + problem); });
+        schedule(0, behaviour_.init_delay, [why = sound.error().message] {
+            log::error("SimAds: initialisation refused: " + why);
+        });
         return;
     }
     if (initialising_.exchange(true)) return;  // already on its way
@@ -215,16 +241,16 @@ void Sim_Network::initialise(const Sdk_Config& config, std::shared_ptr<Privacy_A
 void Sim_Network::upload_user_actions(std::vector<User_Action> actions,
                                       std::shared_ptr<User_Action_Listener> callback) {
     if (!callback) return;
-    std::string problem = check_user_actions(actions);
+    Status<Ad_Input_Error> sound = check_user_actions(actions);
     bool fails = chance(behaviour_.upload_failure_rate);
     double delay = uniform(behaviour_.load_delay_min, behaviour_.load_delay_max);
     // A report made while initialisation is on its way waits for it, as real SDKs queue
     // them; the initialisation runs on the same thread, before it.
     if (initialising_ && !initialised_) delay += behaviour_.init_delay;
-    schedule(0, delay, [this, callback, problem, fails] {
+    schedule(0, delay, [this, callback, sound, fails] {
         count_delivery();
-        if (!problem.empty())
-            callback->on_error(Load_Error::invalid_request, problem);
+        if (!sound)
+            callback->on_error(Load_Error::invalid_request, sound.error().message);
         else if (!initialised_)
             callback->on_error(Load_Error::not_initialised, "the SDK is not initialised");
         else if (fails)
@@ -240,11 +266,11 @@ Ad_Handle Sim_Network::create_reward_video(const Reward_Video_Request& request) 
 
 // Advert ----------------------------------------------------------------------------
 
-Sim_Ad::Sim_Ad(Sim_Network& network, Reward_Video_Request request, std::string request_problem,
-               int strand)
+Sim_Ad::Sim_Ad(Sim_Network& network, Reward_Video_Request request,
+               Status<Ad_Input_Error> request_check, int strand)
     : network_(network),
       request_(std::move(request)),
-      request_problem_(std::move(request_problem)),
+      request_check_(std::move(request_check)),
       strand_(strand) {}
 
 void Sim_Ad::set_load_listener(std::shared_ptr<Load_Listener> listener) {
@@ -325,7 +351,7 @@ void Sim_Ad::load() {
     if (was != State::fresh)
         return fail(Load_Error::invalid_request, "this advert was loaded already");
     if (!network_.is_initialised()) return fail(Load_Error::not_initialised, std::nullopt);
-    if (!request_problem_.empty()) return fail(Load_Error::invalid_request, request_problem_);
+    if (!request_check_) return fail(Load_Error::invalid_request, request_check_.error().message);
     if (network_.chance(b.network_error_rate)) {
         if (network_.chance(0.5)) return fail(Load_Error::network_error, "network unreachable");
         return fail(Load_Error::timeout, "");

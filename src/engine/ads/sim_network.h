@@ -20,12 +20,22 @@
 
 #include "engine/ads/ad_sdk.h"
 #include "engine/ads/video_screen_texts.h"
+#include "engine/result.h"
 
 namespace tumble {
 class World;
 }
 
 namespace tumble::ads {
+
+// Why the network refuses what the game sent it, as a real network checks it. The
+// problem's sentence names the field (its where stays empty).
+enum class Ad_Input_Error {
+    out_of_order,  // items missing, or not in the order the network reads them
+    bad_value,     // a field the network does not take as it is
+    wrong_count,   // a report of no actions, or of more than the network takes
+    missing,       // something the network needs was not given (the privacy answers)
+};
 
 // How the network behaves. Rates are chances in 0..1, times seconds.
 struct Network_Behaviour {
@@ -83,7 +93,7 @@ class Sim_Ad final : public Reward_Video_Ad,
                      public Video_Screen_Owner,
                      public std::enable_shared_from_this<Sim_Ad> {
   public:
-    Sim_Ad(Sim_Network& network, Reward_Video_Request request, std::string request_problem,
+    Sim_Ad(Sim_Network& network, Reward_Video_Request request, Status<Ad_Input_Error> request_check,
            int strand);
 
     void set_load_listener(std::shared_ptr<Load_Listener> listener) override;
@@ -114,7 +124,7 @@ class Sim_Ad final : public Reward_Video_Ad,
 
     Sim_Network& network_;
     const Reward_Video_Request request_;
-    const std::string request_problem_;  // why the request is malformed, or ""
+    const Status<Ad_Input_Error> request_check_;  // why the request is malformed
     const int strand_;
     mutable std::mutex mutex_;
     State state_ = State::fresh;
@@ -196,11 +206,10 @@ class Sim_Network final : public Ad_Sdk {
     int permission_requests_ = 0;
 };
 
-// Why a configuration would be refused by the network, or "" when it is sound. Never
-// quotes a secret.
-std::string check_config(const Sdk_Config& config);
+// Whether the network takes a configuration as it is, and why not. Never quotes a secret.
+Status<Ad_Input_Error> check_config(const Sdk_Config& config);
 // The same for a rewarded-video request and a user-action report.
-std::string check_request(const Reward_Video_Request& request);
-std::string check_user_actions(const std::vector<User_Action>& actions);
+Status<Ad_Input_Error> check_request(const Reward_Video_Request& request);
+Status<Ad_Input_Error> check_user_actions(const std::vector<User_Action>& actions);
 
 }  // namespace tumble::ads

@@ -72,38 +72,29 @@ std::uint32_t read_u32(const std::vector<unsigned char>& d, std::size_t at) {
 // stb_truetype trusts a font's offsets: before it reads one, the collection header, the
 // face's table directory and every table it lists must lie inside the file, so that a
 // cut-off or damaged file is an error instead of a read past its end. The offset of the
-// face, or -1.
-long checked_face_offset(const std::vector<unsigned char>& d, int face_index, std::string& why) {
+// face, or what is wrong with the file (to follow its name).
+Result<long, Font_Error> checked_face_offset(const std::vector<unsigned char>& d, int face_index) {
     const std::size_t size = d.size();
     std::size_t face = 0;
     if (size >= 12 && std::memcmp(d.data(), "ttcf", 4) == 0) {
         std::uint32_t faces = read_u32(d, 8);
         if (face_index < 0 || static_cast<std::uint32_t>(face_index) >= faces ||
             12 + 4 * static_cast<std::size_t>(faces) > size) {
-            why = "has no face " + std::to_string(face_index);
-            return -1;
+            return problem(Font_Error::no_such_face, "",
+                           "has no face " + std::to_string(face_index));
         }
         face = read_u32(d, 12 + 4 * static_cast<std::size_t>(face_index));
     } else if (face_index != 0) {
-        why = "holds one face, not a collection";
-        return -1;
+        return problem(Font_Error::no_such_face, "", "holds one face, not a collection");
     }
-    if (face + 12 > size) {
-        why = "is not a TrueType or OpenType font";
-        return -1;
-    }
+    if (face + 12 > size)
+        return problem(Font_Error::not_a_font, "", "is not a TrueType or OpenType font");
     std::size_t tables = (std::size_t{d[face + 4]} << 8) | d[face + 5];
-    if (face + 12 + 16 * tables > size) {
-        why = "is cut off";
-        return -1;
-    }
+    if (face + 12 + 16 * tables > size) return problem(Font_Error::damaged, "", "is cut off");
     for (std::size_t t = 0; t < tables; ++t) {
         std::size_t record = face + 12 + 16 * t;
         std::uint64_t begin = read_u32(d, record + 8), length = read_u32(d, record + 12);
-        if (begin + length > size) {
-            why = "is cut off";
-            return -1;
-        }
+        if (begin + length > size) return problem(Font_Error::damaged, "", "is cut off");
     }
     return static_cast<long>(face);
 }
@@ -123,25 +114,21 @@ struct Font::Face {
 Font::Font() : atlas_(2048) {}
 Font::~Font() = default;
 
-std::unique_ptr<Font> Font::open(const std::filesystem::path& file, int face_index,
-                                 std::string& error) {
+Result<std::unique_ptr<Font>, Font_Error> Font::open(const std::filesystem::path& file,
+                                                     int face_index) {
     auto bytes = read_whole_file(file);
-    if (!bytes) {
-        error = "cannot read the font " + file.string();
-        return nullptr;
-    }
+    if (!bytes) return problem(Font_Error::unreadable, "", "cannot read the font " + file.string());
     auto face = std::make_unique<Face>();
     face->data.assign(bytes->begin(), bytes->end());
-    std::string why;
-    long offset = checked_face_offset(face->data, face_index, why);
-    if (offset < 0) {
-        error = "the font " + file.string() + " " + why;
-        return nullptr;
+    auto offset = checked_face_offset(face->data, face_index);
+    if (!offset) {
+        Problem<Font_Error> p = offset.error();
+        p.message = "the font " + file.string() + " " + p.message;
+        return p;
     }
-    if (!stbtt_InitFont(&face->info, face->data.data(), static_cast<int>(offset))) {
-        error = "the font " + file.string() + " lacks a table a font needs";
-        return nullptr;
-    }
+    if (!stbtt_InitFont(&face->info, face->data.data(), static_cast<int>(*offset)))
+        return problem(Font_Error::damaged, "",
+                       "the font " + file.string() + " lacks a table a font needs");
     // Pixels per em, as a font size in pixels is meant everywhere.
     face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, static_cast<float>(pixel_size));
     int ascent = 0, descent = 0, gap = 0;
@@ -159,13 +146,14 @@ std::unique_ptr<Font> Font::open(const std::filesystem::path& file, int face_ind
     return font;
 }
 
-std::unique_ptr<Font> Font::open_game_font(const std::filesystem::path& choice,
-                                           const std::filesystem::path& asset_dir,
-                                           std::string& error) {
+Result<std::unique_ptr<Font>, Font_Error> Font::open_game_font(
+    const std::filesystem::path& choice, const std::filesystem::path& asset_dir) {
     if (choice.empty()) {
-        auto font = open(asset_dir / shipped_file, 0, error);
-        if (!font) error += " (the game's own font: is the asset folder whole?)";
-        return font;
+        auto font = open(asset_dir / shipped_file, 0);
+        if (font) return font;
+        Problem<Font_Error> p = font.error();
+        p.message += " (the game's own font: is the asset folder whole?)";
+        return p;
     }
     std::filesystem::path file = choice;
     int face_index = 0;
@@ -176,19 +164,20 @@ std::unique_ptr<Font> Font::open_game_font(const std::filesystem::path& choice,
         std::string ext = choice.extension().string();
         bool looks_like_file = choice.has_parent_path() || ext == ".ttf" || ext == ".otf" ||
                                ext == ".ttc" || ext == ".TTF" || ext == ".OTF" || ext == ".TTC";
-        if (looks_like_file) {
-            error = "no font file " + choice.string();
-            return nullptr;
-        }
-        if (!find_font_family(choice.string(), file, face_index, error)) return nullptr;
+        if (looks_like_file)
+            return problem(Font_Error::not_found, "", "no font file " + choice.string());
+        auto found = find_font_family(choice.string());
+        if (!found) return found.error();
+        file = found->file;
+        face_index = found->face_index;
     }
     // A font the player names gets a coverage check: the game's texts must not be boxes.
-    auto font = open(file, face_index, error);
-    if (font && !covers_chinese(*font)) {
-        error = "the font " + file.string() +
-                " does not cover simplified Chinese: the game's texts would show as boxes";
-        return nullptr;
-    }
+    auto font = open(file, face_index);
+    if (font && !covers_chinese(**font))
+        return problem(
+            Font_Error::no_chinese, "",
+            "the font " + file.string() +
+                " does not cover simplified Chinese: the game's texts would show as boxes");
     return font;
 }
 

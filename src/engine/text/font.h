@@ -9,7 +9,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace tumble {
+
+// Why a font was refused. Its sentence names the font, so the problem's where is empty.
+enum class Font_Error {
+    unreadable,    // the file cannot be read
+    not_a_font,    // not a TrueType or OpenType font
+    no_such_face,  // the face asked for is not in the file
+    damaged,       // cut off, or without a table a font needs
+    not_found,     // no file, or no installed family, of that name
+    no_chinese,    // it does not cover simplified Chinese
+    no_font_list,  // the installed fonts cannot be asked (fontconfig did not start, a page)
+};
 
 // Glyph pixels (coverage, one byte each) packed in rows of shelves.
 class Glyph_Atlas {
@@ -49,16 +62,14 @@ class Font {
     static constexpr const char* shipped_file = "fonts/wqy-microhei-subset.ttf";
 
     ~Font();
-    // Opens face face_index of a font file (a collection holds several); null with the
-    // reason in error.
-    static std::unique_ptr<Font> open(const std::filesystem::path& file, int face_index,
-                                      std::string& error);
+    // Opens face face_index of a font file (a collection holds several).
+    static Result<std::unique_ptr<Font>, Font_Error> open(const std::filesystem::path& file,
+                                                          int face_index);
     // The font texts are drawn with. `choice` empty: the shipped font of asset_dir.
     // Otherwise a font file, or a font family that fontconfig finds ("Noto Sans CJK SC");
     // either must cover simplified Chinese.
-    static std::unique_ptr<Font> open_game_font(const std::filesystem::path& choice,
-                                                const std::filesystem::path& asset_dir,
-                                                std::string& error);
+    static Result<std::unique_ptr<Font>, Font_Error> open_game_font(
+        const std::filesystem::path& choice, const std::filesystem::path& asset_dir);
 
     bool has_glyph(char32_t c) const;
     // The glyph of c, rasterised into the atlas when new (an empty atlas when it was full).

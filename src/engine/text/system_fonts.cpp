@@ -4,36 +4,31 @@
 
 namespace tumble {
 
-bool find_font_family(const std::string& family, std::filesystem::path& file, int& face_index,
-                      std::string& error) {
-    if (!FcInit()) {
-        error = "fontconfig could not start";
-        return false;
-    }
+Result<Font_Face_File, Font_Error> find_font_family(const std::string& family) {
+    if (!FcInit()) return problem(Font_Error::no_font_list, "", "fontconfig could not start");
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!pattern) {
-        error = "\"" + family + "\" is not a font family fontconfig understands";
-        return false;
-    }
+    if (!pattern)
+        return problem(Font_Error::not_found, "",
+                       "\"" + family + "\" is not a font family fontconfig understands");
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     bool found = false;
+    Font_Face_File face;
     if (match) {
         FcChar8* path = nullptr;
-        int index = 0;
         if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            file = reinterpret_cast<const char*>(path);
-            face_index = index;
+            FcPatternGetInteger(match, FC_INDEX, 0, &face.face_index);
+            face.file = reinterpret_cast<const char*>(path);
             found = true;
         }
         FcPatternDestroy(match);
     }
-    if (!found) error = "no installed font for \"" + family + "\"";
-    return found;
+    if (!found)
+        return problem(Font_Error::not_found, "", "no installed font for \"" + family + "\"");
+    return face;
 }
 
 }  // namespace tumble

@@ -4,11 +4,17 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/text/font.h"
+
 namespace tumble {
 
+struct Font_Face_File {
+    std::filesystem::path file;
+    int face_index = 0;  // in a collection
+};
+
 // The file and face that fontconfig picks for `family` (a fontconfig pattern, such as
-// "Noto Sans CJK SC" or "sans:lang=zh-cn"); false with the reason in error.
-bool find_font_family(const std::string& family, std::filesystem::path& file, int& face_index,
-                      std::string& error);
+// "Noto Sans CJK SC" or "sans:lang=zh-cn").
+Result<Font_Face_File, Font_Error> find_font_family(const std::string& family);
 
 }  // namespace tumble

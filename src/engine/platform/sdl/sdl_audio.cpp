@@ -135,8 +135,8 @@ void Sdl_Services::set_muted(bool muted) {
     mixer_.set_muted(muted);
 }
 
-bool Sdl_Services::open_checked_url(const std::string& url, std::string& why_not) {
-    return browser_.open(url, why_not);
+Status<Url_Error> Sdl_Services::open_checked_url(const std::string& url) {
+    return browser_.open(url);
 }
 
 }  // namespace tumble

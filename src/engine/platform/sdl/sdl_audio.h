@@ -34,7 +34,7 @@ class Sdl_Services : public Services {
     bool is_silent() const { return silent_; }
 
   protected:
-    bool open_checked_url(const std::string& url, std::string& why_not) override;
+    Status<Url_Error> open_checked_url(const std::string& url) override;
 
   private:
     SDL_AudioDeviceID open_device(std::string& why_not);

@@ -33,16 +33,11 @@ bool program_on_path(const char* name) {
 }
 }  // namespace
 
-bool Sdl_Browser::open(const std::string& url, std::string& why_not) const {
-    if (std::string_view(SDL_GetPlatform()) == "Linux" && !program_on_path("xdg-open")) {
-        why_not = "no xdg-open to start a browser with";
-        return false;
-    }
-    if (SDL_OpenURL(url.c_str()) != 0) {
-        why_not = SDL_GetError();
-        return false;
-    }
-    return true;
+Status<Url_Error> Sdl_Browser::open(const std::string& url) const {
+    if (std::string_view(SDL_GetPlatform()) == "Linux" && !program_on_path("xdg-open"))
+        return problem(Url_Error::failed, "", "no xdg-open to start a browser with");
+    if (SDL_OpenURL(url.c_str()) != 0) return problem(Url_Error::failed, "", SDL_GetError());
+    return Done{};
 }
 
 }  // namespace tumble

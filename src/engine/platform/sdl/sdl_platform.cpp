@@ -25,7 +25,8 @@ Sdl_Platform::~Sdl_Platform() {
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-Open_Result Sdl_Platform::open(const Window_Options& options) {
+Status<Open_Error> Sdl_Platform::open(const Window_Options& options) {
+    using E = Open_Error;
     // OpenGL ES through EGL also on X11; the mouse stays a mouse (the engine's input
     // makes its left button the first touch) and real touches come as fingers, their
     // copies as mouse events being dropped below.
@@ -41,16 +42,18 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
     bool offscreen_asked = asked && SDL_strcmp(asked, "offscreen") == 0;
 #if defined(__linux__) && !defined(__ANDROID__)
     if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
-        if (!options.offscreen_ok) return Open_Result::no_display;
+        if (!options.offscreen_ok)
+            return problem(E::no_display, "", "neither DISPLAY nor WAYLAND_DISPLAY is set");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         offscreen_asked = true;
     }
 #endif
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Open_Result::no_display;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return problem(E::no_display, "", std::string("no video: ") + SDL_GetError());
     video_ = true;
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0 && !offscreen_asked &&
         !options.offscreen_ok)
-        return Open_Result::no_display;
+        return problem(E::no_display, "", "only the offscreen video driver is there");
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -74,33 +77,23 @@ Open_Result Sdl_Platform::open(const Window_Options& options) {
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window_) {
-        log::error(std::string("no window: ") + SDL_GetError());
-        return Open_Result::failed;
-    }
+    if (!window_) return problem(E::failed, "", std::string("no window: ") + SDL_GetError());
     context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        log::error(std::string("no OpenGL ES 3 context: ") + SDL_GetError());
-        return Open_Result::failed;
-    }
+    if (!context_)
+        return problem(E::failed, "", std::string("no OpenGL ES 3 context: ") + SDL_GetError());
     vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         refresh_rate_ = mode.refresh_rate;
 
-    std::string error;
-    font_ = Font::open_game_font(options.font_file, options.asset_dir, error);
-    if (!font_) {
-        log::error(error);
-        return Open_Result::failed;
-    }
+    auto font = Font::open_game_font(options.font_file, options.asset_dir);
+    if (!font) return problem(E::failed, "", font.error().text());
+    font_ = std::move(*font);
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options.asset_dir);
-    if (!renderer_->init(error, options.msaa_samples)) {
-        log::error("the renderer could not start: " + error);
-        return Open_Result::failed;
-    }
+    if (auto started = renderer_->init(options.msaa_samples); !started)
+        return problem(E::failed, "", "the renderer could not start: " + started.error().text());
     SDL_GL_GetDrawableSize(window_, &drawable_w_, &drawable_h_);
-    return Open_Result::opened;
+    return Done{};
 }
 
 double Sdl_Platform::now() const {

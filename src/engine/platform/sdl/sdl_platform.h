@@ -19,7 +19,7 @@ class Sdl_Platform : public Platform {
   public:
     Sdl_Platform();
     ~Sdl_Platform() override;
-    Open_Result open(const Window_Options& options) override;
+    Status<Open_Error> open(const Window_Options& options) override;
     bool poll_events(World& world) override;
     double now() const override;
     void render(World& world) override;

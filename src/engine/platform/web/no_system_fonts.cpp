@@ -3,9 +3,10 @@
 
 namespace tumble {
 
-bool find_font_family(const std::string& family, std::filesystem::path&, int&, std::string& error) {
-    error = "a page has no system fonts; \"" + family + "\" cannot be looked up (name a file)";
-    return false;
+Result<Font_Face_File, Font_Error> find_font_family(const std::string& family) {
+    return problem(
+        Font_Error::no_font_list, "",
+        "a page has no system fonts; \"" + family + "\" cannot be looked up (name a file)");
 }
 
 }  // namespace tumble

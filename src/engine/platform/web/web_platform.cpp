@@ -48,7 +48,7 @@ Web_Platform::~Web_Platform() {
     if (context_) emscripten_webgl_destroy_context(context_);
 }
 
-bool Web_Platform::make_context(std::string& error) {
+Status<Gl_Error> Web_Platform::make_context() {
     EmscriptenWebGLContextAttributes a;
     emscripten_webgl_init_context_attributes(&a);
     a.majorVersion = 2;
@@ -61,9 +61,8 @@ bool Web_Platform::make_context(std::string& error) {
     a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     context_ = emscripten_webgl_create_context(canvas, &a);
     if (context_ <= 0) {
-        error = "this browser gives no WebGL2 context";
         context_ = 0;
-        return false;
+        return problem(Gl_Error::no_context, "", "this browser gives no WebGL2 context");
     }
     emscripten_webgl_make_context_current(context_);
     while (glGetError() != GL_NO_ERROR) {
@@ -76,25 +75,19 @@ bool Web_Platform::make_context(std::string& error) {
         log::info("WebGL2 on " + (name.empty() ? std::string("an unnamed renderer") : name) +
                   ", edge smoothing " + std::to_string(samples) + "x");
     }
-    if (!renderer_->init(error, samples)) {
-        renderer_.reset();
-        return false;
-    }
-    return true;
+    auto started = renderer_->init(samples);
+    if (!started) renderer_.reset();
+    return started;
 }
 
-Open_Result Web_Platform::open(const Window_Options& options) {
+Status<Open_Error> Web_Platform::open(const Window_Options& options) {
     options_ = options;
-    std::string error;
-    font_ = Font::open_game_font(options.font_file, options.asset_dir, error);
-    if (!font_) {
-        log::error(error);
-        return Open_Result::failed;
-    }
-    if (!make_context(error)) {
-        log::error("the renderer could not start: " + error);
-        return Open_Result::failed;
-    }
+    auto font = Font::open_game_font(options.font_file, options.asset_dir);
+    if (!font) return problem(Open_Error::failed, "", font.error().text());
+    font_ = std::move(*font);
+    if (auto context = make_context(); !context)
+        return problem(Open_Error::failed, "",
+                       "the renderer could not start: " + context.error().text());
     fit_canvas();
     // Touches and the mouse on the canvas, the size and visibility of the page.
     emscripten_set_touchstart_callback(canvas, this, true, on_touch);
@@ -112,7 +105,7 @@ Open_Result Web_Platform::open(const Window_Options& options) {
     emscripten_set_webglcontextrestored_callback(canvas, this, true, on_context_restored);
     EmscriptenVisibilityChangeEvent v;
     if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) visible_ = !v.hidden;
-    return Open_Result::opened;
+    return Done{};
 }
 
 double Web_Platform::now() const {
@@ -252,12 +245,11 @@ bool Web_Platform::poll_events(World& world) {
         restore_wanted_ = false;
         if (context_) emscripten_webgl_destroy_context(context_);
         context_ = 0;
-        std::string error;
-        if (make_context(error)) {
+        if (auto context = make_context(); context) {
             lost_ = false;
             log::info("the WebGL context is back");
         } else {
-            log::error("the WebGL context could not be restored: " + error);
+            log::error("the WebGL context could not be restored: " + context.error().text());
         }
     }
     fit_canvas();

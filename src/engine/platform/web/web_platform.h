@@ -13,6 +13,7 @@
 
 #include "engine/input.h"
 #include "engine/platform.h"
+#include "engine/render/gles3/gl_program.h"
 
 namespace tumble {
 
@@ -29,7 +30,7 @@ class Web_Platform : public Platform {
 
     Web_Platform();
     ~Web_Platform() override;
-    Open_Result open(const Window_Options& options) override;
+    Status<Open_Error> open(const Window_Options& options) override;
     bool poll_events(World& world) override;
     double now() const override;
     void render(World& world) override;
@@ -54,7 +55,7 @@ class Web_Platform : public Platform {
     static EM_BOOL on_context_lost(int type, const void* reserved, void* self);
     static EM_BOOL on_context_restored(int type, const void* reserved, void* self);
 
-    bool make_context(std::string& error);
+    Status<Gl_Error> make_context();
     void fit_canvas();
     Vector2 to_drawable(long css_x, long css_y) const;
     int finger_for(long id, bool create);

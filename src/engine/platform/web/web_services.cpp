@@ -110,10 +110,9 @@ const float* Web_Services::mix(int frames) {
     return buffer_.data();
 }
 
-bool Web_Services::open_checked_url(const std::string& url, std::string& why_not) {
-    if (tumble_open_tab(url.c_str())) return true;
-    why_not = "the browser blocked the new tab";
-    return false;
+Status<Url_Error> Web_Services::open_checked_url(const std::string& url) {
+    if (tumble_open_tab(url.c_str())) return Done{};
+    return problem(Url_Error::failed, "", "the browser blocked the new tab");
 }
 
 }  // namespace tumble

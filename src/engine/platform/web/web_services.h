@@ -24,7 +24,7 @@ class Web_Services : public Services {
     const float* mix(int frames);
 
   protected:
-    bool open_checked_url(const std::string& url, std::string& why_not) override;
+    Status<Url_Error> open_checked_url(const std::string& url) override;
 
   private:
     Voice_Mixer mixer_;

@@ -7,7 +7,7 @@ namespace tumble {
 
 namespace {
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
+Result<GLuint, Gl_Error> compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -18,10 +18,10 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
         glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
         std::vector<char> log(static_cast<std::size_t>(length) + 1);
         glGetShaderInfoLog(shader, length, nullptr, log.data());
-        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                " shader: " + log.data();
         glDeleteShader(shader);
-        return 0;
+        return problem(Gl_Error::shader_refused, "",
+                       std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                           " shader: " + log.data());
     }
     return shader;
 }
@@ -32,29 +32,28 @@ Gl_Program::~Gl_Program() {
     if (id_) glDeleteProgram(id_);
 }
 
-bool Gl_Program::build(const char* vertex_source, const char* fragment_source, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex_source, error);
-    if (!vs) return false;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source, error);
+Status<Gl_Error> Gl_Program::build(const char* vertex_source, const char* fragment_source) {
+    auto vs = compile(GL_VERTEX_SHADER, vertex_source);
+    if (!vs) return vs.error();
+    auto fs = compile(GL_FRAGMENT_SHADER, fragment_source);
     if (!fs) {
-        glDeleteShader(vs);
-        return false;
+        glDeleteShader(*vs);
+        return fs.error();
     }
     id_ = glCreateProgram();
-    glAttachShader(id_, vs);
-    glAttachShader(id_, fs);
+    glAttachShader(id_, *vs);
+    glAttachShader(id_, *fs);
     glLinkProgram(id_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDeleteShader(*vs);
+    glDeleteShader(*fs);
     GLint ok = 0;
     glGetProgramiv(id_, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
         glGetProgramInfoLog(id_, sizeof log, nullptr, log);
-        error = std::string("link: ") + log;
-        return false;
+        return problem(Gl_Error::program_refused, "", std::string("link: ") + log);
     }
-    return true;
+    return Done{};
 }
 
 GLint Gl_Program::uniform(const char* name) {

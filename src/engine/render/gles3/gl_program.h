@@ -8,8 +8,18 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/result.h"
 
 namespace tumble {
+
+// Why OpenGL would not draw for us: the machine's drivers, not the player's input, but
+// reported the same way, for the platform to say and stop.
+enum class Gl_Error {
+    no_context,       // no OpenGL ES 3 (WebGL2) context could be made
+    shader_refused,   // a shader did not compile (the message holds the compiler's words)
+    program_refused,  // the shaders did not link
+    set_up_failed,    // OpenGL reported an error while the renderer set up
+};
 
 class Gl_Program {
   public:
@@ -18,8 +28,8 @@ class Gl_Program {
     Gl_Program(const Gl_Program&) = delete;
     Gl_Program& operator=(const Gl_Program&) = delete;
 
-    // Compiles and links; false with the compiler's words in error.
-    bool build(const char* vertex_source, const char* fragment_source, std::string& error);
+    // Compiles and links.
+    Status<Gl_Error> build(const char* vertex_source, const char* fragment_source);
     void use() const { glUseProgram(id_); }
     GLint uniform(const char* name);
 

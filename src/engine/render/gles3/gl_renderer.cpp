@@ -224,10 +224,10 @@ int Gl_Renderer::samples_for(std::string_view name) {
     return 4;
 }
 
-bool Gl_Renderer::init(std::string& error, int samples) {
-    if (!lit_.build(lit_vertex, lit_fragment, error)) return false;
-    if (!flat_.build(flat_vertex, flat_fragment, error)) return false;
-    if (!init_copies(lit_fragment, error)) return false;
+Status<Gl_Error> Gl_Renderer::init(int samples) {
+    if (auto lit = lit_.build(lit_vertex, lit_fragment); !lit) return lit;
+    if (auto flat = flat_.build(flat_vertex, flat_fragment); !flat) return flat;
+    if (auto copies = init_copies(lit_fragment); !copies) return copies;
 
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -266,11 +266,10 @@ bool Gl_Renderer::init(std::string& error, int samples) {
         samples = samples_for(name ? reinterpret_cast<const char*>(name) : "");
     }
     samples_ = std::clamp<GLint>(samples, 0, max_samples);
-    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
-        error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
-        return false;
-    }
-    return true;
+    if (GLenum e = glGetError(); e != GL_NO_ERROR)
+        return problem(Gl_Error::set_up_failed, "",
+                       "OpenGL error " + std::to_string(e) + " while setting up the renderer");
+    return Done{};
 }
 
 void Gl_Renderer::ensure_framebuffers(int w, int h) {
@@ -406,10 +405,9 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
         draw_text_picture(*t, font_);
         gpu.drawn_text = t->text;
     } else if (!gpu.id && t->rgba.empty() && !t->file.empty()) {
-        Asset_Error error;
-        auto file = read_asset(asset_dir_, t->file, &error);
+        auto file = read_asset(asset_dir_, t->file);
         if (!file)
-            log::error("cannot read the picture " + t->file + ": " + error.message);
+            log::error("cannot read the picture " + t->file + ": " + file.error().message);
         else if (!decode_png(*file, *t))
             log::error("the picture " + (asset_dir_ / t->file).string() + " is no PNG");
     }

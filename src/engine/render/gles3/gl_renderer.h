@@ -33,10 +33,10 @@ class Gl_Renderer {
     Gl_Renderer(const Gl_Renderer&) = delete;
     Gl_Renderer& operator=(const Gl_Renderer&) = delete;
 
-    // Needs a current OpenGL ES 3 context. False with the reason in error. samples: the
-    // multisampling asked for (0 none), or choose_samples for what suits the GL renderer.
+    // Needs a current OpenGL ES 3 context. samples: the multisampling asked for (0 none),
+    // or choose_samples for what suits the GL renderer.
     static constexpr int choose_samples = -1;
-    bool init(std::string& error, int samples = choose_samples);
+    Status<Gl_Error> init(int samples = choose_samples);
     // Multisampling for a GL renderer of this name: none on a software renderer, where
     // every sample is shaded on the CPU; 4 on a graphics chip.
     static int samples_for(std::string_view gl_renderer_name);
@@ -144,7 +144,7 @@ class Gl_Renderer {
     static Vector sun_direction();  // toward the sun, for every lit program
     // Copies of one mesh (gl_renderer_instances.cpp): the program that draws them, given
     // the lit program's fragment shader...
-    bool init_copies(const char* lit_fragment_source, std::string& error);
+    Status<Gl_Error> init_copies(const char* lit_fragment_source);
     void drop_copies();
     // ...the copies in view, near to far (far to near when transparent), appended to
     // copy_data_...

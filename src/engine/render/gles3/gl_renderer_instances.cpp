@@ -86,11 +86,10 @@ void append_copy(std::vector<float>& out, const Matrix& model, Colour colour) {
 
 }  // namespace
 
-bool Gl_Renderer::init_copies(const char* lit_fragment_source, std::string& error) {
+Status<Gl_Error> Gl_Renderer::init_copies(const char* lit_fragment_source) {
     const std::string fragment = copies_fragment_from(lit_fragment_source);
-    if (!lit_copies_.build(copies_vertex, fragment.c_str(), error)) return false;
     glGenBuffers(1, &copies_vbo_);
-    return true;
+    return lit_copies_.build(copies_vertex, fragment.c_str());
 }
 
 void Gl_Renderer::drop_copies() {
