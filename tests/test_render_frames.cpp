@@ -309,6 +309,65 @@ TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
     }
 }
 
+// Copies of one mesh (the trail's rings) are drawn in one call, pixel for pixel as the
+// same meshes drawn one by one: turned, scaled unevenly, overlapping at one depth (the
+// later on top, as for meshes made later), under a moved parent; hidden copies and copies
+// outside the view are left out.
+TEST_F(Render_Test, CopiesOfAMeshDrawInOneCallAsTheMeshesWouldOneByOne) {
+    camera_at_origin_looking_along_z({0.1f, 0.1f, 0.1f, 1});
+    const float far = world.find_single<Camera>()->far_plane;
+    struct Copy {
+        Vector position;
+        float turn;
+        Vector scale;
+        Colour colour;
+        bool shown;
+    };
+    const Copy copies[] = {
+        {{-2, 2, 0}, 0, {2, 2, 1}, {0.9f, 0.2f, 0.2f, 1}, true},
+        {{2, 2, 3}, 40, {3, 1.5f, 1}, {0.2f, 0.9f, 0.2f, 1}, true},
+        {{0, -1, 0}, 0, {2.5f, 2.5f, 1}, {0.2f, 0.2f, 0.9f, 1}, true},
+        {{0, -1, 0}, 0, {2.5f, 2.5f, 1}, {0.9f, 0.9f, 0.2f, 1}, true},  // over the last
+        {{0, -3, -2}, 0, {1, 1, 1}, {0.9f, 0.9f, 0.9f, 1}, false},
+        {{0, 0, far + 50}, 0, {1, 1, 1}, {0.9f, 0.9f, 0.9f, 1}, true},
+    };
+    Mesh_Params disc;
+    disc.shape = "disc";
+    Obj parent = world.create_object("parent");
+    parent.node().set_position({0.5f, 0.25f, 1});
+    std::vector<Obj> one_by_one;
+    for (const Copy& c : copies) {
+        Obj o = world.create_object("disc", parent.node());
+        o.node().set_local_position(c.position);
+        o.node().set_local_rotation(angle_axis(c.turn, {0, 0, 1}));
+        o.node().set_local_scale(c.scale);
+        auto& r = o.add<Mesh_Renderer>();
+        r.mesh = disc;
+        r.material.colour = c.colour;
+        o.set_active(c.shown);
+        one_by_one.push_back(o);
+    }
+    const Frame meshes = draw();
+    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 4);
+    const long long triangles = renderer->last_frame_stats().triangles;
+
+    for (Obj o : one_by_one) o.set_active(false);
+    auto& set = parent.add<Mesh_Instances>();
+    set.mesh = disc;
+    for (const Copy& c : copies) {
+        set.add(c.position, angle_axis(c.turn, {0, 0, 1}), c.scale, c.colour);
+        set.shown.back() = c.shown ? 1 : 0;
+    }
+    const Frame drawn = draw();
+    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 1);
+    EXPECT_EQ(renderer->last_frame_stats().culled, 1) << "the copy beyond the far plane";
+    EXPECT_EQ(renderer->last_frame_stats().triangles, triangles);
+    ASSERT_EQ(drawn.rgba.size(), meshes.rgba.size());
+    EXPECT_TRUE(drawn.rgba == meshes.rgba) << "the copies look other than the meshes";
+    EXPECT_GT(drawn.count(270, 480, 200, 200, [](Rgb c) { return c.r > 100; }), 1000)
+        << "nothing of them is drawn";
+}
+
 // A round part's segments fit its size on the screen: a sphere filling much of the view
 // keeps all its triangles, the same sphere far off (or scaled down) draws a quarter of
 // them, and the warm-up made both, so moving it makes no mesh.
@@ -323,12 +382,14 @@ TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
     struct Case {
         const char* where;
         Vector position, scale;
-        long long triangles;  // 32 segments: 32 x 16 x 2; 16: 16 x 8 x 2
+        // 32 segments: 32 x 16 x 2 but the 32 at the top pole, which cover nothing; 16:
+        // 16 x 8 x 2 but 16.
+        long long triangles;
     };
     const Case cases[] = {
-        {"near", {0, 0, 0}, {1, 1, 1}, 1024},
-        {"far off", {0, 0, 400}, {1, 1, 1}, 256},
-        {"near, scaled down", {0, 0, 0}, {0.02f, 0.02f, 0.02f}, 256},
+        {"near", {0, 0, 0}, {1, 1, 1}, 992},
+        {"far off", {0, 0, 400}, {1, 1, 1}, 240},
+        {"near, scaled down", {0, 0, 0}, {0.02f, 0.02f, 0.02f}, 240},
     };
     for (const Case& c : cases) {
         ball.node().set_position(c.position);

@@ -54,29 +54,31 @@ TEST_F(Settlement, TheBoardAndTheScoreCountTheTrailNewestFirst) {
         round(c.n, c.escape, c.bonus);
         std::vector<std::string> board, score;
         std::vector<bool> newest_first;
-        auto& trail = manager->bg_target_trans_list;
-        const std::vector<Node> targets(trail.begin(), trail.end());
-        ASSERT_TRUE(watch_until(
-            [&] { return manager->can_do_anim; },
-            [&] {
-                note(board, board_txt);
-                note(score, score_txt);
-                // Counted targets are hidden: always a newest run of the trail.
-                int hidden = 0;
-                for (Node t : targets) hidden += t.object().valid() && !t.object().active_self();
-                bool run = true;
-                for (int i = 0; i < hidden; ++i)
-                    run = run && !targets[targets.size() - 1 - i].object().active_self();
-                newest_first.push_back(run);
-            }));
+        const Ref<Mesh_Instances> trail = manager->bg_target_rings;
+        ASSERT_TRUE(trail);
+        ASSERT_EQ(trail->size(), static_cast<std::size_t>(c.n));
+        ASSERT_TRUE(watch_until([&] { return manager->can_do_anim; },
+                                [&] {
+                                    note(board, board_txt);
+                                    note(score, score_txt);
+                                    // Counted targets are hidden: always a newest run of the trail.
+                                    const Mesh_Instances* rings = trail.get();
+                                    if (!rings) return;
+                                    const auto& shown = rings->shown;
+                                    const auto hidden = static_cast<std::size_t>(
+                                        std::count(shown.begin(), shown.end(), 0));
+                                    newest_first.push_back(std::all_of(
+                                        shown.end() - static_cast<std::ptrdiff_t>(hidden),
+                                        shown.end(), [](std::uint8_t s) { return s == 0; }));
+                                }));
         EXPECT_EQ(board, c.board);
         EXPECT_EQ(score, c.score);
         EXPECT_EQ(picture_name(title), c.title);
         EXPECT_TRUE(
             std::all_of(newest_first.begin(), newest_first.end(), [](bool b) { return b; }));
-        EXPECT_TRUE(manager->bg_target_trans_list.empty());
+        EXPECT_EQ(manager->trail_rings(), nullptr);
         EXPECT_EQ(manager->bg_target_trans_list_count, c.n);
-        for (Node t : targets) EXPECT_FALSE(t.valid());
+        EXPECT_FALSE(trail) << "the trail's rings are gone from the scene";
         EXPECT_FALSE(beishu.valid()) << "the multiplier text goes with the flight";
     }
 }

@@ -243,7 +243,8 @@ TEST_F(Spawner, RingsAlreadyFlyingStillReachTheTrail) {
     EXPECT_FALSE(spawner->object().active_self());
     EXPECT_EQ(trail_length(), 5);
     EXPECT_EQ(carried_number(), 5);
-    for (Node n : manager->bg_target_trans_list) EXPECT_TRUE(n.object().active_in_hierarchy());
+    ASSERT_NE(manager->trail_rings(), nullptr);
+    for (std::uint8_t shown : manager->trail_rings()->shown) EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -22,17 +22,22 @@ struct Trail : Target_World {
         if (with_sprite) world.create_object("Sprite", number.node()).add<Sprite_Renderer>();
         return o.node();
     }
-    // Hands n targets to the round manager at once, the last one with its number.
-    std::vector<Node> join(int n, Vector at = {4, 0, 10}) {
-        std::vector<Node> out;
+    // Hands n targets to the round manager at once, the last one with its number; that
+    // number. The targets become copies in the trail, oldest first.
+    Obj join(int n, Vector at = {4, 0, 10}) {
+        Obj number;
         for (int i = 0; i < n; ++i) {
-            out.push_back(target(at));
-            manager->New_Bg_Target(out.back(), i == n - 1 ? out.back().child(0).object() : Obj());
+            Node t = target(at);
+            number = i == n - 1 ? t.child(0).object() : Obj();
+            manager->New_Bg_Target(t, number);
         }
-        return out;
+        return number;
     }
-    float value_of(Node n) {
-        return rgb_to_hsv(n.object().get<Mesh_Renderer>()->material.colour).v;
+    const Mesh_Instances& rings() const { return *manager->trail_rings(); }
+    Vector position_of(int i) const { return rings().positions[static_cast<std::size_t>(i)]; }
+    Vector scale_of(int i) const { return rings().scales[static_cast<std::size_t>(i)]; }
+    float value_of(int i) const {
+        return rgb_to_hsv(rings().colours[static_cast<std::size_t>(i)]).v;
     }
 };
 
@@ -65,7 +70,7 @@ TEST_F(Trail_Only, WithNoHitNothingMovesAndTheMonkStaysHeld) {
 
 // Reference places of the trail, by age rank k (1 = newest).
 TEST_F(Trail_Only, TargetsSettleAtTheirAgePlaces) {
-    auto nodes = join(100);
+    join(100);
     seconds_of_frames(1.6f);
     struct Case {
         int k;
@@ -77,13 +82,13 @@ TEST_F(Trail_Only, TargetsSettleAtTheirAgePlaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.k);
-        Node n = nodes[static_cast<std::size_t>(100 - c.k)];
-        EXPECT_NEAR(n.position().x, c.r, 1e-3f * c.r);
-        EXPECT_NEAR(n.position().y, 0, 1e-4f);
-        EXPECT_NEAR(n.position().z, c.z, 1e-3f * c.z);
-        EXPECT_NEAR(n.local_scale().x, c.w, 1e-3f * c.w);
-        EXPECT_NEAR(n.local_scale().z, c.w, 1e-3f * c.w);
-        EXPECT_NEAR(value_of(n), c.v, 1e-3f);
+        const int i = 100 - c.k;
+        EXPECT_NEAR(position_of(i).x, c.r, 1e-3f * c.r);
+        EXPECT_NEAR(position_of(i).y, 0, 1e-4f);
+        EXPECT_NEAR(position_of(i).z, c.z, 1e-3f * c.z);
+        EXPECT_NEAR(scale_of(i).x, c.w, 1e-3f * c.w);
+        EXPECT_NEAR(scale_of(i).z, c.w, 1e-3f * c.w);
+        EXPECT_NEAR(value_of(i), c.v, 1e-3f);
     }
 }
 
@@ -104,32 +109,32 @@ TEST_F(Trail_Only, TargetsPastAge100DarkenByTheTrailsLength) {
         SCOPED_TRACE("a trail of " + std::to_string(c.n));
         world.clear();
         build(false);
-        auto nodes = join(c.n);
+        join(c.n);
         seconds_of_frames(1.6f);
         for (auto [k, v] : c.values) {
             SCOPED_TRACE("age " + std::to_string(k));
-            EXPECT_NEAR(value_of(nodes[static_cast<std::size_t>(c.n - k)]), v, 1e-3f);
+            EXPECT_NEAR(value_of(c.n - k), v, 1e-3f);
         }
     }
 }
 
 TEST_F(Trail_Only, ATargetOnTheAxisMovesStraightAlongTheDepth) {
-    auto nodes = join(1, {0, 0, 5});
+    join(1, {0, 0, 5});
     seconds_of_frames(1.6f);
-    EXPECT_EQ(nodes[0].position(), Vector(0, 0, Super_Manager::trail_depth(1)));
+    EXPECT_EQ(position_of(0), Vector(0, 0, Super_Manager::trail_depth(1)));
 }
 
 TEST_F(Trail_Only, AJoiningTargetRestartsTheAnimationAndTheEndReleasesTheMonk) {
     player->slow_in_air = true;
-    auto first = join(1);
+    join(1);
     seconds_of_frames(0.5f);
-    Vector half_way = first[0].position();
+    Vector half_way = position_of(0);
     join(1);
     EXPECT_FLOAT_EQ(manager->move_back_time_length, 1.5f);
     EXPECT_FLOAT_EQ(manager->lerp_dis_tim_length, 0.5f);
     frames(1);
     // The older target continues from where it was toward its new, older place.
-    EXPECT_NE(first[0].position(), half_way);
+    EXPECT_NE(position_of(0), half_way);
     seconds_of_frames(1.3f);  // past the end of the first animation
     EXPECT_TRUE(player->hold_on_in_air);
     EXPECT_TRUE(player->slow_in_air);
@@ -142,14 +147,12 @@ TEST_F(Trail_Only, AJoiningTargetRestartsTheAnimationAndTheEndReleasesTheMonk) {
     EXPECT_FALSE(player->slow_in_air);
     frames(1);  // the frame time may leave a sliver of the animation for one more frame
     EXPECT_LE(manager->move_back_time_length, 0);
-    EXPECT_NEAR(first[0].position().z, Super_Manager::trail_depth(2), 1e-3f);
+    EXPECT_NEAR(position_of(0).z, Super_Manager::trail_depth(2), 1e-3f);
 }
 
 TEST_F(Trail_Only, OnlyTheLatestNumberStaysAndFadesIntoItsSprite) {
-    auto first = join(1);
-    Obj first_number = first[0].child(0).object();
-    auto second = join(1);
-    Obj number = second[0].child(0).object();
+    Obj first_number = join(1);
+    Obj number = join(1);
     frames(1);
     EXPECT_FALSE(first_number.valid());
     EXPECT_EQ(manager->old_target_score_text_temp, number);
@@ -158,18 +161,44 @@ TEST_F(Trail_Only, OnlyTheLatestNumberStaysAndFadesIntoItsSprite) {
     EXPECT_NEAR(sprite_of(number).get<Sprite_Renderer>()->colour.a, 0.5f, 0.01f);
 }
 
+// A ring handed to the trail is a copy there, no node of its own; its number leaves it
+// and rides on the copy, where it sat as the ring's child, also once it is the result.
+TEST_F(Trail_Only, TheLatestNumberRidesOnItsRingsCopy) {
+    Node t = target({4, 1, 10});
+    t.set_rotation(angle_axis(30, {0, 0, 1}));
+    Obj number = t.child(0).object();
+    const Vector offset{0.1f, 0.2f, -0.004f};
+    number.node().set_local_position(offset);
+    manager->New_Bg_Target(t, number);
+    frames(1);
+    EXPECT_FALSE(t.valid()) << "the ring node is gone: its copy stands for it";
+    ASSERT_TRUE(number.valid());
+    auto expect_riding = [&](Vector scale) {
+        const Vector on_ring = Vector(rings().model(0) * glm::vec4(offset, 1));
+        EXPECT_NEAR(glm::distance(number.node().position(), on_ring), 0, 1e-4f);
+        EXPECT_NEAR(std::abs(glm::dot(number.node().rotation(), rings().rotations[0])), 1, 1e-6f);
+        EXPECT_EQ(number.node().local_scale(), scale);
+    };
+    expect_riding(scale_of(0));
+    seconds_of_frames(1.6f);
+    EXPECT_GT(position_of(0).z, 20) << "the copy moved down the trail";
+    expect_riding(scale_of(0));
+    manager->Save_Scoree_Data(true);
+    expect_riding(scale_of(0) * 1.25f);  // the result label is larger than a ring's number
+}
+
 TEST_F(Trail_Only, ANumberWithoutASpriteStillFades) {
     Node t = target({4, 0, 10}, hsv_to_rgb(0.8f, 0.9f, 0.9f), /*with_sprite=*/false);
-    manager->New_Bg_Target(t, t.child(0).object());
+    Obj number = t.child(0).object();
+    manager->New_Bg_Target(t, number);
     seconds_of_frames(0.75f);  // 0.75 s left: half way through the fade
-    EXPECT_NEAR(t.child(0).object().get<Text_Mesh>()->colour.a, 0.25f, 0.02f);
+    EXPECT_NEAR(number.get<Text_Mesh>()->colour.a, 0.25f, 0.02f);
     seconds_of_frames(0.8f);
-    EXPECT_NEAR(t.child(0).object().get<Text_Mesh>()->colour.a, 0, 1e-6f);
+    EXPECT_NEAR(number.get<Text_Mesh>()->colour.a, 0, 1e-6f);
 }
 
 TEST_F(Trail_Only, ANewHitFreezesTheHeldNumberAndSlowsTheFall) {
-    auto nodes = join(1);
-    Obj number = nodes[0].child(0).object();
+    Obj number = join(1);
     seconds_of_frames(0.6f);
     manager->Old_Target_Change_Display();
     EXPECT_TRUE(player->slow_in_air);

@@ -103,13 +103,17 @@ TEST_F(Rings, LeavingRingsLandOnTheirPlaceInTheTrail) {
         Node n = r.node();
         r.Jump_Back(c.index);
         frames(60);
-        EXPECT_NEAR(n.position().x, c.x, 0.01f);
-        EXPECT_NEAR(n.position().y, c.y, 0.01f);
-        EXPECT_FLOAT_EQ(n.position().z, (10 - c.index) * 1.5f + 4);
-        EXPECT_NEAR(std::abs(glm::dot(n.rotation(), angle_axis(c.phi, {0, 0, 1}))), 1, 1e-5f);
-        EXPECT_EQ(n.local_scale(), Vector(3, 3, 1));
-        EXPECT_FALSE(n.parent().valid());
-        EXPECT_EQ(n.object().get<Target_Ring_Ctrl>(), nullptr);  // handed over
+        // Handed over: the ring is a copy in the trail now, where it landed.
+        EXPECT_FALSE(n.valid());
+        const Mesh_Instances* trail = manager->trail_rings();
+        ASSERT_NE(trail, nullptr);
+        const Vector p = trail->positions.back();
+        EXPECT_NEAR(p.x, c.x, 0.01f);
+        EXPECT_NEAR(p.y, c.y, 0.01f);
+        EXPECT_FLOAT_EQ(p.z, (10 - c.index) * 1.5f + 4);
+        EXPECT_NEAR(std::abs(glm::dot(trail->rotations.back(), angle_axis(c.phi, {0, 0, 1}))), 1,
+                    1e-5f);
+        EXPECT_EQ(trail->scales.back(), Vector(3, 3, 1));
         parent.destroy();
     }
     EXPECT_EQ(manager->bg_target_trans_list_count, 6);
@@ -164,7 +168,8 @@ TEST_F(Rings, ARingKnockedOffWhileGrowingStopsGrowing) {
     frames(5);  // still waiting for its turn to fly
     EXPECT_EQ(n.local_scale(), waiting);
     frames(35);
-    EXPECT_EQ(n.local_scale(), Vector(3, 3, 1));
+    ASSERT_NE(manager->trail_rings(), nullptr);
+    EXPECT_EQ(manager->trail_rings()->scales.back(), Vector(3, 3, 1));
 }
 
 }  // namespace

@@ -104,16 +104,55 @@ void Super_Manager::New_Bg_Target(Node t, Obj target_score_text) {
         if (!t.object().get<Shrink_Des>()) t.object().add<Shrink_Des>();
         return;
     }
+    const Mesh_Renderer* rend = t.object().get<Mesh_Renderer>();
+    if (!bg_target_rings) {
+        Obj trail = world().create_object("Trail");
+        auto& rings = trail.add<Mesh_Instances>();
+        if (rend) {
+            rings.mesh = rend->mesh;
+            rings.material = rend->material;
+        }
+        bg_target_rings = Ref<Mesh_Instances>(&rings);
+    }
+    Mesh_Instances& rings = *bg_target_rings;
+    const auto index = static_cast<int>(rings.size());
     if (target_score_text) {
-        // Only the latest hit's number stays in the trail.
+        // Only the latest hit's number stays in the trail. It leaves its ring, which is no
+        // node from now on, and follows the ring's copy.
         can_change_old_target_display = true;
         if (old_target_score_text_temp) old_target_score_text_temp.destroy();
         old_target_score_text_temp = target_score_text;
+        Node number = target_score_text.node();
+        number_ring_ = -1;
+        if (number.parent() == t) {
+            number_ring_ = index;
+            number_offset_ = number.local_position();
+            number_turn_ = number.local_rotation();
+            number_scale_ = number.local_scale();
+            number.set_parent(Node(), true);
+        }
     }
-    bg_target_trans_list.push_back(t);
+    rings.add(t.position(), t.rotation(), t.local_scale(),
+              rend ? rend->material.colour : Colour(1));
+    // Not drawn again: its copy stands where it was.
+    t.object().set_active(false);
+    t.object().destroy();
     move_back_time_length = trail_animation_seconds;  // the whole trail moves on again
-    bg_target_trans_list_count = static_cast<std::int32_t>(bg_target_trans_list.size());
+    bg_target_trans_list_count = static_cast<std::int32_t>(rings.size());
     lerp_dis_tim_length = 1.0f / static_cast<float>(bg_target_trans_list_count);
+}
+
+void Super_Manager::place_trail_number() {
+    const Mesh_Instances* rings = bg_target_rings.get();
+    if (number_ring_ < 0 || !rings || !old_target_score_text_temp) return;
+    const auto i = static_cast<std::size_t>(number_ring_);
+    if (i >= rings->size()) return;
+    Node number = old_target_score_text_temp.node();
+    const Vector s = rings->scales[i];
+    const Rotation r = rings->rotations[i];
+    number.set_position(rings->positions[i] + r * (s * number_offset_));
+    number.set_rotation(r * number_turn_);
+    number.set_local_scale(s * number_scale_);
 }
 
 void Super_Manager::Old_Target_Change_Display() {
@@ -146,32 +185,30 @@ float Super_Manager::trail_value(int k, int trail_length) {
     return 0.4f - darkening * static_cast<float>(k - 100);
 }
 
-void Super_Manager::move_trail_target(int i, float rem) {
+void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, float rem) {
     const int n = bg_target_trans_list_count;
     const int k = n - i;
     // Older targets start earlier: 1 s before the end for the newest, up to 2 s.
     const float c = lerp_dis_tim_length * static_cast<float>(n - i - 1) + 1;
     if (rem > c) return;
     const float t = clamp01((c - rem) / c);
-    Node target = bg_target_trans_list[static_cast<std::size_t>(i)];
+    const auto j = static_cast<std::size_t>(i);
 
-    Vector p = target.position();
+    Vector& p = rings.positions[j];
     Vector2 xy{p.x, p.y};
     float len = glm::length(xy);
     Vector2 d = len > 0.00001f ? xy / len : Vector2(0);
     float r = trail_radius(k);
     Vector aim{d.x * r, d.y * r, trail_depth(k)};
-    target.set_position(p + (aim - p) * t);
+    p = p + (aim - p) * t;
 
     float w = trail_scale(k);
-    Vector s = target.local_scale();
-    target.set_local_scale(s + (Vector(w) - s) * t);
+    Vector& s = rings.scales[j];
+    s = s + (Vector(w) - s) * t;
 
-    if (auto* rend = target.object().get<Mesh_Renderer>()) {
-        Colour now = rend->material.colour;
-        Colour aim_clr = with_hsv_value(now, trail_value(k, n));
-        rend->material.colour = now + (aim_clr - now) * t;
-    }
+    Colour& now = rings.colours[j];
+    Colour aim_clr = with_hsv_value(now, trail_value(k, n));
+    now = now + (aim_clr - now) * t;
 }
 
 Sequence Super_Manager::Do_Move_Back() {
@@ -182,9 +219,10 @@ Sequence Super_Manager::Do_Move_Back() {
             move_back_time_length -= time().frame_time;
             const float rem = move_back_time_length;
             const int n = bg_target_trans_list_count;
-            if (n != 0) {
-                const int present = static_cast<int>(bg_target_trans_list.size());
-                for (int i = 0; i < n && i < present; ++i) move_trail_target(i, rem);
+            if (Mesh_Instances* rings = bg_target_rings.get(); rings && n != 0) {
+                const int present = static_cast<int>(rings->size());
+                for (int i = 0; i < n && i < present; ++i) move_trail_target(*rings, i, rem);
+                place_trail_number();
             }
             // The latest number fades out while the sprite behind it fades in.
             if (rem < 1 && can_change_old_target_display && old_target_score_text_temp) {
@@ -220,7 +258,11 @@ void Super_Manager::Save_Scoree_Data(bool success_escape, Store::Change_Body als
             t->size = std::max(t->size, 0.95f);  // larger than a ring's number
             t->text = success_escape ? "及时\n收手" : "被抓\n走了";
         }
-        label.set_local_scale(label.local_scale() * 1.25f);
+        if (number_ring_ >= 0)
+            number_scale_ *= 1.25f;  // it follows its ring: its scale is kept with it
+        else
+            label.set_local_scale(label.local_scale() * 1.25f);
+        place_trail_number();
         if (label.child_count() > 0) label.child(0).object().destroy();
     }
     // The round's keys are read and written as one change: a game killed meanwhile keeps

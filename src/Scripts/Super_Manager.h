@@ -36,8 +36,11 @@ class Super_Manager : public Component {
     Ref<Player_Ctrl> m_Player_Ctrl;
     Ref<Treasure_Manager> m_Treasure_Manager;  // the story, when the scene has one
     std::int64_t now_total_score = 0;
-    std::vector<Node> bg_target_trans_list;  // the trail, oldest first
-    Obj old_target_score_text_temp;          // the latest hit's number in the trail
+    // The trail, oldest first: one copy of the ring mesh a ring, moved in one pass and drawn
+    // in one call (the rings that land are no nodes once they are in it). Made when the
+    // first ring lands; gone once the settlement has counted it.
+    Ref<Mesh_Instances> bg_target_rings;
+    Obj old_target_score_text_temp;  // the latest hit's number in the trail
     bool can_change_old_target_display = false;
     float move_back_time_length = 0;              // seconds left of the trail animation
     float lerp_dis_tim_length = 0;                // 1 / N
@@ -151,9 +154,20 @@ class Super_Manager : public Component {
     static float trail_scale(int k);
     static float trail_value(int k, int trail_length);
 
+    // The trail's ring copies, or null before the first ring lands (and once counted).
+    Mesh_Instances* trail_rings() const { return bg_target_rings.get(); }
+
   private:
     Sequence Do_Move_Back();
-    void move_trail_target(int i, float rem);
+    void move_trail_target(Mesh_Instances& rings, int i, float rem);
+    // The latest number follows its ring's copy as it did as the ring's child.
+    void place_trail_number();
+    // The ring copy that carries the latest number (-1 none), and the number's placement
+    // under it.
+    int number_ring_ = -1;
+    Vector number_offset_{0};
+    Rotation number_turn_ = identity_rotation;
+    Vector number_scale_{1};
     Sequence Do_Settle_Action();
     Sequence Do_Anim_Action();
     Sequence Do_Replay();

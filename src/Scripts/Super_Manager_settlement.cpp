@@ -93,20 +93,21 @@ Sequence Super_Manager::Do_Settle_Action() {
         co_await end_of_frame();
     }
 
-    // 3. Flight set-up: where every trail target starts from.
+    // 3. Flight set-up: where every trail target starts from, and its colours at the
+    // start and on the board.
+    Mesh_Instances* rings = bg_target_rings.get();
+    const int present = rings ? std::min(N, static_cast<int>(rings->size())) : 0;
     std::vector<Vector> pos_list, scal_list;
     std::vector<Rotation> rot_list;
-    std::vector<Ref<Mesh_Renderer>> rend_list;
-    std::vector<Hsv> hsv_list;
-    const int present = std::min(N, static_cast<int>(bg_target_trans_list.size()));
+    std::vector<Colour> from_clr_list, aim_clr_list;
     for (int i = 0; i < present; ++i) {
-        Node t = bg_target_trans_list[static_cast<std::size_t>(i)];
-        pos_list.push_back(t.position());
-        rot_list.push_back(t.rotation());
-        scal_list.push_back(t.local_scale());
-        auto* rend = t.object().get<Mesh_Renderer>();
-        rend_list.emplace_back(rend);
-        hsv_list.push_back(rgb_to_hsv(rend ? rend->material.colour : Colour(1)));
+        const auto j = static_cast<std::size_t>(i);
+        pos_list.push_back(rings->positions[j]);
+        rot_list.push_back(rings->rotations[j]);
+        scal_list.push_back(rings->scales[j]);
+        const Hsv c = rgb_to_hsv(rings->colours[j]);
+        from_clr_list.push_back(hsv_to_rgb(c.h, c.s, c.v));
+        aim_clr_list.push_back(hsv_to_rgb(c.h, c.s, 0.9f));
     }
     const float tim_length = static_cast<float>(N) * 0.01f + 2;
     const float wait_tim_step = N > 0 ? (tim_length - 1) / static_cast<float>(N) : 0;
@@ -115,6 +116,7 @@ Sequence Super_Manager::Do_Settle_Action() {
     const Rotation aim_rot = identity_rotation;
     const Vector aim_size{3, 3, 1};
     const Colour beishu_clr_rem = bei_shu_txt ? bei_shu_txt->colour : Colour(1);
+    Obj label = old_target_score_text_temp;  // rides on its ring, hidden with it
     int now_index = 0;
 
     // 4. Flight and count: each target flies for a second, the newest first, and is
@@ -122,30 +124,29 @@ Sequence Super_Manager::Do_Settle_Action() {
     // trail the count falls behind and what is left uncounted is cleared away unseen.
     while (tim < tim_length) {
         tim += frame_time();
+        rings = bg_target_rings.get();
         if (tim >= wait_tim_step * static_cast<float>(now_index + 1) + 1 && now_index < N) {
             const int j = N - 1 - now_index;
-            if (j < present)
-                bg_target_trans_list[static_cast<std::size_t>(j)].object().set_active(false);
+            if (j < present && rings) {
+                rings->shown[static_cast<std::size_t>(j)] = 0;
+                if (j == number_ring_ && label) label.set_active(false);
+            }
             now_index += 1;
             score += now_index;
             set_text(score_txt, std::to_string(score) + "x" + std::to_string(m));
             set_text(settle_board_txt, (is_success_escape ? "+" : "-") + std::to_string(now_index));
         }
-        for (int i = 0; i < present; ++i) {
+        for (int i = 0; rings && i < present; ++i) {
             const auto j = static_cast<std::size_t>(N - 1 - i);
             if (N - 1 - i >= present) continue;
             const float d = tim - wait_tim_step * static_cast<float>(i);
             if (d <= 0) continue;
-            Node t = bg_target_trans_list[j];
-            t.set_position(lerp_clamped(pos_list[j], aim_pos, d));
-            t.set_rotation(nlerp(rot_list[j], aim_rot, d));
-            t.set_local_scale(lerp_clamped(scal_list[j], aim_size, d));
-            if (auto* rend = rend_list[j].get()) {
-                const Hsv& c = hsv_list[j];
-                rend->material.colour =
-                    lerp_clamped(hsv_to_rgb(c.h, c.s, c.v), hsv_to_rgb(c.h, c.s, 0.9f), d);
-            }
+            rings->positions[j] = lerp_clamped(pos_list[j], aim_pos, d);
+            rings->rotations[j] = nlerp(rot_list[j], aim_rot, d);
+            rings->scales[j] = lerp_clamped(scal_list[j], aim_size, d);
+            rings->colours[j] = lerp_clamped(from_clr_list[j], aim_clr_list[j], d);
         }
+        place_trail_number();
         if (auto* r = title_rend.get()) r->material.colour = lerp_clamped(alpha_clr, warm_clr, tim);
         if (auto* t = bei_shu_txt.get()) t->colour = lerp_clamped(beishu_clr_rem, alpha_clr, tim);
         co_await end_of_frame();
@@ -153,8 +154,10 @@ Sequence Super_Manager::Do_Settle_Action() {
 
     // 5. Clear away.
     beishu.object().destroy();
-    for (Node t : bg_target_trans_list) t.object().destroy(0.1f);
-    bg_target_trans_list.clear();
+    if (rings) rings->object().destroy(0.1f);
+    if (label) label.destroy(0.1f);
+    bg_target_rings = {};
+    number_ring_ = -1;
     co_await seconds(0.35f);
 
     // 6. The result.

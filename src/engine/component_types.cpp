@@ -50,6 +50,7 @@ void register_engine_components() {
     register_component<Cylinder_Collider>("Cylinder_Collider");
     register_component<Mesh_Renderer>("Mesh_Renderer");
     register_component<Skinned_Mesh_Renderer>("Skinned_Mesh_Renderer");
+    register_component<Mesh_Instances>("Mesh_Instances");
     register_component<Text_Mesh>("Text_Mesh");
     register_component<Sprite_Renderer>("Sprite_Renderer");
     register_component<Button>("Button");

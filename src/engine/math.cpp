@@ -18,10 +18,6 @@ float wrap_360(float degrees) {
 }
 }  // namespace
 
-float clamp01(float t) {
-    return std::clamp(t, 0.0f, 1.0f);
-}
-
 Rotation angle_axis(float degrees, Vector axis) {
     // glm::angleAxis, with the engine's sine and cosine (the same bits in every build).
     const float half = glm::radians(degrees) * 0.5f;
@@ -135,16 +131,6 @@ Colour hsv_to_rgb(float h, float s, float v) {
         default:
             return {v, p, q, 1};
     }
-}
-
-Colour with_hsv_value(Colour c, float v) {
-    // The value is the largest channel, and hue and saturation depend only on the ratios
-    // of the channels: scaling all three by v / max keeps them. No colour (max 0 or less)
-    // has no hue: it becomes the grey of value v, as the round trip makes it.
-    const float mx = std::max({c.r, c.g, c.b});
-    if (mx <= 0) return {v, v, v, 1};
-    const float k = v / mx;
-    return {c.r * k, c.g * k, c.b * k, 1};
 }
 
 float relative_luminance(Colour c) {

@@ -8,6 +8,7 @@
 // - Euler angles (x, y, z) mean Ry(y) * Rx(x) * Rz(z): applied to a vector, z first,
 //   then x, then y. Each axis rotation is the standard right-hand-rule matrix.
 // - A node's forward is its +z, up its +y, right its +x.
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -21,7 +22,9 @@ using Matrix = glm::mat4;
 
 inline constexpr Rotation identity_rotation{1.0f, 0.0f, 0.0f, 0.0f};
 
-float clamp01(float t);
+inline float clamp01(float t) {
+    return std::clamp(t, 0.0f, 1.0f);
+}
 
 // Rotation from Euler angles in degrees (see the conventions above).
 Rotation euler_to_rotation(Vector degrees);
@@ -63,7 +66,15 @@ Colour contrasting_black_or_white(Colour c);
 Colour hsv_to_rgb(float h, float s, float v);
 // The colour with its HSV value set to v, hue and saturation kept, alpha 1: the round trip
 // through rgb_to_hsv and hsv_to_rgb, as one scaling (the trail recolours hundreds of rings
-// a frame).
-Colour with_hsv_value(Colour c, float v);
+// a frame; inline, so that its result stays in registers).
+inline Colour with_hsv_value(Colour c, float v) {
+    // The value is the largest channel, and hue and saturation depend only on the ratios
+    // of the channels: scaling all three by v / max keeps them. No colour (max 0 or less)
+    // has no hue: it becomes the grey of value v, as the round trip makes it.
+    const float mx = std::max({c.r, c.g, c.b});
+    if (mx <= 0) return {v, v, v, 1};
+    const float k = v / mx;
+    return {c.r * k, c.g * k, c.b * k, 1};
+}
 
 }  // namespace tumble

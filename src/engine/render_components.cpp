@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/component_types.h"
 #include "engine/world.h"
@@ -152,6 +153,30 @@ void Animator::apply(const Animation_State& s, float t) {
         else
             target.set_local_euler_angles(v);
     }
+}
+
+std::size_t Mesh_Instances::add(Vector position, Rotation rotation, Vector scale, Colour colour) {
+    positions.push_back(position);
+    rotations.push_back(rotation);
+    scales.push_back(scale);
+    colours.push_back(colour);
+    shown.push_back(1);
+    return positions.size() - 1;
+}
+
+void Mesh_Instances::clear() {
+    positions.clear();
+    rotations.clear();
+    scales.clear();
+    colours.clear();
+    shown.clear();
+}
+
+Matrix Mesh_Instances::model(std::size_t i) const {
+    // Composed as a node's world matrix is, so a copy lands where a node would.
+    const Matrix own = glm::translate(Matrix(1), positions[i]) * glm::mat4_cast(rotations[i]) *
+                       glm::scale(Matrix(1), scales[i]);
+    return node().world_matrix() * own;
 }
 
 }  // namespace tumble

@@ -2,6 +2,7 @@
 // What the scene shows and plays: the data the renderer and the audio backend read.
 // These components do nothing by themselves in a headless run, so a test can check
 // colours, texts and sounds without a window.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,6 +77,34 @@ class Mesh_Renderer : public Component {
         v("mesh", mesh);
         v("material", material);
         v("visible", visible);
+    }
+};
+
+// Many copies of one mesh, each with its own placement (in its node's space) and colour:
+// a crowd of like things (the trail's rings) held in arrays that a script moves in one
+// pass, drawn in one instanced call. A copy is no node: the state hash covers every
+// copy's placement as it covers every node's.
+class Mesh_Instances : public Component {
+  public:
+    Mesh_Params mesh;
+    Material material;  // shared; each copy's colour stands for material.colour
+    std::vector<Vector> positions;
+    std::vector<Rotation> rotations;
+    std::vector<Vector> scales;
+    std::vector<Colour> colours;
+    std::vector<std::uint8_t> shown;  // 0: the copy is hidden
+
+    std::size_t size() const { return positions.size(); }
+    // A new copy, shown; its index.
+    std::size_t add(Vector position, Rotation rotation, Vector scale, Colour colour);
+    void clear();
+    // Copy i's model matrix: its node's world matrix times its own placement.
+    Matrix model(std::size_t i) const;
+
+    template <class V>
+    void fields(V& v) {
+        v("mesh", mesh);
+        v("material", material);
     }
 };
 

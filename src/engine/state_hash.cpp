@@ -1,9 +1,11 @@
 // The hash a replay compares with its recording: two runs match when every node of the
-// scene sits at the same place, bit for bit.
+// scene sits at the same place, bit for bit, and so does every copy of a mesh drawn many
+// times (Mesh_Instances), which is no node of its own.
 #include "engine/state_hash.h"
 
 #include <cstring>
 
+#include "engine/render_components.h"
 #include "engine/world_internal.h"
 
 namespace tumble {
@@ -38,6 +40,17 @@ std::uint64_t transform_hash(const World& world) {
         for (int k = 0; k < 3; ++k) fnv.f(d->local_position[k]);
         for (int k = 0; k < 4; ++k) fnv.f(d->local_rotation[k]);
         for (int k = 0; k < 3; ++k) fnv.f(d->local_scale[k]);
+        for (const auto& c : d->components) {
+            const auto* copies = component_cast<Mesh_Instances>(c.get());
+            if (!copies) continue;
+            fnv.u(static_cast<std::uint32_t>(copies->size()));
+            for (std::size_t j = 0; j < copies->size(); ++j) {
+                fnv.u(copies->shown[j]);
+                for (int k = 0; k < 3; ++k) fnv.f(copies->positions[j][k]);
+                for (int k = 0; k < 4; ++k) fnv.f(copies->rotations[j][k]);
+                for (int k = 0; k < 3; ++k) fnv.f(copies->scales[j][k]);
+            }
+        }
     }
     return fnv.h;
 }

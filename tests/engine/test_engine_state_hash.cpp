@@ -7,16 +7,19 @@
 #include "engine/component_types.h"
 #include "engine/log.h"
 #include "engine/recording.h"
+#include "engine/render_components.h"
 #include "engine/state_hash.h"
 #include "engine/world.h"
 
 namespace tumble {
 namespace {
 
-// Two nodes under a root, one beside it, and a stored setting.
+// Two nodes under a root, one beside it, two copies of a mesh under the root, and a
+// stored setting.
 struct Small_World {
     World world{1};
     Obj root, child, other;
+    Mesh_Instances* copies = nullptr;
     Small_World() {
         register_engine_components();
         world.set_store(std::make_unique<Store>());
@@ -27,6 +30,9 @@ struct Small_World {
         child.node().set_local_position({1, 2, 3});
         child.node().set_local_euler_angles({10, 20, 30});
         child.node().set_local_scale({1, 2, 1});
+        copies = &root.add<Mesh_Instances>();
+        copies->add({1, 0, 0}, identity_rotation, {1, 1, 1}, {1, 0, 0, 1});
+        copies->add({2, 0, 0}, identity_rotation, {1, 1, 1}, {0, 1, 0, 1});
     }
 };
 
@@ -64,6 +70,18 @@ TEST(State_Hash, EveryFieldOfANodeAndEveryStoredSettingChangesTheCheck) {
              t.root.node().set_local_position({0, 0, 1});
          }},
         {"a new node", [](Small_World& t) { t.world.create_object("new"); }},
+        // Copies are no nodes, but a replay must see them move as it sees nodes move.
+        {"a copy's position", [](Small_World& t) { t.copies->positions[1].y = 0.001f; }},
+        {"a copy's rotation",
+         [](Small_World& t) {
+             t.copies->rotations[0] = angle_axis(0.01f, {0, 0, 1});
+         }},
+        {"a copy's scale", [](Small_World& t) { t.copies->scales[0].x = 1.001f; }},
+        {"a copy hidden", [](Small_World& t) { t.copies->shown[0] = 0; }},
+        {"a new copy",
+         [](Small_World& t) {
+             t.copies->add({3, 0, 0}, identity_rotation, {1, 1, 1}, {0, 0, 1, 1});
+         }},
         {"a stored value", [](Small_World& t) { t.world.store().set_text("total_score", "41"); }},
         {"a new stored key", [](Small_World& t) { t.world.store().set_int("dengji", 0); }},
     };

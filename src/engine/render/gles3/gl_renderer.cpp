@@ -9,6 +9,7 @@
 #include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/picture/png_io.h"
+#include "engine/render/gles3/frustum.h"
 #include "engine/screen_projection.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
@@ -131,33 +132,6 @@ void upload_atlas_levels(const Glyph_Atlas& atlas, const Mip_Chain& mips) {
     }
 }
 
-// The six planes of a view's frustum (inward normals), from its view-projection matrix.
-struct Frustum {
-    glm::vec4 planes[6];
-    explicit Frustum(const Matrix& m) {
-        const glm::mat4 t = glm::transpose(m);
-        for (int i = 0; i < 3; ++i) {
-            planes[2 * i] = t[3] + t[i];
-            planes[2 * i + 1] = t[3] - t[i];
-        }
-        for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
-    }
-    // True when the whole sphere lies outside one plane: nothing of it can be seen.
-    bool outside(Vector centre, float radius) const {
-        for (const glm::vec4& p : planes)
-            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
-        return false;
-    }
-};
-
-// Whether a mesh drawn with this model matrix lies wholly outside the view.
-bool out_of_view(const Frustum& frustum, const Matrix& model, float radius) {
-    const glm::mat3 m(model);
-    const float scale =
-        std::sqrt(std::max({glm::dot(m[0], m[0]), glm::dot(m[1], m[1]), glm::dot(m[2], m[2])}));
-    return frustum.outside(Vector(model[3]), radius * scale);
-}
-
 std::uint64_t key_of(Component_Id id) {
     return (std::uint64_t{id.generation} << 32) | id.index;
 }
@@ -193,6 +167,10 @@ void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
 
 }  // namespace
 
+Vector Gl_Renderer::sun_direction() {
+    return light_direction;
+}
+
 bool Gl_Renderer::Mesh_Params_Less::operator()(const Mesh_Params& a, const Mesh_Params& b) const {
     return std::tie(a.shape, a.size.x, a.size.y, a.size.z, a.inner, a.segments) <
            std::tie(b.shape, b.size.x, b.size.y, b.size.z, b.inner, b.segments);
@@ -204,6 +182,9 @@ struct Gl_Renderer::Transparent_Item {
     const Mesh_Renderer* mesh = nullptr;
     const Text_Mesh* text = nullptr;
     const Sprite_Renderer* sprite = nullptr;
+    // A set of copies: those in view, as prepare_copies laid them out in copy_data_.
+    const Mesh_Instances* copies = nullptr;
+    Copy_Range range{};
 };
 
 Gl_Renderer::Gl_Renderer(Font& font, std::filesystem::path asset_dir)
@@ -234,6 +215,7 @@ Gl_Renderer::~Gl_Renderer() {
     glDeleteFramebuffers(1, &frame_fbo_);
     glDeleteVertexArrays(1, &quad_vao_);
     glDeleteBuffers(1, &quad_vbo_);
+    drop_copies();
 }
 
 int Gl_Renderer::samples_for(std::string_view name) {
@@ -245,6 +227,7 @@ int Gl_Renderer::samples_for(std::string_view name) {
 Status<Gl_Error> Gl_Renderer::init(int samples) {
     if (auto lit = lit_.build(lit_vertex, lit_fragment); !lit) return lit;
     if (auto flat = flat_.build(flat_vertex, flat_fragment); !flat) return flat;
+    if (auto copies = init_copies(lit_fragment); !copies) return copies;
 
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -320,6 +303,19 @@ void Gl_Renderer::ensure_framebuffers(int w, int h) {
     }
 }
 
+void Gl_Renderer::mesh_vertex_layout() {
+    const auto stride = static_cast<GLsizei>(sizeof(Mesh_Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, uv)));
+}
+
 void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     ++stats_.meshes_made;
     if (!gpu.vao) {
@@ -336,16 +332,7 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(Mesh_Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Mesh_Vertex, uv)));
+    mesh_vertex_layout();
     glBindVertexArray(0);
     gpu.count = static_cast<GLsizei>(data.indices.size());
     gpu.double_sided = data.double_sided;
@@ -392,10 +379,14 @@ const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int s
     }
     Mesh_Params params = r.mesh;  // a short shape name: no allocation
     if (segments > 0) params.segments = segments;
+    return mesh_of(params);
+}
+
+const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_of(const Mesh_Params& params) {
     auto it = meshes_.find(params);
     if (it != meshes_.end()) return it->second;
-    if (!is_known_shape(r.mesh.shape))
-        log::error("there is no mesh shape \"" + r.mesh.shape + "\"; drawing a box");
+    if (!is_known_shape(params.shape))
+        log::error("there is no mesh shape \"" + params.shape + "\"; drawing a box");
     Gpu_Mesh& gpu = meshes_[params];
     upload(gpu, build_mesh(params), false);
     return gpu;
@@ -672,10 +663,29 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     // Near to far: what is hidden fails the depth test before it is shaded (the hills and
     // the far scenery cover much of the screen behind the rest). Equal depths keep creation
     // order (a plain sort with the order as a tie-break needs no buffer).
+    // Copies of one mesh (the trail's rings): one item a set, drawn in one call.
+    copy_data_.clear();
+    world.find_all(copy_sets_);
+    for (Mesh_Instances* m : copy_sets_) {
+        if (!m->is_active() || m->size() == 0) continue;
+        const bool transparent = is_transparent(m->material);
+        Transparent_Item item{0, 0};
+        item.copies = m;
+        item.range = prepare_copies(*m, view, frustum, transparent);
+        if (item.range.count == 0) continue;
+        item.depth = item.range.depth;
+        item.order = (transparent ? later_ : opaque_).size();
+        (transparent ? later_ : opaque_).push_back(item);
+    }
     std::sort(opaque_.begin(), opaque_.end(), [](const auto& a, const auto& b) {
         return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
     });
-    for (const Transparent_Item& item : opaque_) draw_mesh(*item.mesh, view);
+    for (const Transparent_Item& item : opaque_) {
+        if (item.copies)
+            draw_copies(*item.copies, item.range, view);
+        else
+            draw_mesh(*item.mesh, view);
+    }
     world.find_all(text_meshes_);
     for (Text_Mesh* t : text_meshes_)
         if (!t->on_screen && t->is_active())
@@ -692,6 +702,7 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     glDepthMask(GL_FALSE);
     for (const Transparent_Item& item : later_) {
         if (item.mesh) draw_mesh(*item.mesh, view);
+        if (item.copies) draw_copies(*item.copies, item.range, view);
         if (item.text) {
             if (item.text->on_top) glDisable(GL_DEPTH_TEST);
             draw_text(*item.text, view.view_projection);
@@ -961,6 +972,7 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         glDisable(GL_BLEND);
         for (Mesh_Renderer* r : mesh_renderers_)
             if (!is_transparent(r->material)) draw_mesh(*r, view);
+        warm_up_copies(world, view);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         for (Mesh_Renderer* r : mesh_renderers_)

@@ -23,6 +23,7 @@ namespace tumble {
 
 class World;
 class Font;
+struct Frustum;
 
 class Gl_Renderer {
   public:
@@ -111,6 +112,13 @@ class Gl_Renderer {
     struct Mesh_Params_Less {
         bool operator()(const Mesh_Params& a, const Mesh_Params& b) const;
     };
+    // Where a set of copies in view lies in copy_data_, and how near its nearest one is
+    // (its farthest, for a transparent set).
+    struct Copy_Range {
+        std::size_t first = 0;  // in copies
+        std::size_t count = 0;
+        float depth = 0;
+    };
     struct Transparent_Item;
     using View = Camera_View;  // what the camera sees, as the screen projection has it
     // Where a camera with a target renderer draws its view.
@@ -125,11 +133,27 @@ class Gl_Renderer {
     const Gpu_Mesh& mesh_for(const Mesh_Renderer& r, int segments = 0);
     // The segments a round mesh needs at its size in the view being drawn.
     int segments_on_screen(const Mesh_Renderer& r, const Matrix& model, const View& view) const;
+    const Gpu_Mesh& mesh_of(const Mesh_Params& params);
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
+    // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
+    static void mesh_vertex_layout();
     GLuint texture_for(const Texture& t);
     void update_atlas();
     const Gpu_Text* text_for(const Text_Mesh& t);
     void draw_mesh(const Mesh_Renderer& r, const View& view);
+    static Vector sun_direction();  // toward the sun, for every lit program
+    // Copies of one mesh (gl_renderer_instances.cpp): the program that draws them, given
+    // the lit program's fragment shader...
+    Status<Gl_Error> init_copies(const char* lit_fragment_source);
+    void drop_copies();
+    // ...the copies in view, near to far (far to near when transparent), appended to
+    // copy_data_...
+    Copy_Range prepare_copies(const Mesh_Instances& m, const View& view, const Frustum& frustum,
+                              bool transparent);
+    // ...drawn in one call...
+    void draw_copies(const Mesh_Instances& m, const Copy_Range& range, const View& view);
+    // ...and every set of the world once, with one copy, in the warm-up.
+    void warm_up_copies(World& world, const View& view);
     void draw_text(const Text_Mesh& t, const Matrix& view_projection);
     void draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection);
     void draw_screen(World& world, const Matrix& projection);
@@ -151,6 +175,13 @@ class Gl_Renderer {
     Frame_Stats stats_;
     std::filesystem::path asset_dir_;
     Gl_Program lit_, flat_;
+    Gl_Program lit_copies_;  // the lit program, with a model and colour a copy
+    GLuint copies_vbo_ = 0;  // this draw's copies
+    std::map<Mesh_Params, GLuint, Mesh_Params_Less> copies_vaos_;  // a mesh and the copies
+    std::vector<float> copy_data_;                                 // this view's copies
+    std::vector<std::pair<float, std::uint32_t>> copy_order_;      // depth, copy
+    std::vector<Matrix> copy_models_;                              // by copy
+    std::vector<Mesh_Instances*> copy_sets_;
     GLuint white_ = 0, atlas_ = 0;
     int atlas_generation_ = -1;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;  // a unit quad for sprites

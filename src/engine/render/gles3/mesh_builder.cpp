@@ -32,11 +32,17 @@ void lathe(Mesh_Data& m, const std::vector<Outline_Point>& outline, int segments
                                   {u, static_cast<float>(i) / static_cast<float>(rows - 1)}});
         }
     }
-    for (std::uint32_t i = 0; i + 1 < rows; ++i)
+    // Where a row lies on the axis (a disc's middle, a sphere's poles) its vertices are one
+    // point: the band's triangle with two of them there would cover nothing, at the cost of
+    // a triangle (a disc is half such triangles), and is left out.
+    for (std::uint32_t i = 0; i + 1 < rows; ++i) {
+        const bool here_on_axis = outline[i].r == 0, next_on_axis = outline[i + 1].r == 0;
         for (std::uint32_t j = 0; j + 1 < columns; ++j) {
             std::uint32_t a = first + i * columns + j, b = a + 1, c = a + columns, d = c + 1;
-            m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
+            if (!here_on_axis) m.indices.insert(m.indices.end(), {a, c, b});
+            if (!next_on_axis) m.indices.insert(m.indices.end(), {b, c, d});
         }
+    }
 }
 
 // A flat square face of the unit box with outward normal n.
