@@ -462,6 +462,9 @@ TEST(Scripted_Ads, TheNewestAdvertBeforeAnyIsAFailureNotACrash) {
     EXPECT_THROW(sdk.last_ad(), std::logic_error);
     sdk.create_reward_video({});
     EXPECT_EQ(sdk.last_ad().number, 1);
+    // The same for answering an upload the game never sent.
+    EXPECT_THROW(sdk.send_upload_success(), std::logic_error);
+    EXPECT_THROW(sdk.send_upload_error(1, "no"), std::logic_error);
 }
 
 }  // namespace

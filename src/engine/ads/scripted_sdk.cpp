@@ -90,11 +90,20 @@ Scripted_Ad& Scripted_Sdk::last_ad() {
         throw std::logic_error("the test asks for the newest advert, but the game has made none");
     return *ads.back();
 }
+// Checked here, on the test's thread: thrown on the network's thread it would end the
+// whole test program.
+User_Action_Listener& Scripted_Sdk::last_upload() {
+    if (upload_callbacks.empty())
+        throw std::logic_error("the test answers an upload, but the game has sent none");
+    return *upload_callbacks.back();
+}
 void Scripted_Sdk::send_upload_success() {
-    from_network_thread([&] { upload_callbacks.back()->on_success(); });
+    User_Action_Listener& listener = last_upload();
+    from_network_thread([&] { listener.on_success(); });
 }
 void Scripted_Sdk::send_upload_error(int code, const std::string& message) {
-    from_network_thread([&] { upload_callbacks.back()->on_error(code, message); });
+    User_Action_Listener& listener = last_upload();
+    from_network_thread([&] { listener.on_error(code, message); });
 }
 
 }  // namespace tumble::ads

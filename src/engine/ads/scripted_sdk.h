@@ -59,6 +59,7 @@ class Scripted_Sdk final : public Ad_Sdk {
     Ad_Handle create_reward_video(const Reward_Video_Request& request) override;
 
     void finish_initialisation() { initialised = true; }
+    // Answer the newest upload; with none sent, std::logic_error, as last_ad.
     void send_upload_success();
     void send_upload_error(int code, const std::string& message);
     // The newest advert. Asked for before the game has made one, it throws
@@ -76,6 +77,9 @@ class Scripted_Sdk final : public Ad_Sdk {
     std::vector<std::shared_ptr<User_Action_Listener>> upload_callbacks;
     std::vector<std::shared_ptr<Scripted_Ad>> ads;
     std::atomic<bool> initialised{false};
+
+  private:
+    User_Action_Listener& last_upload();
 };
 
 // Runs `event` on a new thread and waits for it to finish.
