@@ -798,7 +798,8 @@ std::string describe(const Replay_Result& r) {
     std::string s;
     if (r.matches)
         s = "the replay matches its recording: " + std::to_string(r.frames) + " frames, " +
-            std::to_string(r.checks) + " checks of the stored settings and every node's placement" +
+            std::to_string(r.checks) + (r.checks == 1 ? " check" : " checks") +
+            " of the stored settings and every node's placement" +
             (r.placements > 0 ? " and " + std::to_string(r.placements) + " of the placement" : "") +
             ", all equal";
     else
