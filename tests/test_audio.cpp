@@ -14,6 +14,7 @@
 #include "engine/render_components.h"
 #include "engine/synth.h"
 #include "engine/world.h"
+#include "offscreen_window.h"
 
 namespace tumble {
 namespace {
@@ -296,9 +297,7 @@ TEST(Sdl_Sound, WithoutADeviceTheSilentDriverStandsInAndSaysSoInOneLine) {
 TEST(Sdl_Sound, TheDeviceOpensAfterTheFirstFrameAndKeepsWhatPlayedBefore) {
     auto platform = make_window_platform();
     ASSERT_TRUE(platform);
-    Window_Options options;
-    options.offscreen_ok = true;
-    options.asset_dir = TUMBLE_ASSET_DIR;  // its font
+    Window_Options options = offscreen_window_options();
     auto opened = platform->open(options);
     ASSERT_TRUE(opened) << opened.error().text();
     World world;

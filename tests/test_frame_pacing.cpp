@@ -6,6 +6,7 @@
 
 #include "engine/platform/sdl/sdl_platform.h"
 #include "engine/world.h"
+#include "offscreen_window.h"
 
 namespace tumble {
 namespace {
@@ -41,9 +42,7 @@ TEST(Frame_Pacing, VsyncHoldsOnlyWhenTheFramesKeepTheDisplaysPace) {
 
 TEST(Frame_Pacing, OffscreenSwapsAreJudgedNotToWait) {
     Sdl_Platform platform;
-    Window_Options options;
-    options.offscreen_ok = true;
-    options.asset_dir = TUMBLE_ASSET_DIR;  // its font
+    Window_Options options = offscreen_window_options();
     auto opened = platform.open(options);
     ASSERT_TRUE(opened) << opened.error().text();
     World world;

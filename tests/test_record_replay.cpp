@@ -20,6 +20,7 @@
 #include "engine/world.h"
 #include "game.h"
 #include "headless_replay.h"
+#include "offscreen_window.h"
 #include "recorded_round.h"
 #include "scratch_folder.h"
 
@@ -114,9 +115,7 @@ TEST_F(Record_Replay, AWindowRunOnTheRealClockReplaysHeadlessExactly) {
     auto window = make_window_platform();
     ASSERT_TRUE(window);
     auto platform = std::make_unique<Leaving_Window>(std::move(window), 60);
-    Window_Options w;
-    w.offscreen_ok = true;
-    w.asset_dir = TUMBLE_ASSET_DIR;  // its font
+    Window_Options w = offscreen_window_options();
     auto opened = platform->open(w);
     ASSERT_TRUE(opened) << opened.error().text();
     Loop_Options loop;

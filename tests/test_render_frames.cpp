@@ -13,6 +13,7 @@
 #include "engine/render_components.h"
 #include "engine/text/font.h"
 #include "engine/world.h"
+#include "offscreen_window.h"
 
 namespace tumble {
 namespace {
@@ -598,9 +599,7 @@ TEST(Window_Open, AWindowWithoutItsFontFailsSayingWhich) {
 TEST(Window_Screenshot, WritesTheDrawnFrameAsPng) {
     auto platform = make_window_platform();
     ASSERT_TRUE(platform);
-    Window_Options options;
-    options.offscreen_ok = true;
-    options.asset_dir = TUMBLE_ASSET_DIR;  // its font
+    Window_Options options = offscreen_window_options();
     auto opened = platform->open(options);
     ASSERT_TRUE(opened) << opened.error().text();
     World world;

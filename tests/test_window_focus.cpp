@@ -7,6 +7,7 @@
 #include "engine/input.h"
 #include "engine/platform.h"
 #include "engine/world.h"
+#include "offscreen_window.h"
 
 namespace tumble {
 namespace {
@@ -17,9 +18,7 @@ struct Window_Focus : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(platform);
-        Window_Options options;
-        options.offscreen_ok = true;
-        options.asset_dir = TUMBLE_ASSET_DIR;  // its font
+        Window_Options options = offscreen_window_options();
         auto opened = platform->open(options);
         ASSERT_TRUE(opened) << opened.error().text();
     }
