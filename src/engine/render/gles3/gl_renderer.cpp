@@ -807,6 +807,25 @@ Gl_Renderer::Picture_Size Gl_Renderer::picture_size(const Camera& camera) const 
     return {it->second.width, it->second.height};
 }
 
+namespace {
+
+// A framebuffer's RGBA pixels, rows top down as pictures run (OpenGL's run bottom up).
+std::vector<unsigned char> read_top_down(GLuint fbo, int width, int height) {
+    std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<unsigned char> out(rows.size());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&rows[static_cast<std::size_t>(height - 1 - y) * stride], stride,
+                    &out[static_cast<std::size_t>(y) * stride]);
+    return out;
+}
+
+}  // namespace
+
 std::vector<unsigned char> Gl_Renderer::read_picture(const Camera& camera, int& width,
                                                      int& height) {
     width = height = 0;
@@ -815,17 +834,7 @@ std::vector<unsigned char> Gl_Renderer::read_picture(const Camera& camera, int& 
     const View_Target& t = it->second;
     width = t.width;
     height = t.height;
-    std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    std::vector<unsigned char> out(rows.size());
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
-                    out.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
-    return out;
+    return read_top_down(t.fbo, width, height);
 }
 
 void Gl_Renderer::drop_view_target(View_Target& t) {
@@ -1083,18 +1092,8 @@ void Gl_Renderer::show_last_frame(bool paused) {
 std::vector<unsigned char> Gl_Renderer::read_frame(int& width, int& height) {
     width = width_;
     height = height_;
-    std::vector<unsigned char> rows(static_cast<std::size_t>(width_) * height_ * 4);
     if (!frame_fbo_) return {};
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_fbo_);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    // OpenGL's rows run bottom up; pictures run top down.
-    std::vector<unsigned char> out(rows.size());
-    const std::size_t stride = static_cast<std::size_t>(width_) * 4;
-    for (int y = 0; y < height_; ++y)
-        std::copy_n(&rows[static_cast<std::size_t>(height_ - 1 - y) * stride], stride,
-                    &out[static_cast<std::size_t>(y) * stride]);
+    std::vector<unsigned char> out = read_top_down(frame_fbo_, width_, height_);
     for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
     return out;
 }
