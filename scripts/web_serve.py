@@ -47,6 +47,13 @@ def handler_for(folder):
                 self.send_header("Cache-Control", "no-cache")
             super().end_headers()
 
+        def send_head(self):
+            # Last-Modified counts whole seconds, so a file changed within the second of its
+            # last fetch (a new version put up at once) would be answered "not modified" and
+            # the service worker would never see it. Every request gets the file as it is.
+            del self.headers["If-Modified-Since"]
+            return super().send_head()
+
         def do_GET(self):
             if self.path.split("?")[0] == "/ad-secrets.json":
                 secrets = {k: os.environ[e] for k, e in

@@ -80,6 +80,28 @@ test('a new version replaces the old one whole once no tab runs the old one', as
   assert.deepEqual(page.problems, []);
 });
 
+// Last-Modified counts whole seconds; a file changed within the second of its last
+// fetch (a new version put up at once) must still come as the new file, not "unchanged".
+test('a file changed within the second it was fetched is served anew', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tumble-page-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  fs.writeFileSync(path.join(dir, 'index.html'), '');
+  const file = path.join(dir, 'sw.js');
+  fs.writeFileSync(file, 'one');
+  fs.utimesSync(file, 1700000000.2, 1700000000.2);
+  const server = await b.serve({}, dir);
+  t.after(() => server.close());
+  const first = await fetch(new URL('sw.js', server.url));
+  assert.equal(await first.text(), 'one');
+  fs.writeFileSync(file, 'two');
+  fs.utimesSync(file, 1700000000.7, 1700000000.7);
+  const again = await fetch(new URL('sw.js', server.url), {
+    headers: { 'If-Modified-Since': first.headers.get('last-modified') },
+  });
+  assert.equal(again.status, 200);
+  assert.equal(await again.text(), 'two');
+});
+
 test('the advert secrets come from the host at run time, never from the page', async (t) => {
   const secrets = { TUMBLE_AD_MEDIA_KEY: 'host-media-key-7f3a', TUMBLE_AD_CLIENT_ID: 'host-client-9c21' };
   for (const [name, env, expected] of [['with secrets', secrets, secrets], ['without', {}, {}]]) {
