@@ -304,8 +304,8 @@ TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     EXPECT_NEAR(c.b, 127, 3);
 }
 
-// Meshes wholly outside the view are not drawn; one that reaches into it is, even when its
-// middle lies outside.
+// Meshes wholly outside the view are not drawn, nor one scaled to a point; one that
+// reaches into it is, even when its middle lies outside, and so is a flattened one.
 TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     const Camera& camera = *world.find_single<Camera>();
@@ -325,6 +325,8 @@ TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
          {30, 30, 30},
          true},
         {"its middle off to the side, reaching in", {0, 40, 0}, {1, 100, 1}, true},
+        {"in front, scaled to nothing", {0, 0, 0}, {0, 0, 0}, false},
+        {"in front, flattened", {0, 0, 0}, {1, 0, 1}, true},
     };
     for (const Case& c : cases) {
         Obj o = world.create_object("Box");

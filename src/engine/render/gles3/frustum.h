@@ -26,12 +26,14 @@ struct Frustum {
     }
 };
 
-// Whether a mesh drawn with this model matrix lies wholly outside the view.
+// Whether a mesh drawn with this model matrix shows nothing: it lies wholly outside the
+// view, or is scaled to a point (a part that grows in from nothing), where its triangles
+// cover no pixel.
 inline bool out_of_view(const Frustum& frustum, const Matrix& model, float radius) {
     const glm::mat3 m(model);
     const float scale =
         std::sqrt(std::max({glm::dot(m[0], m[0]), glm::dot(m[1], m[1]), glm::dot(m[2], m[2])}));
-    return frustum.outside(Vector(model[3]), radius * scale);
+    return scale == 0 || frustum.outside(Vector(model[3]), radius * scale);
 }
 
 }  // namespace tumble
