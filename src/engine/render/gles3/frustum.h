@@ -26,14 +26,18 @@ struct Frustum {
     }
 };
 
-// Whether a mesh drawn with this model matrix shows nothing: it lies wholly outside the
-// view, or is scaled to a point (a part that grows in from nothing), where its triangles
-// cover no pixel.
+// Whether every vertex of a mesh drawn with this model matrix lands on one point (a part
+// that grows in from nothing): then no triangle of it covers a pixel.
+inline bool scaled_to_a_point(const Matrix& model) {
+    return glm::mat3(model) == glm::mat3(0);
+}
+
+// Whether a mesh drawn with this model matrix lies wholly outside the view.
 inline bool out_of_view(const Frustum& frustum, const Matrix& model, float radius) {
     const glm::mat3 m(model);
     const float scale =
         std::sqrt(std::max({glm::dot(m[0], m[0]), glm::dot(m[1], m[1]), glm::dot(m[2], m[2])}));
-    return scale == 0 || frustum.outside(Vector(model[3]), radius * scale);
+    return frustum.outside(Vector(model[3]), radius * scale);
 }
 
 }  // namespace tumble

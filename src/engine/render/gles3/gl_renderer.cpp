@@ -697,6 +697,13 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
             ++stats_.culled;
             continue;
         }
+        if (scaled_to_a_point(r->node().world_matrix())) {
+            // Not drawn, but its picture made as when it was: a text picture lays its
+            // glyphs into the atlas, and the order they land in there shows in every text.
+            texture_for(r->material.main_texture);
+            ++stats_.culled;
+            continue;
+        }
         if (transparent) {
             if (alpha_of(r->material) > 0) later_.push_back({depth_of(*r), later_.size(), r});
         } else {
