@@ -620,7 +620,8 @@ int run(int argc, char** argv) {
                     ("tumble-render-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
         Gl_Renderer renderer(*font, TUMBLE_ASSET_DIR);
-        if (auto started = renderer.init(msaa); !started) {
+        if (auto started = renderer.init(msaa, Gl_Extra_Functions::from(SDL_GL_GetProcAddress));
+            !started) {
             std::fprintf(stderr, "the renderer could not start: %s\n",
                          started.error().text().c_str());
             return 1;

@@ -62,9 +62,14 @@ class Render_Test : public ::testing::Test {
         auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
         ASSERT_TRUE(opened) << opened.error().text();
         font = std::move(*opened);
-        renderer = std::make_unique<Gl_Renderer>(*font, "");
-        auto started = renderer->init();
+        auto started = start_renderer();
         ASSERT_TRUE(started) << started.error().text();
+    }
+    // A fresh renderer, set up as the game's window sets up its own.
+    Status<Gl_Error> start_renderer() {
+        renderer = std::make_unique<Gl_Renderer>(*font, "");
+        return renderer->init(Gl_Renderer::choose_samples,
+                              Gl_Extra_Functions::from(SDL_GL_GetProcAddress));
     }
     void TearDown() override {
         renderer.reset();
@@ -199,6 +204,31 @@ TEST_F(Render_Test, AHeldButtonLooksPressedUntilItIsLetGo) {
 // A window without focus shows its last frame dimmed under a pause sign, so the game does
 // not look hung; shown again and again while paused it does not darken further, and the
 // next frame drawn is plain again.
+// The frame reaches the window as it was drawn and the right way up, whichever way the
+// renderer copies it there (as memory when its frame is laid out as the window is).
+TEST_F(Render_Test, TheWindowShowsTheFrameAsDrawn) {
+    camera_at_origin_looking_along_z({1, 1, 1, 1});
+    screen_sprite({270, 800}, {540, 320}, {1, 0, 0, 1});  // the top third red
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    Frame drawn = draw(w, h);
+    ASSERT_EQ(drawn.width, w);
+    EXPECT_GT(drawn.at(w / 2, h / 8).r, 200);
+    EXPECT_LT(drawn.at(w / 2, h / 8).g, 50);
+    EXPECT_GT(drawn.at(w / 2, h - h / 8).g, 200);
+    std::vector<unsigned char> shown(drawn.rgba.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    int differing = 0;  // the window's rows run bottom up
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                differing += shown[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4 + c] !=
+                             drawn.rgba[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(Render_Test, AWindowWithoutFocusShowsItsLastFramePaused) {
     camera_at_origin_looking_along_z({1, 1, 1, 1});
     Frame plain = draw();
@@ -274,8 +304,8 @@ TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     EXPECT_NEAR(c.b, 127, 3);
 }
 
-// Meshes wholly outside the view are not drawn; one that reaches into it is, even when its
-// middle lies outside.
+// Meshes wholly outside the view are not drawn, nor one scaled to a point; one that
+// reaches into it is, even when its middle lies outside, and so is a flattened one.
 TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     const Camera& camera = *world.find_single<Camera>();
@@ -295,6 +325,8 @@ TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
          {30, 30, 30},
          true},
         {"its middle off to the side, reaching in", {0, 40, 0}, {1, 100, 1}, true},
+        {"in front, scaled to nothing", {0, 0, 0}, {0, 0, 0}, false},
+        {"in front, flattened", {0, 0, 0}, {1, 0, 1}, true},
     };
     for (const Case& c : cases) {
         Obj o = world.create_object("Box");
@@ -451,8 +483,7 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
          {Gl_Renderer::Warm_Up::states_now, Gl_Renderer::Warm_Up::states_after_first_frame}) {
         SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
         hidden.set_active(false);
-        renderer = std::make_unique<Gl_Renderer>(*font, "");
-        auto started = renderer->init();
+        auto started = start_renderer();
         ASSERT_TRUE(started) << started.error().text();
         font->atlas().clear();  // as the first renderer found it
         renderer->warm_up(world, 540, 960, when);
