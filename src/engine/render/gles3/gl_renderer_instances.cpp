@@ -129,6 +129,7 @@ Gl_Renderer::Copy_Range Gl_Renderer::prepare_copies(const Mesh_Instances& m, con
         if (a.first != b.first) return transparent ? a.first > b.first : a.first < b.first;
         return a.second < b.second;
     });
+    if (!transparent) leave_out_covered_copies();
     Copy_Range range;
     range.first = copy_data_.size() / copy_floats;
     range.count = copy_order_.size();
@@ -139,6 +140,25 @@ Gl_Renderer::Copy_Range Gl_Renderer::prepare_copies(const Mesh_Instances& m, con
         append_copy(copy_data_, copy_models_[i], c);
     }
     return range;
+}
+
+// An opaque copy drawn just before one of the same set that lies exactly where it lies
+// (the same model matrix: the settlement's rings piled on the board) leaves no pixel: the
+// later one has the same depth at every sample, passes the LEQUAL test wherever it did and
+// paints over it. Such copies come next to each other in copy_order_ (equal depths keep
+// their order), and only the last of each pile is drawn.
+void Gl_Renderer::leave_out_covered_copies() {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < copy_order_.size(); ++k) {
+        const bool covered =
+            k + 1 < copy_order_.size() &&
+            copy_models_[copy_order_[k + 1].second] == copy_models_[copy_order_[k].second];
+        if (covered)
+            ++stats_.culled;
+        else
+            copy_order_[kept++] = copy_order_[k];
+    }
+    copy_order_.resize(kept);
 }
 
 void Gl_Renderer::draw_copies(const Mesh_Instances& m, const Copy_Range& range, const View& view) {
