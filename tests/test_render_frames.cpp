@@ -419,6 +419,39 @@ TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
     }
 }
 
+// A copy's segments fit its size on the screen as a mesh's do, a disc's down to eight: a
+// set with copies at two levels draws one call a level, and the warm-up made them all.
+TEST_F(Render_Test, CopiesSmallOnTheScreenAreDrawnWithFewerSegments) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj trail = world.create_object("Trail");
+    auto& set = trail.add<Mesh_Instances>();
+    set.mesh.shape = "disc";
+    set.mesh.size = {4, 4, 1};
+    set.mesh.segments = 32;
+    set.add({0, 0, 10}, identity_rotation, {1, 1, 1}, {1, 1, 1, 1});
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_now);
+    struct Case {
+        const char* where;
+        std::vector<Vector> copies;
+        int draws;
+        long long triangles;  // a disc: one a segment
+    };
+    const Case cases[] = {
+        {"near: 166 pixels across", {{0, 0, 10}}, 1, 32},
+        {"farther: 12 pixels", {{0, 0, 140}}, 1, 16},
+        {"far: 3 pixels", {{0, 0, 600}}, 1, 8},
+        {"near and far", {{0, 0, 10}, {3, 0, 600}}, 2, 40},
+    };
+    for (const Case& c : cases) {
+        set.clear();
+        for (Vector p : c.copies) set.add(p, identity_rotation, {1, 1, 1}, {1, 1, 1, 1});
+        draw();
+        EXPECT_EQ(renderer->last_frame_stats().draw_calls, c.draws) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().triangles, c.triangles) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << c.where;
+    }
+}
+
 // The warm-up makes the meshes of the scene's templates too: the first throw's axe, made
 // from one in the middle of play, makes none in its frame.
 TEST_F(Render_Test, AWarmUpMakesTheMeshesOfTemplates) {
