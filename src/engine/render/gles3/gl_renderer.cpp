@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -388,17 +389,21 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
 int Gl_Renderer::segments_on_screen(const Mesh_Renderer& r, const Matrix& model,
                                     const View& view) const {
     if (!has_detail_levels(r.mesh)) return r.mesh.segments;
+    return segments_for_radius(r.mesh.segments, radius_on_screen(r.mesh, model, view));
+}
+
+float Gl_Renderer::radius_on_screen(const Mesh_Params& mesh, const Matrix& model,
+                                    const View& view) const {
     // A length at the node's depth shows as that times the projection's vertical scale
     // over the clip w, in halves of the view's height.
     const Matrix& m = view.view_projection;
     const float w = glm::dot(glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]), model[3]);
-    if (w <= 1e-4f) return r.mesh.segments;
+    if (w <= 1e-4f) return std::numeric_limits<float>::infinity();
     const float vertical = glm::length(Vector(m[0][1], m[1][1], m[2][1]));
     const glm::mat3 axes(model);
     const float scale = std::sqrt(std::max(
         {glm::dot(axes[0], axes[0]), glm::dot(axes[1], axes[1]), glm::dot(axes[2], axes[2])}));
-    const float radius = round_radius(r.mesh) * scale * vertical / w * view_pixels_ / 2;
-    return segments_for_radius(r.mesh.segments, radius);
+    return round_radius(mesh) * scale * vertical / w * view_pixels_ / 2;
 }
 
 const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {

@@ -149,6 +149,9 @@ class Gl_Renderer {
     const Gpu_Mesh& mesh_for(const Mesh_Renderer& r, int segments = 0);
     // The segments a round mesh needs at its size in the view being drawn.
     int segments_on_screen(const Mesh_Renderer& r, const Matrix& model, const View& view) const;
+    // The radius of a round mesh's outline at that place in that view, in pixels (infinite
+    // at the eye or behind it).
+    float radius_on_screen(const Mesh_Params& mesh, const Matrix& model, const View& view) const;
     const Gpu_Mesh& mesh_of(const Mesh_Params& params);
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
     // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
@@ -166,6 +169,10 @@ class Gl_Renderer {
     // copy_data_...
     Copy_Range prepare_copies(const Mesh_Instances& m, const View& view, const Frustum& frustum,
                               bool transparent);
+    // ...but for those that a later copy of the same set covers exactly, each with the
+    // segments its size on the screen needs...
+    void leave_out_covered_copies();
+    void choose_copy_segments(const Mesh_Params& mesh, const View& view, const Copy_Range& range);
     // ...drawn in one call...
     void draw_copies(const Mesh_Instances& m, const Copy_Range& range, const View& view);
     // ...and every set of the world once, with one copy, in the warm-up.
@@ -197,6 +204,7 @@ class Gl_Renderer {
     std::vector<float> copy_data_;                                 // this view's copies
     std::vector<std::pair<float, std::uint32_t>> copy_order_;      // depth, copy
     std::vector<Matrix> copy_models_;                              // by copy
+    std::vector<int> copy_segments_;  // by copy in copy_data_: the level it is drawn at
     std::vector<Mesh_Instances*> copy_sets_;
     GLuint white_ = 0, atlas_ = 0;
     int atlas_generation_ = -1;
