@@ -239,15 +239,25 @@ void report(const std::string& name, const std::vector<Frame_Figures>& frames, b
     // Hitches, and the frames that made something anew (a mesh, a text's layout, over a
     // hundred allocations) whatever their time: on a loaded machine those are the ones
     // to judge, the rest of the slow frames being the machine's.
+    // Each with its time as a ratio to the median, and to the median of the twenty frames
+    // about it: the machine's load moves within a run, a frame's own cost shows against its
+    // neighbours.
+    const auto near_median = [&](std::size_t i) {
+        std::vector<double> near;
+        for (std::size_t k = i > 10 ? i - 10 : 0; k < std::min(frames.size(), i + 11); ++k)
+            if (k != i) near.push_back(frame_ms[k]);
+        return percentile(near, 0.5);
+    };
     if (hitches)
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (frames[i].frame_ms > 1.5 * median || frames[i].meshes_made > 0 ||
                 frames[i].text_layouts > 0 || frames[i].allocations > 100)
                 std::printf(
-                    "  %s: frame %zu, %.2f ms (drawing %.2f ms), %lld allocations, %d meshes "
-                    "made, %d texts laid out\n",
+                    "  %s: frame %zu, %.2f ms (%.2f x median, %.2f x near; drawing %.2f ms), "
+                    "%lld allocations, %d meshes made, %d texts laid out\n",
                     frames[i].frame_ms > 1.5 * median ? "hitch" : "made ", i + 1,
-                    frames[i].frame_ms, frames[i].draw_ms, frames[i].allocations,
+                    frames[i].frame_ms, frames[i].frame_ms / median,
+                    frames[i].frame_ms / near_median(i), frames[i].draw_ms, frames[i].allocations,
                     frames[i].meshes_made, frames[i].text_layouts);
     std::fflush(stdout);
 }

@@ -338,6 +338,50 @@ TEST(BakedPoseText, NumbersAreTheNearestFloat) {
     }
 }
 
+// Whole entries of numbers near the written form, alone and among written neighbours, in every
+// section, with room after them for the shortcut that reads an entry at once: each component
+// reads as from_chars reads it, and a text it cannot take is read by the general reader.
+TEST(BakedPoseText, EntriesReadAsTheirNumbers) {
+    const std::vector<std::string> numbers = {
+        "0.00000",  "-0.00000",  "7.12345", "-7.12345",  "42.00001",   "-42.00001", "99.99999",
+        "09.50000", "1.000001",  "1.0000",  "100.00000", "-100.00000", "+1.00000",  ".25000",
+        "-.25000",  "1.00000e1", "0.5",     "7.",        "5",          "-05.00000"};
+    const std::string padding = "TIM1.00000TIM1.00000TIM1.00000TIM1.00000TIM1.00000";
+    for (const std::string& n : numbers) {
+        float expected = 0.0f;
+        std::from_chars(n.data() + (n[0] == '+'), n.data() + n.size(), expected);  // no "+"
+        for (int place = -1; place < 4; ++place) {  // -1: every component n
+            SCOPED_TRACE(n + " in component " + std::to_string(place));
+            const auto at = [&](int k, const char* neighbour) {
+                return place < 0 || place == k ? n : std::string(neighbour);
+            };
+            const std::string text =
+                "TC1TCa$0POS" + at(0, "-1.25000") + "/" + at(1, "12.50000") + "/" +
+                at(2, "0.00001") + "POSROT" + at(0, "0.70711") + "/" + at(1, "-0.70711") + "/" +
+                at(2, "10.00000") + "/" + at(3, "-99.99999") + "ROTSCAL" + at(0, "1.00000") + "/" +
+                at(1, "-2.00000") + "/" + at(2, "3.00000") + "SCAL" + padding + padding;
+            const auto clip = tumble::read_clip(text);
+            const auto plain = reference_pose_reader::read_clip(text);
+            ASSERT_TRUE(clip.ok()) << clip.error().text();
+            ASSERT_TRUE(plain.has_value());
+            expect_same_clip(*clip, *plain);
+            const tumble::Pose_Step& step = clip->steps.at(0);
+            const glm::quat r = step.rotations.at(0);
+            const float read[3][4] = {
+                {step.positions[0].x, step.positions[0].y, step.positions[0].z, 0},
+                {r.x, r.y, r.z, r.w},
+                {step.scales[0].x, step.scales[0].y, step.scales[0].z, 0}};
+            for (int section = 0; section < 3; ++section)
+                for (int k = 0; k < (section == 1 ? 4 : 3); ++k) {
+                    if (place < 0 || place == k) {
+                        EXPECT_EQ(std::memcmp(&read[section][k], &expected, sizeof expected), 0)
+                            << "section " << section << ": " << read[section][k];
+                    }
+                }
+        }
+    }
+}
+
 // The written form's value is the nearest float for every one of its digit strings, both signs:
 // the quotient of two floats held exactly, rounded once, is that nearest float.
 TEST(BakedPoseText, WrittenFormIsTheNearestFloatForAllItsDigits) {
@@ -427,6 +471,16 @@ std::vector<Malformed_Case> malformed_cases() {
          "TC1TCa$0POS0.12|:45/2/3POSROT0/0/0/1ROTSCAL1/1/1SCALTIM1", -1, K::missing_marker},
         {"a question mark as the last fraction digit",
          "TC1TCa$0POS1/2/3POSROT0.1234|?/0/0/1ROTSCAL1/1/1SCALTIM1", -1, K::missing_marker},
+        // Entries in the written form with room after them are read at once: their markers
+        // and separators are checked there too.
+        {"a written entry followed by a broken marker",
+         "TC1TCa$0POS1.00000/-2.00000/3.00000|POTROT0.00000/0.00000/0.00000/1.00000ROTSCAL1/1/"
+         "1SCALTIM1.00000TIM1.00000",
+         -1, K::missing_marker},
+        {"a written rotation entry with a broken separator",
+         "TC1TCa$0POS1/2/3POSROT0.00000/-0.50000|:0.00000/1.00000ROTSCAL1.00000/1.00000/1.00000"
+         "SCALTIM1.00000TIM1.00000TIM1.00000",
+         -1, K::missing_marker},
         {"a timing entry without a number", "TC1TCa$0POS1/2/3POSROT0/0/0/1ROTSCAL1/1/1SCALTIM|", -1,
          K::bad_number},
         {"an arm step without positions", "a$0|POSROT0/0/0/1ROTSCALTIM1", 1, K::too_few_entries},

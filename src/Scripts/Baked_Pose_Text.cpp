@@ -71,7 +71,10 @@ std::uint32_t eight_digits_value(std::uint64_t word) {
 constexpr std::size_t written_form_window = 10;
 
 // When the written form starts at q: its value (the nearest float, as from_chars reads it)
-// and the returned end of the number; else null, and the general reader decides.
+// and the returned end of the number; else null, and the general reader decides. The
+// character after the number is checked unless the caller checks it itself (for a "/" or a
+// marker, neither of which can continue a number).
+template <bool check_end = true>
 inline const char* written_form(const char* q, float& out) {
     // A branch, not arithmetic on the sign: the next number's place would wait for the load
     // of this one's first character. Three numbers in four are positive.
@@ -94,7 +97,10 @@ inline const char* written_form(const char* q, float& out) {
     } else {
         return nullptr;
     }
-    if (!eight_digits(digits) || continues_number(q[length])) return nullptr;
+    if (!eight_digits(digits)) return nullptr;
+    if constexpr (check_end) {
+        if (continues_number(q[length])) return nullptr;
+    }
     out = pose_text::written_value(eight_digits_value(digits), negative);
     return q + length;
 }
@@ -221,8 +227,8 @@ class Parser {
     template <const Section_Kind& kind, class Value>
     std::size_t written_entries(std::size_t limit, Value* out) {
         // Each component starts at most 10 characters after the one before and is read within
-        // 10 characters (written_form_window).
-        constexpr std::size_t window = kind.components * written_form_window + kind.marker.size();
+        // 10 characters (written_form_window); the marker after them is compared as one word.
+        constexpr std::size_t window = kind.components * written_form_window + 8;
         std::size_t count = 0;
         while (count < limit && remaining() >= window) {
             if (!written_entry<kind>(p_, out[count])) break;
@@ -237,19 +243,32 @@ class Parser {
     static bool written_entry(const char*& p, Value& entry) {
         float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         const char* q = p;
+        // Unrolled: the "/" checks and the places in c are then known when compiling.
+#pragma GCC unroll 4
         for (int k = 0; k < kind.components; ++k) {
             if (k > 0) {
                 if (*q != '/') return false;
                 ++q;
             }
-            q = written_form(q, c[k]);
+            q = written_form<false>(q, c[k]);  // then "/" or the marker
             if (!q) return false;
         }
-        if (std::memcmp(q, kind.marker.data(), kind.marker.size()) != 0) return false;
+        if ((load_eight(q) & marker_mask<kind>) != marker_bytes<kind>) return false;
         entry = entry_value<Value>(c);
         p = q + kind.marker.size();
         return true;
     }
+
+    // The section's marker as the low bytes of a word, and the mask of those bytes.
+    template <const Section_Kind& kind>
+    static constexpr std::uint64_t marker_mask = (std::uint64_t{1} << (8 * kind.marker.size())) - 1;
+    template <const Section_Kind& kind>
+    static constexpr std::uint64_t marker_bytes = [] {
+        std::uint64_t bytes = 0;
+        for (std::size_t i = kind.marker.size(); i-- > 0;)
+            bytes = (bytes << 8) | static_cast<unsigned char>(kind.marker[i]);
+        return bytes;
+    }();
 
     template <class Value>
     static Value entry_value(const float (&c)[4]) {

@@ -19,6 +19,14 @@ float badge_coverage(float x, float y, float w, float h, float radius) {
     return std::clamp(0.5f - outside, 0.0f, 1.0f);
 }
 
+// std::lround of a value from 0 to 255, in line: its whole part, one more when what is left is
+// half or more (both exact in float over this range; every float of it gives lround's
+// answer). The library call, four a pixel, was most of a picture's time.
+unsigned char round_to_byte(float v) {
+    const int whole = static_cast<int>(v);
+    return static_cast<unsigned char>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+}
+
 }  // namespace
 
 void draw_text_picture(Texture_Data& picture, Font& font) {
@@ -65,14 +73,11 @@ void draw_text_picture(Texture_Data& picture, Font& font) {
                                                   static_cast<float>(h), radius);
             // Text over badge ("over" compositing, straight alpha).
             float a = text_a + badge_a * (1 - text_a);
-            Colour c{0, 0, 0, a};
-            if (a > 0) {
-                Vector rgb = (Vector(tc) * text_a + Vector(bc) * badge_a * (1 - text_a)) / a;
-                c = Colour(rgb, a);
-            }
+            if (a <= 0) continue;  // left as it is: clear
+            const Vector rgb = (Vector(tc) * text_a + Vector(bc) * badge_a * (1 - text_a)) / a;
+            const Colour c(rgb, a);
             unsigned char* p = &picture.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            for (int k = 0; k < 4; ++k)
-                p[k] = static_cast<unsigned char>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255));
+            for (int k = 0; k < 4; ++k) p[k] = round_to_byte(std::clamp(c[k], 0.0f, 1.0f) * 255);
         }
 }
 

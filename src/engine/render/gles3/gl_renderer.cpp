@@ -121,15 +121,18 @@ bool same_mesh(const Mesh_Params& a, const Mesh_Params& b) {
     return a.shape == b.shape && a.size == b.size && a.inner == b.inner && a.segments == b.segments;
 }
 
-// Every level of the atlas: level 0 its pixels, the rest from its mip chain.
+// Every level of the atlas: level 0 its pixels, the rest from its mip chain. The levels are
+// made at once (a level added after the one before makes the driver build the texture anew
+// when it is first drawn from: 4-8 ms on llvmpipe), then filled.
 void upload_atlas_levels(const Glyph_Atlas& atlas, const Mip_Chain& mips) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const int n = atlas.size();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, n, n, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels().data());
+    glTexStorage2D(GL_TEXTURE_2D, mips.levels(), GL_R8, n, n);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels().data());
     for (int level = 1; level < mips.levels(); ++level) {
         const int s = mips.size_of(level);
-        glTexImage2D(GL_TEXTURE_2D, level, GL_R8, s, s, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     mips.pixels(level));
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, s, s, GL_RED, GL_UNSIGNED_BYTE,
+                        mips.pixels(level));
     }
 }
 
@@ -220,8 +223,9 @@ Gl_Renderer::~Gl_Renderer() {
     }
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
     for (auto& [_, t] : view_targets_) drop_view_target(t);
-    GLuint own_textures[] = {white_, atlas_, frame_picture_};
-    glDeleteTextures(3, own_textures);
+    GLuint own_textures[] = {white_, frame_picture_};
+    glDeleteTextures(2, own_textures);
+    for (const Atlas_Copy& c : atlas_copies_) glDeleteTextures(1, &c.id);
     glDeleteRenderbuffers(1, &msaa_colour_);
     glDeleteRenderbuffers(1, &msaa_depth_);
     glDeleteRenderbuffers(1, &frame_colour_);
@@ -252,13 +256,9 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     const Glyph_Atlas& atlas = font_.atlas();
     atlas_mips_ = std::make_unique<Mip_Chain>(atlas.size());
     atlas_mips_->update(atlas.pixels().data(), 0, atlas.size());
-    glGenTextures(1, &atlas_);
-    glBindTexture(GL_TEXTURE_2D, atlas_);
-    upload_atlas_levels(atlas, *atlas_mips_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlas_copies_.reserve(atlas_copies_max);
+    add_atlas_copy();
+    atlas_ = atlas_copies_.front().id;
     atlas_generation_ = font_.atlas().generation();
     int first = 0, end = 0;
     font_.atlas().take_dirty_rows(first, end);
@@ -476,23 +476,61 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
     return gpu.id;
 }
 
+void Gl_Renderer::add_atlas_copy() {
+    Atlas_Copy& copy = atlas_copies_.emplace_back();
+    copy.stale.resize(static_cast<std::size_t>(atlas_mips_->levels()));
+    glGenTextures(1, &copy.id);
+    glBindTexture(GL_TEXTURE_2D, copy.id);
+    upload_atlas_levels(font_.atlas(), *atlas_mips_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 void Gl_Renderer::update_atlas() {
     Glyph_Atlas& atlas = font_.atlas();
     int first = 0, end = 0;
     if (!atlas.take_dirty_rows(first, end)) return;
-    glBindTexture(GL_TEXTURE_2D, atlas_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, atlas.size(), end - first, GL_RED, GL_UNSIGNED_BYTE,
-                    atlas.pixels().data() + static_cast<std::size_t>(first) * atlas.size());
     // The rows of the smaller levels under the new glyphs; the rest stay as they are.
     const auto& changed = atlas_mips_->update(atlas.pixels().data(), first, end);
-    for (int level = 1; level < atlas_mips_->levels(); ++level) {
-        const Mip_Chain::Rows rows = changed[static_cast<std::size_t>(level - 1)];
+    const auto widen = [](Mip_Chain::Rows& rows, Mip_Chain::Rows more) {
+        if (more.end <= more.first) return;
+        rows = rows.end <= rows.first ? more
+                                      : Mip_Chain::Rows{std::min(rows.first, more.first),
+                                                        std::max(rows.end, more.end)};
+    };
+    for (Atlas_Copy& copy : atlas_copies_) {
+        widen(copy.stale[0], {first, end});
+        for (std::size_t level = 1; level < copy.stale.size(); ++level)
+            widen(copy.stale[level], changed[level - 1]);
+    }
+    if (atlas_copies_[atlas_current_].drawn_in_frame == frames_drawn_) {
+        std::size_t unused = 0;
+        while (unused < atlas_copies_.size() &&
+               atlas_copies_[unused].drawn_in_frame == frames_drawn_)
+            ++unused;
+        if (unused < atlas_copies_.size()) {
+            atlas_current_ = unused;
+        } else if (atlas_copies_.size() < atlas_copies_max) {
+            add_atlas_copy();  // written whole: nothing stale
+            atlas_current_ = atlas_copies_.size() - 1;
+        }  // else every copy is drawn from: the driver waits for this frame's draws
+    }
+    Atlas_Copy& copy = atlas_copies_[atlas_current_];
+    atlas_ = copy.id;
+    glBindTexture(GL_TEXTURE_2D, copy.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (std::size_t level = 0; level < copy.stale.size(); ++level) {
+        const Mip_Chain::Rows rows = copy.stale[level];
+        copy.stale[level] = {};
         if (rows.end <= rows.first) continue;
-        const int s = atlas_mips_->size_of(level);
-        glTexSubImage2D(GL_TEXTURE_2D, level, 0, rows.first, s, rows.end - rows.first, GL_RED,
-                        GL_UNSIGNED_BYTE,
-                        atlas_mips_->pixels(level) + static_cast<std::size_t>(rows.first) * s);
+        const int s = atlas_mips_->size_of(static_cast<int>(level));
+        const unsigned char* pixels =
+            level == 0 ? atlas.pixels().data() : atlas_mips_->pixels(static_cast<int>(level));
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, rows.first, s,
+                        rows.end - rows.first, GL_RED, GL_UNSIGNED_BYTE,
+                        pixels + static_cast<std::size_t>(rows.first) * s);
     }
 }
 
@@ -614,6 +652,7 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
+    atlas_copies_[atlas_current_].drawn_in_frame = frames_drawn_;
     glDisable(GL_CULL_FACE);
     glBindVertexArray(text->vao);
     if (outlined && text->outline_count > 0) {
@@ -1006,6 +1045,8 @@ void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
         warm_up_next_ = 0;
         return;
     }
+    // The atlas's copies (3-5 ms each on llvmpipe), so that no frame of play makes one.
+    while (atlas_copies_.size() < atlas_copies_max) add_atlas_copy();
     warm_up_next_ = warm_up_steps;
     for (int step = 0; step < warm_up_steps; ++step) warm_up_step(world, w, h, step);
     glFinish();

@@ -158,6 +158,7 @@ class Gl_Renderer {
     static void mesh_vertex_layout();
     GLuint texture_for(const Texture& t);
     void update_atlas();
+    void add_atlas_copy();  // a copy of the atlas as it is now, at the end of the list
     const Gpu_Text* text_for(const Text_Mesh& t);
     void draw_mesh(const Mesh_Renderer& r, const View& view);
     static Vector sun_direction();  // toward the sun, for every lit program
@@ -206,7 +207,21 @@ class Gl_Renderer {
     std::vector<Matrix> copy_models_;                              // by copy
     std::vector<int> copy_segments_;  // by copy in copy_data_: the level it is drawn at
     std::vector<Mesh_Instances*> copy_sets_;
-    GLuint white_ = 0, atlas_ = 0;
+    GLuint white_ = 0;
+    // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
+    // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
+    // texture that the frame's earlier draws read makes the driver finish those draws first
+    // (llvmpipe: 2-3 ms in the middle of a frame). A copy is made the first time one is
+    // needed; each catches up on the rows the others took while it was not in use.
+    struct Atlas_Copy {
+        GLuint id = 0;
+        long long drawn_in_frame = -1;       // frames_drawn_ when last drawn from
+        std::vector<Mip_Chain::Rows> stale;  // by level: rows changed since it was written
+    };
+    static constexpr std::size_t atlas_copies_max = 3;
+    std::vector<Atlas_Copy> atlas_copies_;
+    std::size_t atlas_current_ = 0;
+    GLuint atlas_ = 0;  // the current copy's texture
     int atlas_generation_ = -1;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;  // a unit quad for sprites
     std::unique_ptr<Mip_Chain> atlas_mips_;
