@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Scripts/Ads_Ctrl.h"
 #include "Scripts/Player_Ctrl.h"
 #include "Scripts/Treasure_Manager.h"
 #include "Scripts/stored_keys.h"
@@ -62,11 +63,16 @@ struct Autoplay : ::testing::Test {
         loop.fixed_frame_time = 1.0f / 60;
         loop.before_frame = [&](World& w, std::int64_t f) {
             // Time for the network's answers: more while the half-back's offer waits for
-            // its video (the player waits ten seconds of play, 600 frames, for it).
+            // its video (the player waits ten seconds of play, 600 frames, for it), and
+            // more again while the video is not ready: on a loaded machine the network's
+            // threads may answer a second late, and the player would give up on it.
             if (network) {
                 auto* p = w.find_single<Player_Ctrl>().get();
                 const bool offer = p && p->wait_watch_ads;
-                std::this_thread::sleep_for(std::chrono::microseconds(offer ? 2000 : 100));
+                auto* label = w.find_object("UI/Ads_Btn/Label").get<Text_Mesh>();
+                const bool ready = label && label->text == Ads_Ctrl::ready_text;
+                const int wait_us = !offer ? 100 : ready ? 2000 : 20000;
+                std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
             }
             player.before_frame(w, f);
         };
