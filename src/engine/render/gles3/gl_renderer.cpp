@@ -152,21 +152,15 @@ void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     static thread_local std::vector<unsigned char> levels[2];
     const unsigned char* above = rgba;
-    int level = 1;
-    for (; w > 1 || h > 1; ++level) {
+    for (int level = 1; w > 1 || h > 1; ++level) {
         std::vector<unsigned char>& out = levels[level % 2];
         halve_rgba(above, w, h, out, w, h);
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      out.data());
         above = out.data();
     }
-    // A one-pixel picture (the white of every mesh without one) reads the same at any
-    // filter; unfiltered, a software renderer skips the level and the four-texel blend it
-    // would compute for each of the mesh's pixels.
-    const bool one_pixel = level == 1;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    one_pixel ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, one_pixel ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
