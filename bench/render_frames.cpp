@@ -208,7 +208,7 @@ std::vector<Case> all_cases() {
         // The board's second and the flight (n x 0.01 + 2 seconds); with --frames 720 the
         // whole show after an escape (frame 700).
         {"settle_200", 300, {150, 700}, [](World& w) { return settle_trail(w, 200); }},
-        {"settle_500", 480, {200}, [](World& w) { return settle_trail(w, 500); }},
+        {"settle_500", 480, {200, 330, 470}, [](World& w) { return settle_trail(w, 500); }},
         // From well into the story, so that its playback shows a step.
         {"story", 300, {60, 240}, play_story, "20000"},
     };
@@ -663,7 +663,8 @@ int run(int argc, char** argv) {
                     ("tumble-render-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
         Gl_Renderer renderer(*font, TUMBLE_ASSET_DIR);
-        if (auto started = renderer.init(msaa); !started) {
+        if (auto started = renderer.init(msaa, Gl_Extra_Functions::from(SDL_GL_GetProcAddress));
+            !started) {
             std::fprintf(stderr, "the renderer could not start: %s\n",
                          started.error().text().c_str());
             return 1;

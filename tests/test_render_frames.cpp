@@ -62,9 +62,14 @@ class Render_Test : public ::testing::Test {
         auto opened = Font::open_game_font({}, TUMBLE_ASSET_DIR);
         ASSERT_TRUE(opened) << opened.error().text();
         font = std::move(*opened);
-        renderer = std::make_unique<Gl_Renderer>(*font, "");
-        auto started = renderer->init();
+        auto started = start_renderer();
         ASSERT_TRUE(started) << started.error().text();
+    }
+    // A fresh renderer, set up as the game's window sets up its own.
+    Status<Gl_Error> start_renderer() {
+        renderer = std::make_unique<Gl_Renderer>(*font, "");
+        return renderer->init(Gl_Renderer::choose_samples,
+                              Gl_Extra_Functions::from(SDL_GL_GetProcAddress));
     }
     void TearDown() override {
         renderer.reset();
@@ -199,6 +204,31 @@ TEST_F(Render_Test, AHeldButtonLooksPressedUntilItIsLetGo) {
 // A window without focus shows its last frame dimmed under a pause sign, so the game does
 // not look hung; shown again and again while paused it does not darken further, and the
 // next frame drawn is plain again.
+// The frame reaches the window as it was drawn and the right way up, whichever way the
+// renderer copies it there (as memory when its frame is laid out as the window is).
+TEST_F(Render_Test, TheWindowShowsTheFrameAsDrawn) {
+    camera_at_origin_looking_along_z({1, 1, 1, 1});
+    screen_sprite({270, 800}, {540, 320}, {1, 0, 0, 1});  // the top third red
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    Frame drawn = draw(w, h);
+    ASSERT_EQ(drawn.width, w);
+    EXPECT_GT(drawn.at(w / 2, h / 8).r, 200);
+    EXPECT_LT(drawn.at(w / 2, h / 8).g, 50);
+    EXPECT_GT(drawn.at(w / 2, h - h / 8).g, 200);
+    std::vector<unsigned char> shown(drawn.rgba.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    int differing = 0;  // the window's rows run bottom up
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                differing += shown[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4 + c] !=
+                             drawn.rgba[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(Render_Test, AWindowWithoutFocusShowsItsLastFramePaused) {
     camera_at_origin_looking_along_z({1, 1, 1, 1});
     Frame plain = draw();
@@ -274,8 +304,8 @@ TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     EXPECT_NEAR(c.b, 127, 3);
 }
 
-// Meshes wholly outside the view are not drawn; one that reaches into it is, even when its
-// middle lies outside.
+// Meshes wholly outside the view are not drawn, nor one scaled to a point; one that
+// reaches into it is, even when its middle lies outside, and so is a flattened one.
 TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     const Camera& camera = *world.find_single<Camera>();
@@ -295,6 +325,8 @@ TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
          {30, 30, 30},
          true},
         {"its middle off to the side, reaching in", {0, 40, 0}, {1, 100, 1}, true},
+        {"in front, scaled to nothing", {0, 0, 0}, {0, 0, 0}, false},
+        {"in front, flattened", {0, 0, 0}, {1, 0, 1}, true},
     };
     for (const Case& c : cases) {
         Obj o = world.create_object("Box");
@@ -313,7 +345,9 @@ TEST_F(Render_Test, MeshesOutsideTheViewAreLeftOutAndOnesReachingInAreDrawn) {
 // Copies of one mesh (the trail's rings) are drawn in one call, pixel for pixel as the
 // same meshes drawn one by one: turned, scaled unevenly, overlapping at one depth (the
 // later on top, as for meshes made later), under a moved parent; hidden copies and copies
-// outside the view are left out.
+// outside the view are left out, and so are opaque copies that a later copy lying exactly
+// where they lie paints over (the settlement's pile on the board). Seen-through copies
+// all show in such a pile: every one is drawn.
 TEST_F(Render_Test, CopiesOfAMeshDrawInOneCallAsTheMeshesWouldOneByOne) {
     camera_at_origin_looking_along_z({0.1f, 0.1f, 0.1f, 1});
     const float far = world.find_single<Camera>()->far_plane;
@@ -329,44 +363,60 @@ TEST_F(Render_Test, CopiesOfAMeshDrawInOneCallAsTheMeshesWouldOneByOne) {
         {{2, 2, 3}, 40, {3, 1.5f, 1}, {0.2f, 0.9f, 0.2f, 1}, true},
         {{0, -1, 0}, 0, {2.5f, 2.5f, 1}, {0.2f, 0.2f, 0.9f, 1}, true},
         {{0, -1, 0}, 0, {2.5f, 2.5f, 1}, {0.9f, 0.9f, 0.2f, 1}, true},  // over the last
+        {{0, -1, 0}, 0, {2.5f, 2.5f, 1}, {0.2f, 0.9f, 0.9f, 1}, true},  // over both
         {{0, -3, -2}, 0, {1, 1, 1}, {0.9f, 0.9f, 0.9f, 1}, false},
         {{0, 0, far + 50}, 0, {1, 1, 1}, {0.9f, 0.9f, 0.9f, 1}, true},
     };
+    struct Case {
+        const char* where;
+        float alpha;
+        int copies_drawn;  // of the five shown in view
+    };
+    const Case cases[] = {{"opaque", 1, 3}, {"seen through", 0.6f, 5}};
     Mesh_Params disc;
     disc.shape = "disc";
-    Obj parent = world.create_object("parent");
-    parent.node().set_position({0.5f, 0.25f, 1});
-    std::vector<Obj> one_by_one;
-    for (const Copy& c : copies) {
-        Obj o = world.create_object("disc", parent.node());
-        o.node().set_local_position(c.position);
-        o.node().set_local_rotation(angle_axis(c.turn, {0, 0, 1}));
-        o.node().set_local_scale(c.scale);
-        auto& r = o.add<Mesh_Renderer>();
-        r.mesh = disc;
-        r.material.colour = c.colour;
-        o.set_active(c.shown);
-        one_by_one.push_back(o);
-    }
-    const Frame meshes = draw();
-    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 4);
-    const long long triangles = renderer->last_frame_stats().triangles;
+    for (const Case& c : cases) {
+        Obj parent = world.create_object("parent");
+        parent.node().set_position({0.5f, 0.25f, 1});
+        std::vector<Obj> one_by_one;
+        for (const Copy& copy : copies) {
+            Obj o = world.create_object("disc", parent.node());
+            o.node().set_local_position(copy.position);
+            o.node().set_local_rotation(angle_axis(copy.turn, {0, 0, 1}));
+            o.node().set_local_scale(copy.scale);
+            auto& r = o.add<Mesh_Renderer>();
+            r.mesh = disc;
+            r.material.colour = copy.colour;
+            r.material.colour.a = c.alpha;
+            o.set_active(copy.shown);
+            one_by_one.push_back(o);
+        }
+        const Frame meshes = draw();
+        EXPECT_EQ(renderer->last_frame_stats().draw_calls, 5) << c.where;
+        const long long disc_triangles = renderer->last_frame_stats().triangles / 5;
 
-    for (Obj o : one_by_one) o.set_active(false);
-    auto& set = parent.add<Mesh_Instances>();
-    set.mesh = disc;
-    for (const Copy& c : copies) {
-        set.add(c.position, angle_axis(c.turn, {0, 0, 1}), c.scale, c.colour);
-        set.shown.back() = c.shown ? 1 : 0;
+        for (Obj o : one_by_one) o.set_active(false);
+        auto& set = parent.add<Mesh_Instances>();
+        set.mesh = disc;
+        set.material.colour.a = c.alpha;
+        for (const Copy& copy : copies) {
+            Colour colour = copy.colour;
+            colour.a = c.alpha;
+            set.add(copy.position, angle_axis(copy.turn, {0, 0, 1}), copy.scale, colour);
+            set.shown.back() = copy.shown ? 1 : 0;
+        }
+        const Frame drawn = draw();
+        EXPECT_EQ(renderer->last_frame_stats().draw_calls, 1) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().culled, 1 + 5 - c.copies_drawn) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().triangles, disc_triangles * c.copies_drawn)
+            << c.where;
+        ASSERT_EQ(drawn.rgba.size(), meshes.rgba.size());
+        EXPECT_TRUE(drawn.rgba == meshes.rgba)
+            << c.where << ": the copies look other than the meshes";
+        EXPECT_GT(drawn.count(270, 480, 200, 200, [](Rgb p) { return p.r > 100; }), 1000)
+            << c.where << ": nothing of them is drawn";
+        parent.destroy();
     }
-    const Frame drawn = draw();
-    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 1);
-    EXPECT_EQ(renderer->last_frame_stats().culled, 1) << "the copy beyond the far plane";
-    EXPECT_EQ(renderer->last_frame_stats().triangles, triangles);
-    ASSERT_EQ(drawn.rgba.size(), meshes.rgba.size());
-    EXPECT_TRUE(drawn.rgba == meshes.rgba) << "the copies look other than the meshes";
-    EXPECT_GT(drawn.count(270, 480, 200, 200, [](Rgb c) { return c.r > 100; }), 1000)
-        << "nothing of them is drawn";
 }
 
 // A round part's segments fit its size on the screen: a sphere filling much of the view
@@ -396,6 +446,39 @@ TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
         ball.node().set_position(c.position);
         ball.node().set_local_scale(c.scale);
         draw();
+        EXPECT_EQ(renderer->last_frame_stats().triangles, c.triangles) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << c.where;
+    }
+}
+
+// A copy's segments fit its size on the screen as a mesh's do, a disc's down to eight: a
+// set with copies at two levels draws one call a level, and the warm-up made them all.
+TEST_F(Render_Test, CopiesSmallOnTheScreenAreDrawnWithFewerSegments) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj trail = world.create_object("Trail");
+    auto& set = trail.add<Mesh_Instances>();
+    set.mesh.shape = "disc";
+    set.mesh.size = {4, 4, 1};
+    set.mesh.segments = 32;
+    set.add({0, 0, 10}, identity_rotation, {1, 1, 1}, {1, 1, 1, 1});
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_now);
+    struct Case {
+        const char* where;
+        std::vector<Vector> copies;
+        int draws;
+        long long triangles;  // a disc: one a segment
+    };
+    const Case cases[] = {
+        {"near: 166 pixels across", {{0, 0, 10}}, 1, 32},
+        {"farther: 12 pixels", {{0, 0, 140}}, 1, 16},
+        {"far: 3 pixels", {{0, 0, 600}}, 1, 8},
+        {"near and far", {{0, 0, 10}, {3, 0, 600}}, 2, 40},
+    };
+    for (const Case& c : cases) {
+        set.clear();
+        for (Vector p : c.copies) set.add(p, identity_rotation, {1, 1, 1}, {1, 1, 1, 1});
+        draw();
+        EXPECT_EQ(renderer->last_frame_stats().draw_calls, c.draws) << c.where;
         EXPECT_EQ(renderer->last_frame_stats().triangles, c.triangles) << c.where;
         EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << c.where;
     }
@@ -451,8 +534,7 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
          {Gl_Renderer::Warm_Up::states_now, Gl_Renderer::Warm_Up::states_after_first_frame}) {
         SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
         hidden.set_active(false);
-        renderer = std::make_unique<Gl_Renderer>(*font, "");
-        auto started = renderer->init();
+        auto started = start_renderer();
         ASSERT_TRUE(started) << started.error().text();
         font->atlas().clear();  // as the first renderer found it
         renderer->warm_up(world, 540, 960, when);

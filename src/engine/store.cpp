@@ -214,13 +214,18 @@ Store::Opened Store::open_file() {
 }
 
 Store::Opened Store::check_table() {
+    // Another game may be saving while this one looks: a lock met at any step here is a
+    // lock, tried again later, never a sign of a wrong table.
+    auto failed = [](int rc, Opened otherwise) {
+        return is_busy(rc) ? Opened::busy : is_damage(rc) ? Opened::damaged : otherwise;
+    };
     std::vector<std::string> kinds;
     {
         Statement named(db_, "SELECT type FROM sqlite_master WHERE name = 'settings'");
-        if (!named.ok()) return is_busy(named.rc) ? Opened::busy : Opened::no_access;
+        if (!named.ok()) return failed(named.rc, Opened::no_access);
         int rc;
         while ((rc = sqlite3_step(named.st)) == SQLITE_ROW) kinds.push_back(named.column(0));
-        if (rc != SQLITE_DONE) return is_busy(rc) ? Opened::busy : Opened::no_access;
+        if (rc != SQLITE_DONE) return failed(rc, Opened::no_access);
     }
     if (kinds.empty()) {
         // Another game opening a fresh folder at the same moment may make it first.
@@ -228,15 +233,16 @@ Store::Opened Store::check_table() {
         if (rc == SQLITE_OK) return check_table();
         // A read-only file without the table reads as empty.
         if ((rc & 0xff) == SQLITE_READONLY) return Opened::ok;
-        return is_busy(rc) ? Opened::busy : Opened::no_access;
+        return failed(rc, Opened::no_access);
     }
     if (kinds != std::vector<std::string>{"table"}) return Opened::wrong_table;
     // Exactly the two columns the game writes, the key unique and text, so that every
     // later write can land.
     Statement columns(db_, "PRAGMA table_info(settings)");
-    if (!columns.ok()) return Opened::wrong_table;
+    if (!columns.ok()) return failed(columns.rc, Opened::wrong_table);
     std::vector<std::string> seen;
-    while (sqlite3_step(columns.st) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(columns.st)) == SQLITE_ROW) {
         std::string name = columns.column(1), type = columns.column(2);
         bool primary = sqlite3_column_int(columns.st, 5) == 1;
         for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -244,9 +250,10 @@ Store::Opened Store::check_table() {
         if (name == "value" && primary) return Opened::wrong_table;
         seen.push_back(name);
     }
+    if (rc != SQLITE_DONE) return failed(rc, Opened::wrong_table);
     std::sort(seen.begin(), seen.end());
     if (seen != std::vector<std::string>{"key", "value"}) return Opened::wrong_table;
-    if (!Statement(db_, upsert).ok()) return Opened::wrong_table;
+    if (Statement write(db_, upsert); !write.ok()) return failed(write.rc, Opened::wrong_table);
     return Opened::ok;
 }
 

@@ -466,4 +466,55 @@ TEST_F(Saved_Folder, AChangeReadsWhatAnotherGameWroteSinceTheOpen) {
     EXPECT_EQ(Store(dir).get_text("total_score"), "100020");
 }
 
+// Another game saving while this one opens the file: whatever moment the open meets the
+// other's write at (its checks of the file, of the table, of its columns), it is a lock,
+// never damage. Two copies started together on a fresh folder lost their rounds when a
+// busy check of the table was taken for a wrong table and the file was moved aside.
+TEST_F(Store_Folder, OpeningWhileAnotherGameSavesIsNeverTakenForDamage) {
+    std::filesystem::create_directories(dir);
+    const auto file = dir / Store::file_name;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(go[0]);
+        // The file is made and its table created by this game, as the first of two
+        // copies on a fresh folder does, then it saves round after round.
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) ::_exit(2);
+        sqlite3_busy_timeout(db, 1000);
+        if (::write(go[1], "g", 1) != 1) ::_exit(3);
+        sqlite3_exec(db,
+                     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, "
+                     "value NOT NULL)",
+                     nullptr, nullptr, nullptr);
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
+            std::string sql = "INSERT OR REPLACE INTO settings VALUES('total_score', '" +
+                              std::to_string(n) + "')";
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+        ::_exit(0);
+    }
+    ::close(go[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(go[0], &byte, 1), 1);
+    ::close(go[0]);
+    int opens = 0;
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        log::Capture capture;
+        Store s(dir);
+        ++opens;
+        ASSERT_FALSE(s.moved_aside()) << "open " << opens << ": " << capture.errors()[0];
+        ASSERT_TRUE(s.mode() == Store::Mode::disk || s.mode() == Store::Mode::locked)
+            << "open " << opens << ": " << (capture.errors().empty() ? "" : capture.errors()[0]);
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(opens, 0);
+}
+
 }  // namespace

@@ -90,7 +90,9 @@ Status<Open_Error> Sdl_Platform::open(const Window_Options& options) {
     if (!font) return problem(E::failed, "", font.error().text());
     font_ = std::move(*font);
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options.asset_dir);
-    if (auto started = renderer_->init(options.msaa_samples); !started)
+    if (auto started =
+            renderer_->init(options.msaa_samples, Gl_Extra_Functions::from(SDL_GL_GetProcAddress));
+        !started)
         return problem(E::failed, "", "the renderer could not start: " + started.error().text());
     SDL_GL_GetDrawableSize(window_, &drawable_w_, &drawable_h_);
     return Done{};

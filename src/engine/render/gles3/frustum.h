@@ -26,6 +26,12 @@ struct Frustum {
     }
 };
 
+// Whether every vertex of a mesh drawn with this model matrix lands on one point (a part
+// that grows in from nothing): then no triangle of it covers a pixel.
+inline bool scaled_to_a_point(const Matrix& model) {
+    return glm::mat3(model) == glm::mat3(0);
+}
+
 // Whether a mesh drawn with this model matrix lies wholly outside the view.
 inline bool out_of_view(const Frustum& frustum, const Matrix& model, float radius) {
     const glm::mat3 m(model);

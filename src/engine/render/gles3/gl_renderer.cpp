@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -165,6 +166,20 @@ void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// From EXT_texture_format_BGRA8888 and MESA_framebuffer_flip_y.
+constexpr GLenum bgra = 0x80E1;
+constexpr GLenum framebuffer_flip_y = 0x8BBB;
+
+bool has_extension(std::string_view name) {
+    GLint n = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+    for (GLint i = 0; i < n; ++i) {
+        const GLubyte* e = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+        if (e && name == reinterpret_cast<const char*>(e)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Vector Gl_Renderer::sun_direction() {
@@ -205,8 +220,8 @@ Gl_Renderer::~Gl_Renderer() {
     }
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
     for (auto& [_, t] : view_targets_) drop_view_target(t);
-    GLuint own_textures[] = {white_, atlas_};
-    glDeleteTextures(2, own_textures);
+    GLuint own_textures[] = {white_, atlas_, frame_picture_};
+    glDeleteTextures(3, own_textures);
     glDeleteRenderbuffers(1, &msaa_colour_);
     glDeleteRenderbuffers(1, &msaa_depth_);
     glDeleteRenderbuffers(1, &frame_colour_);
@@ -224,7 +239,7 @@ int Gl_Renderer::samples_for(std::string_view name) {
     return 4;
 }
 
-Status<Gl_Error> Gl_Renderer::init(int samples) {
+Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     if (auto lit = lit_.build(lit_vertex, lit_fragment); !lit) return lit;
     if (auto flat = flat_.build(flat_vertex, flat_fragment); !flat) return flat;
     if (auto copies = init_copies(lit_fragment); !copies) return copies;
@@ -266,6 +281,13 @@ Status<Gl_Error> Gl_Renderer::init(int samples) {
         samples = samples_for(name ? reinterpret_cast<const char*>(name) : "");
     }
     samples_ = std::clamp<GLint>(samples, 0, max_samples);
+    // Mesa's windows are BGRA with rows top down: a frame laid out so is copied to the
+    // window as memory, where a copy of another layout compiles and runs a drawing program
+    // (40-60 ms of LLVM in a start without the shader cache on llvmpipe).
+    extra_ = extra;
+    can_match_window_ = extra_.framebuffer_parameteri &&
+                        has_extension("GL_MESA_framebuffer_flip_y") &&
+                        has_extension("GL_EXT_texture_format_BGRA8888");
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         return problem(Gl_Error::set_up_failed, "",
                        "OpenGL error " + std::to_string(e) + " while setting up the renderer");
@@ -282,11 +304,29 @@ void Gl_Renderer::ensure_framebuffers(int w, int h) {
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
     };
     if (!frame_fbo_) glGenFramebuffers(1, &frame_fbo_);
-    storage(frame_colour_, 0, GL_RGBA8);
     storage(frame_depth_, 0, GL_DEPTH_COMPONENT24);
     glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frame_colour_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
+    // A multisampled frame is resolved into this one, which needs the same format.
+    frame_matches_window_ = can_match_window_ && samples_ == 0;
+    if (frame_matches_window_) {
+        if (!frame_picture_) glGenTextures(1, &frame_picture_);
+        glBindTexture(GL_TEXTURE_2D, frame_picture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(bgra), w, h, 0, bgra, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_picture_,
+                               0);
+        extra_.framebuffer_parameteri(GL_FRAMEBUFFER, framebuffer_flip_y, GL_TRUE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            extra_.framebuffer_parameteri(GL_FRAMEBUFFER, framebuffer_flip_y, GL_FALSE);
+            can_match_window_ = frame_matches_window_ = false;
+        }
+    }
+    if (!frame_matches_window_) {
+        storage(frame_colour_, 0, GL_RGBA8);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  frame_colour_);
+    }
     if (samples_ > 0) {
         if (!msaa_fbo_) glGenFramebuffers(1, &msaa_fbo_);
         storage(msaa_colour_, samples_, GL_RGBA8);
@@ -301,6 +341,10 @@ void Gl_Renderer::ensure_framebuffers(int w, int h) {
             samples_ = 0;
         }
     }
+}
+
+GLenum Gl_Renderer::colour_format() const {
+    return frame_matches_window_ ? bgra : GL_RGBA;
 }
 
 void Gl_Renderer::mesh_vertex_layout() {
@@ -345,17 +389,21 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
 int Gl_Renderer::segments_on_screen(const Mesh_Renderer& r, const Matrix& model,
                                     const View& view) const {
     if (!has_detail_levels(r.mesh)) return r.mesh.segments;
+    return segments_for_radius(r.mesh.segments, radius_on_screen(r.mesh, model, view));
+}
+
+float Gl_Renderer::radius_on_screen(const Mesh_Params& mesh, const Matrix& model,
+                                    const View& view) const {
     // A length at the node's depth shows as that times the projection's vertical scale
     // over the clip w, in halves of the view's height.
     const Matrix& m = view.view_projection;
     const float w = glm::dot(glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]), model[3]);
-    if (w <= 1e-4f) return r.mesh.segments;
+    if (w <= 1e-4f) return std::numeric_limits<float>::infinity();
     const float vertical = glm::length(Vector(m[0][1], m[1][1], m[2][1]));
     const glm::mat3 axes(model);
     const float scale = std::sqrt(std::max(
         {glm::dot(axes[0], axes[0]), glm::dot(axes[1], axes[1]), glm::dot(axes[2], axes[2])}));
-    const float radius = round_radius(r.mesh) * scale * vertical / w * view_pixels_ / 2;
-    return segments_for_radius(r.mesh.segments, radius);
+    return round_radius(mesh) * scale * vertical / w * view_pixels_ / 2;
 }
 
 const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {
@@ -665,6 +713,13 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
             ++stats_.culled;
             continue;
         }
+        if (scaled_to_a_point(r->node().world_matrix())) {
+            // Not drawn, but its picture made as when it was: a text picture lays its
+            // glyphs into the atlas, and the order they land in there shows in every text.
+            texture_for(r->material.main_texture);
+            ++stats_.culled;
+            continue;
+        }
         if (transparent) {
             if (alpha_of(r->material) > 0) later_.push_back({depth_of(*r), later_.size(), r});
         } else {
@@ -775,8 +830,9 @@ void Gl_Renderer::draw_camera_pictures(World& world, const Camera_View* main_vie
             t.width = width;
             t.height = height;
             glBindTexture(GL_TEXTURE_2D, t.colour);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         nullptr);
+            const GLenum format = colour_format();
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format == bgra ? bgra : GL_RGBA8),
+                         width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

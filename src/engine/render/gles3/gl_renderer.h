@@ -25,6 +25,22 @@ class World;
 class Font;
 struct Frustum;
 
+// OpenGL ES functions beyond 3.0 that a platform may hand the renderer (null: none).
+struct Gl_Extra_Functions {
+    // glFramebufferParameteri (ES 3.1): with Mesa's flip-y, the frame is laid out as the
+    // window is, and shown by a copy of memory instead of a drawing.
+    void(GL_APIENTRY* framebuffer_parameteri)(GLenum target, GLenum name, GLint value) = nullptr;
+
+    // From a platform's look-up of OpenGL functions by name (SDL_GL_GetProcAddress).
+    template <class Look_Up>
+    static Gl_Extra_Functions from(Look_Up look_up) {
+        Gl_Extra_Functions f;
+        f.framebuffer_parameteri = reinterpret_cast<decltype(f.framebuffer_parameteri)>(
+            look_up("glFramebufferParameteri"));
+        return f;
+    }
+};
+
 class Gl_Renderer {
   public:
     // Pictures named by file are read from asset_dir.
@@ -36,7 +52,7 @@ class Gl_Renderer {
     // Needs a current OpenGL ES 3 context. samples: the multisampling asked for (0 none),
     // or choose_samples for what suits the GL renderer.
     static constexpr int choose_samples = -1;
-    Status<Gl_Error> init(int samples = choose_samples);
+    Status<Gl_Error> init(int samples = choose_samples, Gl_Extra_Functions extra = {});
     // Multisampling for a GL renderer of this name: none on a software renderer, where
     // every sample is shaded on the CPU; 4 on a graphics chip.
     static int samples_for(std::string_view gl_renderer_name);
@@ -133,6 +149,9 @@ class Gl_Renderer {
     const Gpu_Mesh& mesh_for(const Mesh_Renderer& r, int segments = 0);
     // The segments a round mesh needs at its size in the view being drawn.
     int segments_on_screen(const Mesh_Renderer& r, const Matrix& model, const View& view) const;
+    // The radius of a round mesh's outline at that place in that view, in pixels (infinite
+    // at the eye or behind it).
+    float radius_on_screen(const Mesh_Params& mesh, const Matrix& model, const View& view) const;
     const Gpu_Mesh& mesh_of(const Mesh_Params& params);
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
     // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
@@ -150,6 +169,10 @@ class Gl_Renderer {
     // copy_data_...
     Copy_Range prepare_copies(const Mesh_Instances& m, const View& view, const Frustum& frustum,
                               bool transparent);
+    // ...but for those that a later copy of the same set covers exactly, each with the
+    // segments its size on the screen needs...
+    void leave_out_covered_copies();
+    void choose_copy_segments(const Mesh_Params& mesh, const View& view, const Copy_Range& range);
     // ...drawn in one call...
     void draw_copies(const Mesh_Instances& m, const Copy_Range& range, const View& view);
     // ...and every set of the world once, with one copy, in the warm-up.
@@ -191,6 +214,7 @@ class Gl_Renderer {
     std::vector<float> copy_data_;                                 // this view's copies
     std::vector<std::pair<float, std::uint32_t>> copy_order_;      // depth, copy
     std::vector<Matrix> copy_models_;                              // by copy
+    std::vector<int> copy_segments_;  // by copy in copy_data_: the level it is drawn at
     std::vector<Mesh_Instances*> copy_sets_;
     GLuint white_ = 0, atlas_ = 0;
     int atlas_generation_ = -1;
@@ -222,6 +246,14 @@ class Gl_Renderer {
     Gpu_Mesh warm_up_quad_;             // a lit quad for the lit program's blended state
     GLuint msaa_fbo_ = 0, msaa_colour_ = 0, msaa_depth_ = 0;
     GLuint frame_fbo_ = 0, frame_colour_ = 0, frame_depth_ = 0;
+    // Without multisampling, where the driver can: the frame in the window's layout (a
+    // BGRA picture, rows top down), so that showing it is a copy of memory; camera
+    // pictures then take the same format, and so the same driver states.
+    Gl_Extra_Functions extra_;
+    bool can_match_window_ = false;
+    bool frame_matches_window_ = false;
+    GLuint frame_picture_ = 0;
+    GLenum colour_format() const;
 };
 
 }  // namespace tumble

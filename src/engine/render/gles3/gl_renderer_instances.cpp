@@ -84,6 +84,20 @@ void append_copy(std::vector<float>& out, const Matrix& model, Colour colour) {
     out.insert(out.end(), {colour.r, colour.g, colour.b, colour.a});
 }
 
+// The fewest segments a copy of this mesh is drawn with when small on the screen (0: its
+// own count only). A disc is flat: its segments show in nothing but its outline, so its
+// levels go down to an octagon, which stays within the outline's tolerance up to a radius
+// of 3.9 pixels (the trail's far rings).
+int fewest_copy_segments(const Mesh_Params& mesh) {
+    if (mesh.shape == "disc") return mesh.segments >= 16 ? 8 : 0;
+    return has_detail_levels(mesh) ? min_detail_segments : 0;
+}
+
+// More changes of level than this along a set's drawing order, and the set is drawn in
+// one call at the finest level any of its copies needs: a draw call a level is worth its
+// triangles, not one a copy.
+constexpr int most_copy_runs = 4;
+
 }  // namespace
 
 Status<Gl_Error> Gl_Renderer::init_copies(const char* lit_fragment_source) {
@@ -129,6 +143,7 @@ Gl_Renderer::Copy_Range Gl_Renderer::prepare_copies(const Mesh_Instances& m, con
         if (a.first != b.first) return transparent ? a.first > b.first : a.first < b.first;
         return a.second < b.second;
     });
+    if (!transparent) leave_out_covered_copies();
     Copy_Range range;
     range.first = copy_data_.size() / copy_floats;
     range.count = copy_order_.size();
@@ -138,27 +153,53 @@ Gl_Renderer::Copy_Range Gl_Renderer::prepare_copies(const Mesh_Instances& m, con
         c.a *= alpha_scale;
         append_copy(copy_data_, copy_models_[i], c);
     }
+    choose_copy_segments(m.mesh, view, range);
     return range;
+}
+
+// Each copy's segments by its size on the screen, as a mesh's (segments_on_screen), in
+// copy_segments_ next to its data. The drawing order stays as it is: a change of level
+// along it starts another call.
+void Gl_Renderer::choose_copy_segments(const Mesh_Params& mesh, const View& view,
+                                       const Copy_Range& range) {
+    copy_segments_.resize(range.first);
+    const int fewest = fewest_copy_segments(mesh);
+    int runs = 0, finest = 0;
+    for (const auto& [_, i] : copy_order_) {
+        const int segments =
+            fewest == 0 ? mesh.segments
+                        : segments_for_radius(
+                              mesh.segments, radius_on_screen(mesh, copy_models_[i], view), fewest);
+        if (copy_segments_.size() == range.first || copy_segments_.back() != segments) ++runs;
+        finest = std::max(finest, segments);
+        copy_segments_.push_back(segments);
+    }
+    if (runs > most_copy_runs)
+        std::fill(copy_segments_.begin() + static_cast<std::ptrdiff_t>(range.first),
+                  copy_segments_.end(), finest);
+}
+
+// An opaque copy drawn just before one of the same set that lies exactly where it lies
+// (the same model matrix: the settlement's rings piled on the board) leaves no pixel: the
+// later one has the same depth at every sample, passes the LEQUAL test wherever it did and
+// paints over it. Such copies come next to each other in copy_order_ (equal depths keep
+// their order), and only the last of each pile is drawn.
+void Gl_Renderer::leave_out_covered_copies() {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < copy_order_.size(); ++k) {
+        const bool covered =
+            k + 1 < copy_order_.size() &&
+            copy_models_[copy_order_[k + 1].second] == copy_models_[copy_order_[k].second];
+        if (covered)
+            ++stats_.culled;
+        else
+            copy_order_[kept++] = copy_order_[k];
+    }
+    copy_order_.resize(kept);
 }
 
 void Gl_Renderer::draw_copies(const Mesh_Instances& m, const Copy_Range& range, const View& view) {
     if (range.count == 0) return;
-    const Gpu_Mesh& mesh = mesh_of(m.mesh);
-    GLuint& vao = copies_vaos_[m.mesh];
-    if (!vao) {
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-        mesh_vertex_layout();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
-        copy_attribute_layout(copies_vbo_);
-    }
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, copies_vbo_);
-    // A fresh store each draw: the driver need not wait for the draw before it.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(range.count * copy_stride),
-                 copy_data_.data() + range.first * copy_floats, GL_STREAM_DRAW);
-
     lit_copies_.use();
     lit_copies_.set("u_view_projection", view.view_projection);
     lit_copies_.set("u_unlit", m.material.unlit ? 1 : 0);
@@ -170,35 +211,69 @@ void Gl_Renderer::draw_copies(const Mesh_Instances& m, const Copy_Range& range, 
     const bool left_for_later = warming_ && picture && !picture->text.empty();
     glBindTexture(GL_TEXTURE_2D, left_for_later ? white_ : texture_for(picture));
     // Copies are never mirrored: their scales are their own, and positive.
-    if (mesh.double_sided) {
+    if (mesh_of(m.mesh).double_sided) {
         glDisable(GL_CULL_FACE);
     } else {
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
     }
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(range.count));
-    ++stats_.draw_calls;
-    stats_.triangles +=
-        static_cast<long long>(mesh.count / 3) * static_cast<long long>(range.count);
+    Mesh_Params params = m.mesh;  // a short shape name: no allocation
+    const std::size_t end = range.first + range.count;
+    for (std::size_t first = range.first; first < end;) {
+        std::size_t last = first + 1;
+        while (last < end && copy_segments_[last] == copy_segments_[first]) ++last;
+        params.segments = copy_segments_[first];
+        const Gpu_Mesh& mesh = mesh_of(params);
+        GLuint& vao = copies_vaos_[params];
+        if (!vao) {
+            glGenVertexArrays(1, &vao);
+            glBindVertexArray(vao);
+            glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+            mesh_vertex_layout();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+            copy_attribute_layout(copies_vbo_);
+        }
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, copies_vbo_);
+        // A fresh store each draw: the driver need not wait for the draw before it.
+        const auto count = static_cast<GLsizei>(last - first);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * copy_stride,
+                     copy_data_.data() + first * copy_floats, GL_STREAM_DRAW);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, count);
+        ++stats_.draw_calls;
+        stats_.triangles += static_cast<long long>(mesh.count / 3) * count;
+        first = last;
+    }
     glBindVertexArray(0);
 }
 
 void Gl_Renderer::warm_up_copies(World& world, const View& view) {
+    // One copy at each level of the set's mesh.
     auto draw_one = [&](const Mesh_Instances& m) {
-        copy_data_.clear();
-        append_copy(copy_data_, Matrix(1), Colour(1));
-        Copy_Range range;
-        range.count = 1;
-        draw_copies(m, range, view);
+        const int fewest = fewest_copy_segments(m.mesh);
+        for (int segments = m.mesh.segments;; segments /= 2) {
+            copy_data_.clear();
+            append_copy(copy_data_, Matrix(1), Colour(1));
+            copy_segments_.assign(1, segments);
+            Copy_Range range;
+            range.count = 1;
+            draw_copies(m, range, view);
+            if (fewest == 0 || segments / 2 < fewest) break;
+        }
     };
     // Sets made once the round plays (the trail) are not here yet: a copy of a mesh made
-    // already stands for them, so that the program's states are ready before they come.
+    // already stands for them, so that the program's states are ready before they come,
+    // and every mesh made so far is made at the levels its copies would be drawn with.
     if (!meshes_.empty()) {
         Mesh_Instances stand_in;
         stand_in.mesh = meshes_.begin()->first;
         draw_one(stand_in);
     }
+    std::vector<Mesh_Params> made;
+    for (const auto& [params, _] : meshes_) made.push_back(params);
+    for (Mesh_Params params : made)
+        if (const int fewest = fewest_copy_segments(params); fewest > 0)
+            for (; params.segments / 2 >= fewest; params.segments /= 2) mesh_of(params);
     world.find_all(copy_sets_);
     for (const Mesh_Instances* m : copy_sets_) draw_one(*m);
 }

@@ -106,13 +106,12 @@ bool has_detail_levels(const Mesh_Params& p) {
                                                      p.shape == "cylinder" || p.shape == "torus");
 }
 
-int segments_for_radius(int segments, float radius_pixels) {
+int segments_for_radius(int segments, float radius_pixels, int fewest) {
     // n sides of a circle of radius r stray from it by r (1 - cos(pi / n)) at most.
     const float needed = radius_pixels <= outline_tolerance
                              ? 0.0f
                              : pi / std::acos(1 - outline_tolerance / radius_pixels);
-    while (segments / 2 >= min_detail_segments && static_cast<float>(segments / 2) >= needed)
-        segments /= 2;
+    while (segments / 2 >= fewest && static_cast<float>(segments / 2) >= needed) segments /= 2;
     return segments;
 }
 

@@ -39,9 +39,10 @@ bool is_known_shape(const std::string& shape);
 constexpr int min_detail_segments = 12;
 bool has_detail_levels(const Mesh_Params& params);
 // The fewest segments of those levels whose outline stays within outline_tolerance
-// pixels of the true circle, for a circle of this radius on the screen, in pixels.
+// pixels of the true circle, for a circle of this radius on the screen, in pixels (halved
+// while at least `fewest` remain).
 constexpr float outline_tolerance = 0.3f;
-int segments_for_radius(int segments, float radius_pixels);
+int segments_for_radius(int segments, float radius_pixels, int fewest = min_detail_segments);
 // The radius of the shape's round outline, in its own units (before its node's scale).
 float round_radius(const Mesh_Params& params);
 // An unknown shape gives a box.
