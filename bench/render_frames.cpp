@@ -4,13 +4,16 @@
 // allocations and draw calls per frame.
 //
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
-//                                   [--shots DIR] [--compare DIR] [--msaa N] [--hitches]
+//                                   [--shots DIR] [--compare DIR] [--msaa N] [--hitches] [--phases]
 //                                   [--floor-triangles N] [--start-runs N]
 //
 // --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
 // same frames and prints how far each is from the PNG of that name in DIR (judging a
 // drawing change: the pictures side by side, and the numbers). --hitches lists every frame
-// over 1.5 x the median: its number, its time, the drawing's, its allocations.
+// over 1.5 x the median: its number, its time, the drawing's, its allocations. --phases
+// splits each case's frame: the world's update, the render call (OpenGL's calls, run on
+// this thread by a software driver up to the triangles' set-up), the wait for OpenGL to
+// finish (the driver's threads shading the pixels), and this thread's CPU time.
 //
 // Cases: "round" plays the recorded round of tests/data/rounds/first-round.txt (seed 7,
 // fresh settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,6 +108,10 @@ constexpr std::uint32_t seed = 7;
 
 struct Frame_Figures {
     double frame_ms = 0, draw_ms = 0;
+    // The frame's phases: the render call (OpenGL's calls on this thread: state, vertices,
+    // triangle set-up, and any wait on the driver's threads), the wait for the finish, and
+    // this thread's CPU time over the whole frame, and every thread's.
+    double submit_ms = 0, finish_ms = 0, thread_cpu_ms = 0, process_cpu_ms = 0;
     long long allocations = 0, draw_allocations = 0;
     int draw_calls = 0;
     long long triangles = 0;
@@ -214,7 +222,7 @@ double percentile(std::vector<double> v, double q) {
 }
 
 void report(const std::string& name, const std::vector<Frame_Figures>& frames, bool hitches,
-            const Floors& floors) {
+            bool phases, const Floors& floors) {
     std::vector<double> frame_ms, draw_ms, allocs, draw_allocs, draws, triangles;
     for (const Frame_Figures& f : frames) {
         frame_ms.push_back(f.frame_ms);
@@ -236,6 +244,20 @@ void report(const std::string& name, const std::vector<Frame_Figures>& frames, b
         percentile(allocs, 1.0), percentile(draw_allocs, 0.5), percentile(draws, 0.5),
         percentile(draws, 1.0), percentile(triangles, 0.5), ratio(floors.blit_ms),
         ratio(floors.floor_ms));
+    if (phases) {
+        std::vector<double> submit, finish, cpu, all_cpu;
+        for (const Frame_Figures& f : frames) {
+            submit.push_back(f.submit_ms);
+            finish.push_back(f.finish_ms);
+            cpu.push_back(f.thread_cpu_ms);
+            all_cpu.push_back(f.process_cpu_ms);
+        }
+        std::printf(
+            "  %s phases, medians: update %.2f ms, render call %.2f ms, finish %.2f ms; "
+            "CPU a frame: this thread %.2f ms, all threads %.2f ms\n",
+            name.c_str(), median - percentile(draw_ms, 0.5), percentile(submit, 0.5),
+            percentile(finish, 0.5), percentile(cpu, 0.5), percentile(all_cpu, 0.5));
+    }
     // Hitches, and the frames that made something anew (a mesh, a text's layout, over a
     // hundred allocations) whatever their time: on a loaded machine those are the ones
     // to judge, the rest of the slow frames being the machine's.
@@ -289,6 +311,20 @@ void compare_shot(const std::filesystem::path& png, int width, int height,
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// This thread's CPU time, and the whole process's (the driver's threads too), in ms: less
+// moved by the machine's load than the time on the clock.
+double cpu_ms(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+double thread_cpu_ms() {
+    return cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+}
+double process_cpu_ms() {
+    return cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // The floor's shading: the game's lit program in short (sun, sky-and-ground ambient, a
@@ -398,6 +434,7 @@ std::vector<Frame_Figures> draw_floor(int width, int height, long long triangles
     }
     std::vector<Frame_Figures> figures;
     for (std::int64_t frame = 0; frame < frames; ++frame) {
+        const double cpu_before = thread_cpu_ms(), all_before = process_cpu_ms();
         auto t = Clock::now();
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, width, height);
@@ -419,8 +456,12 @@ std::vector<Frame_Figures> draw_floor(int width, int height, long long triangles
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        f.submit_ms = ms_since(t);
         glFinish();
         f.frame_ms = f.draw_ms = ms_since(t);
+        f.finish_ms = f.frame_ms - f.submit_ms;
+        f.thread_cpu_ms = thread_cpu_ms() - cpu_before;
+        f.process_cpu_ms = process_cpu_ms() - all_before;
         figures.push_back(f);
     }
     if (program) {
@@ -530,7 +571,7 @@ int run(int argc, char** argv) {
     std::filesystem::path shots, compare;
     int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
-    bool hitches = false, present_one = false;
+    bool hitches = false, phases = false, present_one = false;
     long long floor_triangles = 67000;  // what the round draws
     int start_runs = 5;
     for (int i = 1; i < argc; ++i) {
@@ -547,6 +588,8 @@ int run(int argc, char** argv) {
             compare = argv[++i];
         } else if (a == "--hitches") {
             hitches = true;
+        } else if (a == "--phases") {
+            phases = true;
         } else if (a == "--present-one") {
             present_one = true;
         } else if (a == "--floor-triangles" && i + 1 < argc) {
@@ -558,7 +601,7 @@ int run(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] "
-                         "[--compare DIR] [--msaa N] [--hitches] [--floor-triangles N] "
+                         "[--compare DIR] [--msaa N] [--hitches] [--phases] [--floor-triangles N] "
                          "[--start-runs N]\n",
                          argv[0]);
             return 2;
@@ -616,8 +659,8 @@ int run(int argc, char** argv) {
         draw_floor(width, height, floor_triangles, 5);  // the programs compiled, untimed
         auto blit = draw_floor(width, height, 0, n);
         auto floor = draw_floor(width, height, floor_triangles, n);
-        report("blit", blit, false, floors);
-        report("floor", floor, false, floors);
+        report("blit", blit, false, phases, floors);
+        report("floor", floor, false, phases, floors);
         floors.blit_ms = median_frame_ms(blit);
         floors.floor_ms = median_frame_ms(floor);
     }
@@ -655,12 +698,13 @@ int run(int argc, char** argv) {
             world.load_scene_now("0");
             world.input().set_screen_size(width, height);
             auto feed = c.prepare(world);
-            double draw_ms = 0;
+            double draw_ms = 0, submit_ms = 0;
             long long draw_allocations = 0;
             world.on_render = [&](World& w) {
                 long long before = allocations.load();
                 auto t = Clock::now();
                 renderer.render(w, width, height);
+                submit_ms = ms_since(t);
                 glFinish();
                 draw_ms = ms_since(t);
                 draw_allocations = allocations.load() - before;
@@ -668,6 +712,7 @@ int run(int argc, char** argv) {
             const std::int64_t n = frames_override ? frames_override : c.frames;
             for (std::int64_t frame = 1; frame <= n; ++frame) {
                 long long before = allocations.load();
+                const double cpu_before = thread_cpu_ms(), all_before = process_cpu_ms();
                 auto t = Clock::now();
                 feed(world, frame);
                 world.run_frame(frame_time);
@@ -675,6 +720,10 @@ int run(int argc, char** argv) {
                 Frame_Figures f;
                 f.frame_ms = ms_since(t);
                 f.draw_ms = draw_ms;
+                f.submit_ms = submit_ms;
+                f.finish_ms = draw_ms - submit_ms;
+                f.thread_cpu_ms = thread_cpu_ms() - cpu_before;
+                f.process_cpu_ms = process_cpu_ms() - all_before;
                 f.draw_allocations = draw_allocations;
                 f.allocations = allocations.load() - before;
                 f.draw_calls = renderer.last_frame_stats().draw_calls;
@@ -695,7 +744,7 @@ int run(int argc, char** argv) {
             }
         }
         std::filesystem::remove_all(data);
-        report(c.name, figures, hitches, floors);
+        report(c.name, figures, hitches, phases, floors);
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);

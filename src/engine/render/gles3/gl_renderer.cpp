@@ -600,17 +600,28 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     const Gpu_Mesh& mesh = mesh_for(r, segments_on_screen(r, model, view));
     lit_.use();
     lit_.set("u_model", model);
-    lit_.set("u_view_projection", view.view_projection);
     lit_.set("u_normal_matrix", glm::transpose(glm::inverse(glm::mat3(model))));
     lit_.set("u_colour", Colour(Vector(r.material.colour), alpha_of(r.material)));
-    lit_.set("u_unlit", r.material.unlit ? 1 : 0);
-    lit_.set("u_light_direction", light_direction);
-    lit_.set("u_eye", view.eye);
-    lit_.set("u_texture", 0);
-    glActiveTexture(GL_TEXTURE0);
     auto view_picture = camera_pictures_.find(key_of(r.id()));
     const bool shows_camera = view_picture != camera_pictures_.end();
-    lit_.set("u_flip_v", shows_camera ? 1 : 0);
+    // What stays the same from mesh to mesh is given once: each call is a validation in the
+    // driver, on the thread every draw waits for.
+    Lit_Uniforms& u = lit_uniforms_;
+    if (!u.set || u.view_projection != view.view_projection || u.eye != view.eye) {
+        lit_.set("u_view_projection", view.view_projection);
+        lit_.set("u_eye", view.eye);
+        if (!u.set) {
+            lit_.set("u_light_direction", light_direction);
+            lit_.set("u_texture", 0);
+        }
+        u.view_projection = view.view_projection;
+        u.eye = view.eye;
+    }
+    const int unlit = r.material.unlit ? 1 : 0, flip_v = shows_camera ? 1 : 0;
+    if (!u.set || u.unlit != unlit) lit_.set("u_unlit", u.unlit = unlit);
+    if (!u.set || u.flip_v != flip_v) lit_.set("u_flip_v", u.flip_v = flip_v);
+    u.set = true;
+    glActiveTexture(GL_TEXTURE0);
     // A warm-up leaves text pictures to their first showing: drawing one lays its glyphs
     // into the atlas, whose order the frames' texts depend on.
     const Texture& picture = r.material.main_texture;
@@ -947,6 +958,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     ++frames_drawn_;
     ensure_framebuffers(w, h);
     stats_ = {};
+    lit_uniforms_.set = false;
     for (auto& [_, m] : morphed_) m.seen = false;
     for (auto& [_, t] : texts_) t.seen = false;
 
@@ -1064,6 +1076,7 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
     glDepthMask(GL_TRUE);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     warming_ = true;
+    lit_uniforms_.set = false;  // the steps set the lit program's uniforms their own way
     view_pixels_ = static_cast<float>(vp[3]);
     if (step == 0) {
         // Every mesh, shown or not, templates' too, in the states a frame draws it with:

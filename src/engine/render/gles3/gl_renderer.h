@@ -195,6 +195,16 @@ class Gl_Renderer {
     static constexpr int warm_up_steps = 6;
     void warm_up_step(World& world, int w, int h, int step);
 
+    // The lit program's uniforms that draw_mesh gave last (none yet when !set), so that
+    // the view's and the common ones are given once, not for every mesh.
+    struct Lit_Uniforms {
+        bool set = false;
+        Matrix view_projection{1};
+        Vector eye{0};
+        int unlit = 0, flip_v = 0;
+    };
+    Lit_Uniforms lit_uniforms_;
+
     Font& font_;
     Frame_Stats stats_;
     std::filesystem::path asset_dir_;
