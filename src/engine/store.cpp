@@ -171,6 +171,10 @@ void Store::close() {
     db_ = nullptr;
 }
 
+Store::Opened Store::verdict(int rc, Opened otherwise) {
+    return is_damage(rc) ? Opened::damaged : is_busy(rc) ? Opened::busy : otherwise;
+}
+
 Store::Opened Store::open_file() {
     close();
     mode_ = Mode::memory;
@@ -185,9 +189,6 @@ Store::Opened Store::open_file() {
     if (rc != SQLITE_OK) return is_damage(rc) ? Opened::damaged : Opened::no_access;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 0);  // a frame never waits: busy is answered at once
-    auto verdict = [](int code) {
-        return is_damage(code) ? Opened::damaged : is_busy(code) ? Opened::busy : Opened::no_access;
-    };
     {
         // quick_check reads every page: a truncated or scribbled file fails here, not later.
         Statement check(db_, "PRAGMA quick_check");
@@ -216,16 +217,13 @@ Store::Opened Store::open_file() {
 Store::Opened Store::check_table() {
     // Another game may be saving while this one looks: a lock met at any step here is a
     // lock, tried again later, never a sign of a wrong table.
-    auto failed = [](int rc, Opened otherwise) {
-        return is_busy(rc) ? Opened::busy : is_damage(rc) ? Opened::damaged : otherwise;
-    };
     std::vector<std::string> kinds;
     {
         Statement named(db_, "SELECT type FROM sqlite_master WHERE name = 'settings'");
-        if (!named.ok()) return failed(named.rc, Opened::no_access);
+        if (!named.ok()) return verdict(named.rc);
         int rc;
         while ((rc = sqlite3_step(named.st)) == SQLITE_ROW) kinds.push_back(named.column(0));
-        if (rc != SQLITE_DONE) return failed(rc, Opened::no_access);
+        if (rc != SQLITE_DONE) return verdict(rc);
     }
     if (kinds.empty()) {
         // Another game opening a fresh folder at the same moment may make it first.
@@ -233,13 +231,13 @@ Store::Opened Store::check_table() {
         if (rc == SQLITE_OK) return check_table();
         // A read-only file without the table reads as empty.
         if ((rc & 0xff) == SQLITE_READONLY) return Opened::ok;
-        return failed(rc, Opened::no_access);
+        return verdict(rc);
     }
     if (kinds != std::vector<std::string>{"table"}) return Opened::wrong_table;
     // Exactly the two columns the game writes, the key unique and text, so that every
     // later write can land.
     Statement columns(db_, "PRAGMA table_info(settings)");
-    if (!columns.ok()) return failed(columns.rc, Opened::wrong_table);
+    if (!columns.ok()) return verdict(columns.rc, Opened::wrong_table);
     std::vector<std::string> seen;
     int rc;
     while ((rc = sqlite3_step(columns.st)) == SQLITE_ROW) {
@@ -250,10 +248,10 @@ Store::Opened Store::check_table() {
         if (name == "value" && primary) return Opened::wrong_table;
         seen.push_back(name);
     }
-    if (rc != SQLITE_DONE) return failed(rc, Opened::wrong_table);
+    if (rc != SQLITE_DONE) return verdict(rc, Opened::wrong_table);
     std::sort(seen.begin(), seen.end());
     if (seen != std::vector<std::string>{"key", "value"}) return Opened::wrong_table;
-    if (Statement write(db_, upsert); !write.ok()) return failed(write.rc, Opened::wrong_table);
+    if (Statement write(db_, upsert); !write.ok()) return verdict(write.rc, Opened::wrong_table);
     return Opened::ok;
 }
 

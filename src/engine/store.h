@@ -126,6 +126,9 @@ class Store {
 
   private:
     enum class Opened { ok, damaged, wrong_table, busy, no_access };
+    // What an SQLite error says of the file: a lock is busy, SQLite's own verdict is damage,
+    // anything else is `otherwise`.
+    static Opened verdict(int rc, Opened otherwise = Opened::no_access);
     Opened open_file();
     Opened check_table();
     void open_or_replace();
