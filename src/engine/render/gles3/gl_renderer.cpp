@@ -258,7 +258,6 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     atlas_mips_->update(atlas.pixels().data(), 0, atlas.size());
     atlas_copies_.reserve(atlas_copies_max);
     add_atlas_copy();
-    atlas_ = atlas_copies_.front().id;
     atlas_generation_ = font_.atlas().generation();
     int first = 0, end = 0;
     font_.atlas().take_dirty_rows(first, end);
@@ -518,7 +517,6 @@ void Gl_Renderer::update_atlas() {
         }  // else every copy is drawn from: the driver waits for this frame's draws
     }
     Atlas_Copy& copy = atlas_copies_[atlas_current_];
-    atlas_ = copy.id;
     glBindTexture(GL_TEXTURE_2D, copy.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (std::size_t level = 0; level < copy.stale.size(); ++level) {
@@ -662,7 +660,7 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     flat_.set("u_coverage", 1);
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_texture());
     atlas_copies_[atlas_current_].drawn_in_frame = frames_drawn_;
     glDisable(GL_CULL_FACE);
     glBindVertexArray(text->vao);
@@ -1134,7 +1132,7 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         flat_.set("u_texture", 0);
         flat_.set("u_coverage", coverage ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, coverage ? atlas_ : white_);
+        glBindTexture(GL_TEXTURE_2D, coverage ? atlas_texture() : white_);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         if (depth) {

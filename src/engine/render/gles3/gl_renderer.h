@@ -231,7 +231,7 @@ class Gl_Renderer {
     static constexpr std::size_t atlas_copies_max = 3;
     std::vector<Atlas_Copy> atlas_copies_;
     std::size_t atlas_current_ = 0;
-    GLuint atlas_ = 0;  // the current copy's texture
+    GLuint atlas_texture() const { return atlas_copies_[atlas_current_].id; }  // the current copy
     int atlas_generation_ = -1;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;  // a unit quad for sprites
     std::unique_ptr<Mip_Chain> atlas_mips_;
