@@ -81,25 +81,50 @@ void main() {
 const char* flat_vertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_cell;
 uniform mat4 u_model_view_projection;
 out vec2 v_uv;
+flat out vec4 v_cell;
 void main() {
     v_uv = a_uv;
+    v_cell = a_cell;
     gl_Position = u_model_view_projection * vec4(a_position, 1.0);
 }
 )";
 
-// Sprites (colour times picture) and texts (colour, coverage from the glyph atlas).
+// Sprites (colour times picture) and texts (colour, coverage from the glyph atlas). A
+// text's outline (u_outline_points above 0) is drawn on its glyph quads grown by the
+// outline's radius: each pixel reads its glyph at that many points on a circle about it
+// (u_outline_radius in atlas units, each point turned from the last by the angle whose
+// cosine and sine u_outline_turn holds) and blends once what that many copies of the
+// glyph, moved to those points, would give blended one over another. The atlas packs
+// glyphs close: what lies outside the glyph's own cell (v_cell, its corners in the atlas)
+// is none of it. The count is a uniform so that the loop stays a loop: a picture's pixels
+// run it once, masked, instead of every read.
 const char* flat_fragment = R"(#version 300 es
 precision mediump float;
-in vec2 v_uv;
+in highp vec2 v_uv;
+flat in highp vec4 v_cell;
 uniform vec4 u_colour;
 uniform sampler2D u_texture;
 uniform int u_coverage;
+uniform int u_outline_points;
+uniform highp float u_outline_radius;
+uniform highp vec2 u_outline_turn;
 out vec4 o_colour;
 void main() {
     vec4 t = texture(u_texture, v_uv);
-    o_colour = u_coverage != 0 ? vec4(u_colour.rgb, u_colour.a * t.r) : u_colour * t;
+    float clear = 1.0;  // the share of what lies behind that the outline lets through
+    highp vec2 offset = vec2(u_outline_radius, 0.0);
+    for (int i = 0; i < u_outline_points; ++i) {
+        highp vec2 at = v_uv + offset;
+        highp vec2 inside = step(v_cell.xy, at) * step(at, v_cell.zw);
+        clear *= 1.0 - u_colour.a * texture(u_texture, at).r * inside.x * inside.y;
+        offset = vec2(u_outline_turn.x * offset.x - u_outline_turn.y * offset.y,
+                      u_outline_turn.y * offset.x + u_outline_turn.x * offset.y);
+    }
+    float coverage = u_outline_points > 0 ? 1.0 - clear : u_colour.a * t.r;
+    o_colour = u_coverage != 0 ? vec4(u_colour.rgb, coverage) : u_colour * t;
 }
 )";
 
