@@ -70,9 +70,6 @@ void Gl_Program::set(const char* name, const Matrix& m) {
 void Gl_Program::set(const char* name, const glm::mat3& m) {
     glUniformMatrix3fv(uniform(name), 1, GL_FALSE, glm::value_ptr(m));
 }
-void Gl_Program::set(const char* name, Vector2 v) {
-    glUniform2f(uniform(name), v.x, v.y);
-}
 void Gl_Program::set(const char* name, Vector v) {
     glUniform3f(uniform(name), v.x, v.y, v.z);
 }

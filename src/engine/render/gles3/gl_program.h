@@ -35,7 +35,6 @@ class Gl_Program {
 
     void set(const char* name, const Matrix& m);
     void set(const char* name, const glm::mat3& m);
-    void set(const char* name, Vector2 v);
     void set(const char* name, Vector v);
     void set(const char* name, Colour c);
     void set(const char* name, float f);

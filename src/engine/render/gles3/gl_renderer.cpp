@@ -81,50 +81,25 @@ void main() {
 const char* flat_vertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_cell;
 uniform mat4 u_model_view_projection;
 out vec2 v_uv;
-flat out vec4 v_cell;
 void main() {
     v_uv = a_uv;
-    v_cell = a_cell;
     gl_Position = u_model_view_projection * vec4(a_position, 1.0);
 }
 )";
 
-// Sprites (colour times picture) and texts (colour, coverage from the glyph atlas). A
-// text's outline (u_outline_points above 0) is drawn on its glyph quads grown by the
-// outline's radius: each pixel reads its glyph at that many points on a circle about it
-// (u_outline_radius in atlas units, each point turned from the last by the angle whose
-// cosine and sine u_outline_turn holds) and blends once what that many copies of the
-// glyph, moved to those points, would give blended one over another. The atlas packs
-// glyphs close: what lies outside the glyph's own cell (v_cell, its corners in the atlas)
-// is none of it. The count is a uniform so that the loop stays a loop: a picture's pixels
-// run it once, masked, instead of every read.
+// Sprites (colour times picture) and texts (colour, coverage from the glyph atlas).
 const char* flat_fragment = R"(#version 300 es
 precision mediump float;
-in highp vec2 v_uv;
-flat in highp vec4 v_cell;
+in vec2 v_uv;
 uniform vec4 u_colour;
 uniform sampler2D u_texture;
 uniform int u_coverage;
-uniform int u_outline_points;
-uniform highp float u_outline_radius;
-uniform highp vec2 u_outline_turn;
 out vec4 o_colour;
 void main() {
     vec4 t = texture(u_texture, v_uv);
-    float clear = 1.0;  // the share of what lies behind that the outline lets through
-    highp vec2 offset = vec2(u_outline_radius, 0.0);
-    for (int i = 0; i < u_outline_points; ++i) {
-        highp vec2 at = v_uv + offset;
-        highp vec2 inside = step(v_cell.xy, at) * step(at, v_cell.zw);
-        clear *= 1.0 - u_colour.a * texture(u_texture, at).r * inside.x * inside.y;
-        offset = vec2(u_outline_turn.x * offset.x - u_outline_turn.y * offset.y,
-                      u_outline_turn.y * offset.x + u_outline_turn.x * offset.y);
-    }
-    float coverage = u_outline_points > 0 ? 1.0 - clear : u_colour.a * t.r;
-    o_colour = u_coverage != 0 ? vec4(u_colour.rgb, coverage) : u_colour * t;
+    o_colour = u_coverage != 0 ? vec4(u_colour.rgb, u_colour.a * t.r) : u_colour * t;
 }
 )";
 
@@ -165,24 +140,14 @@ std::uint64_t key_of(Component_Id id) {
     return (std::uint64_t{id.generation} << 32) | id.index;
 }
 
-// Position, picture coordinate and glyph cell of the flat program's vertices, into the
-// bound buffer. Every flat draw has the same layout: one vertex program for all of them.
-constexpr int flat_floats = 9;
+// Position and picture coordinate of the flat program's vertices, into the bound buffer.
 void flat_vertex_layout() {
-    constexpr GLsizei stride = flat_floats * sizeof(float);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
                           reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(5 * sizeof(float)));
 }
-
-// The points read around each pixel of an outline: round enough at the widths texts use
-// (up to a seventh of a line).
-constexpr int outline_points = 12;
 
 // Every level, the smaller ones made on the CPU (halve_rgba says why).
 void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
@@ -281,10 +246,6 @@ int Gl_Renderer::samples_for(std::string_view name) {
 Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     if (auto lit = lit_.build(lit_vertex, lit_fragment); !lit) return lit;
     if (auto flat = flat_.build(flat_vertex, flat_fragment); !flat) return flat;
-    flat_.use();
-    const float turn = 6.2831853f / outline_points;
-    flat_.set("u_outline_turn", Vector2(std::cos(turn), std::sin(turn)));
-    flat_.set("u_outline_points", 0);
     if (auto copies = init_copies(lit_fragment); !copies) return copies;
 
     const unsigned char white[4] = {255, 255, 255, 255};
@@ -301,12 +262,9 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     int first = 0, end = 0;
     font_.atlas().take_dirty_rows(first, end);
 
-    // Position and picture coordinate (0, 0 the top-left) of a unit quad, as a strip; its
-    // cell is the whole picture.
-    const float quad[4][flat_floats] = {{-0.5f, -0.5f, 0, 0, 1, 0, 0, 1, 1},
-                                        {0.5f, -0.5f, 0, 1, 1, 0, 0, 1, 1},
-                                        {-0.5f, 0.5f, 0, 0, 0, 0, 0, 1, 1},
-                                        {0.5f, 0.5f, 0, 1, 0, 0, 0, 1, 1}};
+    // Position and picture coordinate (0, 0 the top-left) of a unit quad, as a strip.
+    const float quad[] = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1,
+                          -0.5f, 0.5f,  0, 0, 0, 0.5f, 0.5f,  0, 1, 0};
     glGenVertexArrays(1, &quad_vao_);
     glGenBuffers(1, &quad_vbo_);
     glBindVertexArray(quad_vao_);
@@ -589,27 +547,31 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         layout_text(font_, t.text, layout_);
         if (generation == font_.atlas().generation()) break;
     }
-    // The text's quads, then, for an outline, the same grown by its radius on every side:
-    // their pixels read the glyph around them (see flat_fragment).
     text_vertices_.clear();
-    const float atlas_size = static_cast<float>(font_.atlas().size());
-    const float r = outline_width * t.size, r_uv = outline_width * font_.line_height() / atlas_size;
-    const auto add_quads = [&](float grow, float grow_uv) {
-        for (const Glyph_Quad& q : layout_.quads) {
-            const float x0 = q.min.x * t.size - grow, y0 = q.min.y * t.size - grow;
-            const float x1 = q.max.x * t.size + grow, y1 = q.max.y * t.size + grow;
-            const float u0 = q.uv_min.x - grow_uv, v0 = q.uv_min.y - grow_uv;
-            const float u1 = q.uv_max.x + grow_uv, v1 = q.uv_max.y + grow_uv;
-            const float corners[6][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0},
-                                         {x0, y0, u0, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
-            for (const auto& c : corners)
-                text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3], q.uv_min.x,
-                                                             q.uv_min.y, q.uv_max.x, q.uv_max.y});
-        }
-    };
-    add_quads(0, 0);
+    for (const Glyph_Quad& q : layout_.quads) {
+        const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
+        const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
+        const float corners[6][4] = {
+            {x0, y0, q.uv_min.x, q.uv_max.y}, {x1, y0, q.uv_max.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
+        for (const auto& c : corners)
+            text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3]});
+    }
+    // The outline: the strokes copied around a circle, drawn under the text.
     const std::size_t text_floats = text_vertices_.size();
-    if (outlined) add_quads(r, r_uv);
+    if (outlined) {
+        const float r = outline_width * t.size;
+        text_vertices_.reserve(text_floats * 13);
+        for (int i = 0; i < 12; ++i) {
+            float a = static_cast<float>(i) * 6.2831853f / 12;
+            float dx = std::cos(a) * r, dy = std::sin(a) * r;
+            for (std::size_t k = 0; k < text_floats; k += 5)
+                text_vertices_.insert(text_vertices_.end(),
+                                      {text_vertices_[k] + dx, text_vertices_[k + 1] + dy, 0,
+                                       text_vertices_[k + 3], text_vertices_[k + 4]});
+        }
+    }
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
@@ -621,9 +583,8 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(text_vertices_.size() * sizeof(float)),
                  text_vertices_.data(), GL_STATIC_DRAW);
-    gpu.count = static_cast<GLsizei>(text_floats / flat_floats);
-    gpu.outline_count = static_cast<GLsizei>(text_vertices_.size() / flat_floats) - gpu.count;
-    gpu.outline_radius = r_uv;
+    gpu.count = static_cast<GLsizei>(text_floats / 5);
+    gpu.outline_count = static_cast<GLsizei>(text_vertices_.size() / 5) - gpu.count;
     gpu.text = t.text;
     gpu.size = t.size;
     gpu.outline_width = outline_width;
@@ -705,10 +666,7 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     glBindVertexArray(text->vao);
     if (outlined && text->outline_count > 0) {
         flat_.set("u_colour", outline * tint_);
-        flat_.set("u_outline_points", outline_points);
-        flat_.set("u_outline_radius", text->outline_radius);
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
-        flat_.set("u_outline_points", 0);  // every other flat draw is plain
         ++stats_.draw_calls;
         stats_.triangles += text->outline_count / 3;
     }

@@ -118,8 +118,7 @@ class Gl_Renderer {
     struct Gpu_Text {
         GLuint vao = 0, vbo = 0;
         GLsizei count = 0;          // the text's own vertices, first in the buffer
-        GLsizei outline_count = 0;  // then its outline's (grown quads), if it has one
-        float outline_radius = 0;   // in atlas units
+        GLsizei outline_count = 0;  // then its outline's, if it has one
         std::string text;
         float size = 0;
         float outline_width = 0;  // 0: no outline
