@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/component_types.h"
@@ -615,6 +617,98 @@ TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {
     t.size = 80;
     Frame f = draw();
     EXPECT_GT(f.count(200, 960 - 400, 130, 45, is_white), 500);
+}
+
+// An outline rings every stroke of its text in its colour, as far as its width and no
+// farther, and lies under the text: under the strokes of the glyph next to the one it
+// rings too, where two glyphs stand closer than the outline is wide.
+TEST_F(Render_Test, AnOutlineRingsEveryStrokeAndLiesUnderTheWholeText) {
+    camera_at_origin_looking_along_z({0.2f, 0.4f, 0.8f, 1});
+    Obj label = world.create_object("Label");
+    label.node().set_position({270, 480, 0});
+    auto& t = label.add<Text_Mesh>();
+    t.size = 120;
+    t.on_screen = true;
+    t.colour = {1, 1, 1, 1};
+    struct Case {
+        const char* text;
+        float width;  // in lines
+    };
+    const Case cases[] = {{"德", 0.14f}, {"10", 0.1f}, {"中中", 0.14f}, {"一一", 0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        t.text = c.text;
+        t.outline_width = c.width;
+        t.outline_colour = {0, 0, 0, 0};
+        const Frame plain = draw();
+        t.outline_colour = {0, 0, 0, 1};
+        const Frame outlined = draw();
+        int x0 = plain.width, y0 = plain.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x)
+                if (plain.at(x, y).r > 150) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, 0) << "the text shows";
+        const int r = static_cast<int>(t.outline_width * t.size);
+        int strokes = 0, covered = 0, beyond = 0;
+        int around[4] = {};  // dark pixels left of, right of, above and below the text
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x) {
+                const Rgb p = plain.at(x, y), o = outlined.at(x, y);
+                if (std::min({p.r, p.g, p.b}) >= 250) {
+                    ++strokes;
+                    if (std::min({o.r, o.g, o.b}) < 240) ++covered;
+                }
+                if (!is_dark(o)) continue;
+                if (x < x0 - r - 2 || x > x1 + r + 2 || y < y0 - r - 2 || y > y1 + r + 2) ++beyond;
+                if (y >= y0 && y <= y1) {
+                    around[0] += x < x0;
+                    around[1] += x > x1;
+                }
+                if (x >= x0 && x <= x1) {
+                    around[2] += y < y0;
+                    around[3] += y > y1;
+                }
+            }
+        EXPECT_GT(strokes, 300);
+        EXPECT_EQ(covered, 0) << "of " << strokes << " pixels of the strokes, under the outline";
+        EXPECT_EQ(beyond, 0) << "dark pixels farther out than the outline's width";
+        for (int side = 0; side < 4; ++side) EXPECT_GT(around[side], r) << "side " << side;
+    }
+}
+
+// The glyph atlas packs glyphs a few pixels apart, closer than an outline is wide: an
+// outline reads its own glyph only, whatever lies next to it in the atlas.
+TEST_F(Render_Test, AnOutlineDoesNotTakeInItsNeighboursInTheGlyphAtlas) {
+    camera_at_origin_looking_along_z({0.2f, 0.4f, 0.8f, 1});
+    Obj label = world.create_object("Label");
+    label.node().set_position({270, 480, 0});
+    auto& t = label.add<Text_Mesh>();
+    t.text = "1";  // narrow: its outline reaches well past its cell on both sides
+    t.size = 160;
+    t.on_screen = true;
+    t.outline_colour = {0, 0, 0, 1};
+    t.outline_width = 0.3f;
+    font->atlas().clear();
+    int x = 0, y = 0;
+    ASSERT_TRUE(font->atlas().place(80, 80, x, y));  // room left blank: not on the atlas's edge
+    font->glyph(U'1');                               // alone in the atlas
+    const Frame alone = draw();
+    font->atlas().clear();
+    for (char32_t c : {U'德', U'1', U'中'}) font->glyph(c);  // between two dense glyphs
+    const Frame packed = draw();
+    int differ = 0, largest = 0;
+    for (std::size_t i = 0; i < alone.rgba.size(); ++i) {
+        const int d = std::abs(alone.rgba[i] - packed.rgba[i]);
+        largest = std::max(largest, d);
+        differ += d > 2;
+    }
+    EXPECT_EQ(differ, 0) << "largest channel difference " << largest;
+    EXPECT_GT(alone.count(270, 480, 80, 80, is_dark), 500) << "the outline shows";
 }
 
 TEST(Multisampling, NoneOnASoftwareRendererFourOnAGraphicsChip) {
