@@ -103,7 +103,8 @@ void Store::open_or_replace() {
         if (opened == Opened::wrong_table && db_) read_all(db_, carried);
         // Its log stays as it is, to go aside with it: closing would fold it into the
         // file, or remove it.
-        if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (db_)
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
         close();
         move_aside();
         if (moved_aside_ && open_file() == Opened::ok && mode_ == Mode::disk) {
