@@ -135,8 +135,9 @@ class Store {
     void move_aside();
     // The rollback journal kept beside the file between commits, its header zeroed at each
     // commit's end instead of the file removed: a commit then neither makes nor removes a
-    // file, nor syncs the folder (a third of a saved round's 3 ms of syncing on an ext4
-    // disk), with the same locks and the same durability.
+    // file (its blocks stay allocated, so its first sync is cheaper), a third less of a
+    // saved round's 3 ms of syncing on an ext4 disk, with the same locks and the same
+    // durability.
     void keep_the_journal();
     void close();
     // Writes the waiting changes in order, one transaction each, until one fails.

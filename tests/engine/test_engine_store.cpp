@@ -501,8 +501,7 @@ TEST_F(Saved_Folder, AChangeReadsWhatAnotherGameWroteSinceTheOpen) {
 
 // A change is on the disk when it returns: a game killed right after it finds it at the
 // next start. The journal stays beside the file from change to change (a save makes and
-// removes no file, and syncs no folder), and holds nothing that a later open would roll
-// back.
+// removes no file), and holds nothing that a later open would roll back.
 TEST_F(Saved_Folder, AChangeIsOnDiskWhenItReturnsAndItsJournalIsKept) {
     save_progress();
     const std::filesystem::path journal = file().string() + "-journal";
