@@ -529,8 +529,9 @@ bool Gl_Renderer::text_step() {
     if (glyphs < glyphs_a_step) return true;
     while (pictures_ahead_next_ < pictures_ahead_.size()) {
         const Texture t = pictures_ahead_[pictures_ahead_next_].lock();
-        if (!t || t->text.empty()) {
+        if (!t || t->text.empty()) {  // gone, or no longer a text picture
             ++pictures_ahead_next_;
+            picture_ahead_drawn_ = false;
             continue;
         }
         Gpu_Texture& gpu = textures_[t.get()];
@@ -556,6 +557,7 @@ bool Gl_Renderer::text_step() {
         ++pictures_ahead_next_;
         const std::size_t bytes = static_cast<std::size_t>(t->width) * t->height * 4;
         if (t->text != gpu.drawn_text || bytes == 0 || t->rgba.size() < bytes) continue;
+        if (gpu.id && gpu.pixel_bytes == bytes) continue;  // shown meanwhile: uploaded then
         if (!gpu.id) glGenTextures(1, &gpu.id);
         set_texture_pixels(gpu.id, t->width, t->height, t->rgba.data());
         gpu.pixel_bytes = bytes;
