@@ -614,6 +614,35 @@ TEST_F(Render_Test, AWarmUpMakesTextPicturesAheadAndLeavesFramesAndAtlasAsTheyWe
     }
 }
 
+// A picture that goes away while the warm-up's steps are making it (its sprite given
+// another) leaves the next picture's steps whole: that one is still made ahead.
+TEST_F(Render_Test, APictureGoneWhileMadeAheadLeavesTheNextMadeAheadToo) {
+    camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
+    auto hint = [&](const char* text, float y) -> Sprite_Renderer& {
+        Obj o = world.create_object(text);
+        o.node().set_position({270, y, 0});
+        auto& s = o.add<Sprite_Renderer>();
+        s.on_screen = true;
+        s.size = {400, 80};
+        s.sprite = std::make_shared<Texture_Data>();
+        s.sprite->text = text;
+        s.sprite->badge_colour = {0.2f, 0.1f, 0.1f, 0.9f};
+        o.set_active(false);
+        return s;
+    };
+    Sprite_Renderer& first = hint("按住屏幕", 300);
+    Sprite_Renderer& second = hint("松手", 600);
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_after_first_frame);
+    int frame = 0;
+    for (; frame < 20 && renderer->last_frame_stats().pictures_made == 0; ++frame) draw();
+    ASSERT_LT(frame, 20) << "the first picture made in a step";
+    first.sprite = nullptr;  // gone before its upload step
+    for (int more = 0; more < 10; ++more) draw();
+    second.object().set_active(true);
+    draw();
+    EXPECT_EQ(renderer->last_frame_stats().pictures_made, 0) << "made ahead";
+}
+
 // A driver that refuses the renderer's shaders is reported as such, with its own words,
 // for the platform to say why the window cannot draw.
 TEST_F(Render_Test, AShaderTheDriverRefusesIsReportedByKind) {
