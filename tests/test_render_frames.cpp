@@ -551,6 +551,100 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     }
 }
 
+// The warm-up prepares the scene's texts: a hint's picture shown later is made and uploaded
+// ahead, so the frame that first shows it makes none, and every frame and the glyph atlas
+// (whose order is the order glyphs are first shown in) are as without the warm-up. A
+// picture recoloured after it was made ahead is drawn again when shown.
+TEST_F(Render_Test, AWarmUpMakesTextPicturesAheadAndLeavesFramesAndAtlasAsTheyWere) {
+    camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
+    Obj shown = world.create_object("Count");
+    shown.node().set_position({270, 200, 0});
+    auto& count = shown.add<Text_Mesh>();
+    count.text = "功德";
+    count.size = 60;
+    count.on_screen = true;
+    Obj hint = world.create_object("Hint");
+    hint.node().set_position({270, 600, 0});
+    auto& badge = hint.add<Sprite_Renderer>();
+    badge.on_screen = true;
+    badge.size = {400, 80};
+    badge.sprite = std::make_shared<Texture_Data>();
+    badge.sprite->text = "按住屏幕";
+    badge.sprite->badge_colour = {0.2f, 0.1f, 0.1f, 0.9f};
+    auto& words = hint.add<Text_Mesh>();
+    words.text = "按住屏幕\n松手";
+    words.size = 30;
+    words.on_screen = true;
+    hint.set_active(false);
+
+    for (const bool recoloured : {false, true}) {
+        SCOPED_TRACE(recoloured ? "recoloured before it shows" : "as made");
+        const Colour made_with = {0.2f, 0.1f, 0.1f, 0.9f}, shown_with = {0.1f, 0.4f, 0.2f, 1};
+        auto play = [&](bool warm, Gl_Renderer::Warm_Up when, std::vector<Frame>& frames,
+                        std::vector<int>& pictures_made) {
+            hint.set_active(false);
+            badge.sprite = std::make_shared<Texture_Data>(Texture_Data{});
+            badge.sprite->text = "按住屏幕";
+            badge.sprite->badge_colour = made_with;
+            auto started = start_renderer();
+            ASSERT_TRUE(started) << started.error().text();
+            font->atlas().clear();
+            if (warm) renderer->warm_up(world, 540, 960, when);
+            for (int frame = 0; frame < 20; ++frame) {  // through every step left to frames
+                if (frame == 15 && recoloured) badge.sprite->badge_colour = shown_with;
+                if (frame == 16) hint.set_active(true);
+                frames.push_back(draw());
+                pictures_made.push_back(renderer->last_frame_stats().pictures_made);
+            }
+        };
+        std::vector<Frame> unwarmed;
+        std::vector<int> made_unwarmed;
+        play(false, Gl_Renderer::Warm_Up::states_now, unwarmed, made_unwarmed);
+        ASSERT_EQ(made_unwarmed[16], 1) << "made as it first shows";
+        const std::vector<unsigned char> atlas = font->atlas().pixels();
+        for (auto when :
+             {Gl_Renderer::Warm_Up::states_now, Gl_Renderer::Warm_Up::states_after_first_frame}) {
+            SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
+            std::vector<Frame> warmed;
+            std::vector<int> made;
+            play(true, when, warmed, made);
+            for (std::size_t f = 0; f < warmed.size(); ++f)
+                EXPECT_EQ(warmed[f].rgba, unwarmed[f].rgba) << "frame " << f;
+            EXPECT_EQ(made[16], recoloured ? 1 : 0);
+            EXPECT_EQ(font->atlas().pixels(), atlas) << "the glyphs in the same places";
+        }
+    }
+}
+
+// A picture that goes away while the warm-up's steps are making it (its sprite given
+// another) leaves the next picture's steps whole: that one is still made ahead.
+TEST_F(Render_Test, APictureGoneWhileMadeAheadLeavesTheNextMadeAheadToo) {
+    camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
+    auto hint = [&](const char* text, float y) -> Sprite_Renderer& {
+        Obj o = world.create_object(text);
+        o.node().set_position({270, y, 0});
+        auto& s = o.add<Sprite_Renderer>();
+        s.on_screen = true;
+        s.size = {400, 80};
+        s.sprite = std::make_shared<Texture_Data>();
+        s.sprite->text = text;
+        s.sprite->badge_colour = {0.2f, 0.1f, 0.1f, 0.9f};
+        o.set_active(false);
+        return s;
+    };
+    Sprite_Renderer& first = hint("按住屏幕", 300);
+    Sprite_Renderer& second = hint("松手", 600);
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_after_first_frame);
+    int frame = 0;
+    for (; frame < 20 && renderer->last_frame_stats().pictures_made == 0; ++frame) draw();
+    ASSERT_LT(frame, 20) << "the first picture made in a step";
+    first.sprite = nullptr;  // gone before its upload step
+    for (int more = 0; more < 10; ++more) draw();
+    second.object().set_active(true);
+    draw();
+    EXPECT_EQ(renderer->last_frame_stats().pictures_made, 0) << "made ahead";
+}
+
 // A driver that refuses the renderer's shaders is reported as such, with its own words,
 // for the platform to say why the window cannot draw.
 TEST_F(Render_Test, AShaderTheDriverRefusesIsReportedByKind) {

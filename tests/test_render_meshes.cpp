@@ -234,6 +234,39 @@ TEST_F(Font_Test, ALayoutKeptAndReusedIsAFreshOne) {
     EXPECT_FLOAT_EQ(layout_text(*font, "x\r\ny").size.x, layout_text(*font, "x\ny").size.x);
 }
 
+// Glyphs rasterised ahead stay out of the atlas until a text first uses them, and then land
+// where they would have without it: the order of first use decides every glyph's place
+// (and so the atlas's smaller levels, which every text is drawn from). A text picture
+// copies the glyphs' bitmaps and leaves the atlas alone.
+TEST_F(Font_Test, GlyphsRasterisedAheadLandWhereTheirFirstUseWouldPutThem) {
+    auto other = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+    ASSERT_TRUE(other) << other.error().text();
+    Font& ahead = **other;
+    font->atlas().clear();
+    EXPECT_EQ(ahead.prepare("德功芦葫 \n", 3), 3) << "at most the limit asked";
+    EXPECT_EQ(ahead.prepare("德功芦葫 \n", 100), 2) << "the rest of them";
+    EXPECT_EQ(ahead.prepare("葫芦", 100), 0) << "nothing left to do";
+    int first = 0, end = 0;
+    EXPECT_FALSE(ahead.atlas().take_dirty_rows(first, end)) << "the atlas untouched";
+    Texture_Data picture;
+    picture.text = "葫芦功德";
+    picture.text_colour = {1, 1, 1, 1};
+    draw_text_picture(picture, ahead);
+    EXPECT_FALSE(ahead.atlas().take_dirty_rows(first, end)) << "a picture leaves it too";
+    for (const char* text : {"葫芦", "功德葫"}) {
+        const Text_Layout expected = layout_text(*font, text), got = layout_text(ahead, text);
+        ASSERT_EQ(got.quads.size(), expected.quads.size()) << text;
+        for (std::size_t i = 0; i < got.quads.size(); ++i) {
+            EXPECT_EQ(got.quads[i].uv_min, expected.quads[i].uv_min) << text << i;
+            EXPECT_EQ(got.quads[i].min, expected.quads[i].min) << text << i;
+        }
+    }
+    EXPECT_EQ(ahead.atlas().pixels(), font->atlas().pixels());
+    Texture_Data placed = picture;
+    draw_text_picture(placed, *font);
+    EXPECT_EQ(placed.rgba, picture.rgba) << "the same picture, atlas or none";
+}
+
 TEST_F(Font_Test, TextPictureShowsTextOnItsBadge) {
     Texture_Data t;
     t.text = "一";  // a single bar across the middle

@@ -30,33 +30,25 @@ unsigned char round_to_byte(float v) {
 }  // namespace
 
 void draw_text_picture(Texture_Data& picture, Font& font) {
-    Text_Layout layout;
-    // Laying out may fill and empty the atlas; a second pass then finds every glyph.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int generation = font.atlas().generation();
-        layout = layout_text(font, picture.text);
-        if (generation == font.atlas().generation()) break;
-    }
+    static thread_local Text_Layout layout;  // kept: its room is reused
+    layout_text_unplaced(font, picture.text, layout);
     const float lh = font.line_height();
     const float pad_x = 0.5f * lh, pad_y = 0.25f * lh;
     int w = std::max(1, static_cast<int>(std::ceil(layout.size.x * lh + 2 * pad_x)));
     int h = std::max(1, static_cast<int>(std::ceil(layout.size.y * lh + 2 * pad_y)));
-    std::vector<float> ink(static_cast<std::size_t>(w) * h, 0.0f);
-    const auto& atlas = font.atlas().pixels();
-    const int atlas_size = font.atlas().size();
+    static thread_local std::vector<float> ink;
+    ink.assign(static_cast<std::size_t>(w) * h, 0.0f);
     for (const Glyph_Quad& q : layout.quads) {
         // Glyph pixels copied one to one: the picture is drawn at the raster size.
-        int ax = static_cast<int>(std::lround(q.uv_min.x * atlas_size));
-        int ay = static_cast<int>(std::lround(q.uv_min.y * atlas_size));
-        int gw = static_cast<int>(std::lround((q.uv_max.x - q.uv_min.x) * atlas_size));
-        int gh = static_cast<int>(std::lround((q.uv_max.y - q.uv_min.y) * atlas_size));
+        const Glyph_Bitmap& glyph = font.bitmap(q.character);
+        const int gw = glyph.width, gh = glyph.height;
         int px = static_cast<int>(std::lround(q.min.x * lh + w / 2.0f));
         int py = static_cast<int>(std::lround(h / 2.0f - q.max.y * lh));  // rows from the top
         for (int y = 0; y < gh; ++y)
             for (int x = 0; x < gw; ++x) {
                 int tx = px + x, ty = py + y;
                 if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
-                float a = atlas[static_cast<std::size_t>(ay + y) * atlas_size + ax + x] / 255.0f;
+                float a = glyph.pixels[static_cast<std::size_t>(y) * gw + x] / 255.0f;
                 float& dst = ink[static_cast<std::size_t>(ty) * w + tx];
                 dst = std::max(dst, a);
             }
@@ -66,6 +58,10 @@ void draw_text_picture(Texture_Data& picture, Font& font) {
     picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
     const Colour tc = picture.text_colour, bc = picture.badge_colour;
     const float radius = std::min(static_cast<float>(h), static_cast<float>(w)) * 0.3f;
+    // Most pixels repeat the one before (the badge's inside, bare or under the same ink): the
+    // same two coverages give the same bytes, worked out once.
+    float last_text_a = -1, last_badge_a = -1;
+    unsigned char last[4] = {0, 0, 0, 0};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float text_a = ink[static_cast<std::size_t>(y) * w + x] * tc.a;
@@ -74,10 +70,16 @@ void draw_text_picture(Texture_Data& picture, Font& font) {
             // Text over badge ("over" compositing, straight alpha).
             float a = text_a + badge_a * (1 - text_a);
             if (a <= 0) continue;  // left as it is: clear
-            const Vector rgb = (Vector(tc) * text_a + Vector(bc) * badge_a * (1 - text_a)) / a;
-            const Colour c(rgb, a);
             unsigned char* p = &picture.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            for (int k = 0; k < 4; ++k) p[k] = round_to_byte(std::clamp(c[k], 0.0f, 1.0f) * 255);
+            if (text_a != last_text_a || badge_a != last_badge_a) {
+                const Vector rgb = (Vector(tc) * text_a + Vector(bc) * badge_a * (1 - text_a)) / a;
+                const Colour c(rgb, a);
+                for (int k = 0; k < 4; ++k)
+                    last[k] = round_to_byte(std::clamp(c[k], 0.0f, 1.0f) * 255);
+                last_text_a = text_a;
+                last_badge_a = badge_a;
+            }
+            std::copy_n(last, 4, p);
         }
 }
 

@@ -448,8 +448,11 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
         gpu.source = t;
     }
     bool text_changed = !t->text.empty() && t->text != gpu.drawn_text;
+    if (!gpu.glyphs_placed && !text_changed &&
+        (gpu.made_text_colour != t->text_colour || gpu.made_badge_colour != t->badge_colour))
+        text_changed = true;  // made ahead, recoloured since: drawn as it is now
     if (text_changed) {
-        draw_text_picture(*t, font_);
+        draw_picture(*t);
         gpu.drawn_text = t->text;
     } else if (!gpu.id && t->rgba.empty() && !t->file.empty()) {
         auto file = read_asset(asset_dir_, t->file);
@@ -457,6 +460,11 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
             log::error("cannot read the picture " + t->file + ": " + file.error().message);
         else if (!decode_png(*file, *t))
             log::error("the picture " + (asset_dir_ / t->file).string() + " is no PNG");
+    }
+    // Its glyphs into the atlas now, whether drawn now or made ahead, as a text's go.
+    if (!t->text.empty() && (text_changed || !gpu.glyphs_placed)) {
+        place_glyphs(t->text);
+        gpu.glyphs_placed = true;
     }
     std::size_t bytes = static_cast<std::size_t>(t->width) * t->height * 4;
     if (t->rgba.size() < bytes || bytes == 0) {
@@ -473,6 +481,89 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
         gpu.pixel_bytes = bytes;
     }
     return gpu.id;
+}
+
+void Gl_Renderer::draw_picture(Texture_Data& t) {
+    ++stats_.pictures_made;
+    draw_text_picture(t, font_);
+}
+
+void Gl_Renderer::place_glyphs(const std::string& text) {
+    // Laying out may fill and empty the atlas; a second pass then finds every glyph.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int generation = font_.atlas().generation();
+        layout_text(font_, text, layout_);
+        if (generation == font_.atlas().generation()) break;
+    }
+}
+
+void Gl_Renderer::queue_texts(World& world) {
+    texts_ahead_.clear();
+    pictures_ahead_.clear();
+    texts_ahead_next_ = pictures_ahead_next_ = 0;
+    picture_ahead_drawn_ = false;
+    texts_ahead_.emplace_back("0123456789");  // the counts and scores texts are made of
+    auto picture = [&](const Texture& t) {
+        if (!t || t->text.empty()) return;
+        texts_ahead_.push_back(t->text);
+        pictures_ahead_.push_back(t);
+    };
+    world.find_all_and_templates(text_meshes_);
+    for (const Text_Mesh* t : text_meshes_) texts_ahead_.push_back(t->text);
+    world.find_all_and_templates(sprites_);
+    for (const Sprite_Renderer* s : sprites_) picture(s->sprite);
+    world.find_all_and_templates(mesh_renderers_);
+    for (const Mesh_Renderer* r : mesh_renderers_) picture(r->material.main_texture);
+}
+
+bool Gl_Renderer::text_step() {
+    // A step's work: a dozen glyphs (about 20 us each on a desktop CPU), or one picture's
+    // pixels, or its upload with its levels (each under a millisecond for a hint's width).
+    constexpr int glyphs_a_step = 12;
+    int glyphs = glyphs_a_step;
+    while (texts_ahead_next_ < texts_ahead_.size()) {
+        glyphs -= font_.prepare(texts_ahead_[texts_ahead_next_], glyphs);
+        if (glyphs <= 0) return true;
+        ++texts_ahead_next_;
+    }
+    if (glyphs < glyphs_a_step) return true;
+    while (pictures_ahead_next_ < pictures_ahead_.size()) {
+        const Texture t = pictures_ahead_[pictures_ahead_next_].lock();
+        if (!t || t->text.empty()) {  // gone, or no longer a text picture
+            ++pictures_ahead_next_;
+            picture_ahead_drawn_ = false;
+            continue;
+        }
+        Gpu_Texture& gpu = textures_[t.get()];
+        if (gpu.source.lock() != t) {
+            if (gpu.id) glDeleteTextures(1, &gpu.id);
+            gpu = Gpu_Texture{};
+            gpu.source = t;
+        }
+        if (!picture_ahead_drawn_) {
+            if (t->text == gpu.drawn_text) {  // made already (shared, or shown)
+                ++pictures_ahead_next_;
+                continue;
+            }
+            draw_picture(*t);
+            gpu.drawn_text = t->text;
+            gpu.glyphs_placed = false;
+            gpu.made_text_colour = t->text_colour;
+            gpu.made_badge_colour = t->badge_colour;
+            picture_ahead_drawn_ = true;
+            return true;
+        }
+        picture_ahead_drawn_ = false;
+        ++pictures_ahead_next_;
+        const std::size_t bytes = static_cast<std::size_t>(t->width) * t->height * 4;
+        if (t->text != gpu.drawn_text || bytes == 0 || t->rgba.size() < bytes) continue;
+        if (gpu.id && gpu.pixel_bytes == bytes) continue;  // shown meanwhile: uploaded then
+        if (!gpu.id) glGenTextures(1, &gpu.id);
+        set_texture_pixels(gpu.id, t->width, t->height, t->rgba.data());
+        gpu.pixel_bytes = bytes;
+        return true;
+    }
+    return false;
 }
 
 void Gl_Renderer::add_atlas_copy() {
@@ -950,12 +1041,15 @@ void Gl_Renderer::drop_view_target(View_Target& t) {
 void Gl_Renderer::render(World& world, int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
-    // A warm-up left to the frames after the first: one step a frame.
-    if (frames_drawn_ > 0 && warm_up_next_ < warm_up_steps)
-        warm_up_step(world, w, h, warm_up_next_++);
+    // A warm-up left to the frames after the first: one step a frame, the driver's states
+    // first, then the texts.
+    const bool states_step = frames_drawn_ > 0 && warm_up_next_ < warm_up_steps;
+    if (states_step) warm_up_step(world, w, h, warm_up_next_++);
     ++frames_drawn_;
     ensure_framebuffers(w, h);
     stats_ = {};
+    if (frames_drawn_ > 1 && !states_step && texts_ahead_pending_)
+        texts_ahead_pending_ = text_step();
     lit_uniforms_.set = false;
     for (auto& [_, m] : morphed_) m.seen = false;
     for (auto& [_, t] : texts_) t.seen = false;
@@ -1039,9 +1133,10 @@ void Gl_Renderer::render(World& world, int w, int h) {
 
 void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     stats_ = {};
-    // What the CPU makes: every mesh, and every picture but those of texts (drawing one
-    // lays its glyphs into the atlas, whose order the frames' texts depend on), of the
-    // scene and of its templates (a throw's axe).
+    // What the CPU makes: every mesh, and every picture but those of texts (their glyphs
+    // go into the atlas when first shown, an order the frames' texts depend on: they are
+    // made in text steps that leave the atlas alone), of the scene and of its templates
+    // (a throw's axe).
     world.find_all_and_templates(mesh_renderers_);
     for (Mesh_Renderer* r : mesh_renderers_) {
         mesh_for(*r);
@@ -1051,10 +1146,15 @@ void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
         const Texture& picture = r->material.main_texture;
         if (picture && picture->text.empty()) texture_for(picture);
     }
+    queue_texts(world);
+    texts_ahead_pending_ = true;
     if (when == Warm_Up::states_after_first_frame && frames_drawn_ == 0) {
         warm_up_next_ = 0;
         return;
     }
+    while (text_step()) {
+    }
+    texts_ahead_pending_ = false;
     // The atlas's copies (3-5 ms each on llvmpipe), so that no frame of play makes one.
     while (atlas_copies_.size() < atlas_copies_max) add_atlas_copy();
     warm_up_next_ = warm_up_steps;

@@ -65,7 +65,11 @@ class Gl_Renderer {
     // frame, `states_after_first_frame` leaves those draws to the frames after the first,
     // one step a frame: the first frame waits only for the states it draws itself (a
     // start without the driver's shader cache compiles each one), and the rest are ready
-    // before the next scene.
+    // before the next scene. The scene's texts are prepared too: their glyphs rasterised
+    // and their pictures made and uploaded, so that a text first shown in play costs its
+    // glyphs' copy into the atlas (left to that moment: the order glyphs land in there
+    // shows in every text). With `states_now` all of it is done here; otherwise a step a
+    // frame, after the driver's states.
     enum class Warm_Up { states_now, states_after_first_frame };
     void warm_up(World& world, int drawable_width, int drawable_height,
                  Warm_Up when = Warm_Up::states_after_first_frame);
@@ -82,6 +86,7 @@ class Gl_Renderer {
         int culled = 0;           // meshes wholly outside the view, not drawn
         int meshes_made = 0;      // meshes built and uploaded (new shapes, morphs)
         int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
+        int pictures_made = 0;    // text pictures drawn (new or changed)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
     // The picture a camera with a target renderer drew in the last render(), in pixels
@@ -105,6 +110,10 @@ class Gl_Renderer {
         GLuint id = 0;
         std::string drawn_text;  // text pictures are redrawn when their text changes
         std::size_t pixel_bytes = 0;
+        // A text picture made ahead: its glyphs go into the atlas at its first showing,
+        // and it is drawn again then if its colours have changed since.
+        bool glyphs_placed = true;
+        Colour made_text_colour{0}, made_badge_colour{0};
     };
     struct Morphed_Mesh {
         Gpu_Mesh mesh;
@@ -157,6 +166,14 @@ class Gl_Renderer {
     // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
     static void mesh_vertex_layout();
     GLuint texture_for(const Texture& t);
+    // Draws a text picture's pixels (into the picture), counted in the frame's stats.
+    void draw_picture(Texture_Data& t);
+    // Puts a text's glyphs into the atlas, as laying it out does.
+    void place_glyphs(const std::string& text);
+    // The scene's texts to prepare (see warm_up), and one bounded step of it: false when
+    // none is left.
+    void queue_texts(World& world);
+    bool text_step();
     void update_atlas();
     void add_atlas_copy();  // a copy of the atlas as it is now, at the end of the list
     const Gpu_Text* text_for(const Text_Mesh& t);
@@ -259,6 +276,14 @@ class Gl_Renderer {
     long long frames_drawn_ = 0;
     int warm_up_next_ = warm_up_steps;  // the next step left to a frame; none left
     Gpu_Mesh warm_up_quad_;             // a lit quad for the lit program's blended state
+    // Texts to prepare: glyphs of these strings, then these pictures (each made, then
+    // uploaded, in steps of their own).
+    std::vector<std::string> texts_ahead_;
+    std::size_t texts_ahead_next_ = 0;
+    std::vector<std::weak_ptr<Texture_Data>> pictures_ahead_;
+    std::size_t pictures_ahead_next_ = 0;
+    bool picture_ahead_drawn_ = false;  // the next picture's pixels made, not yet uploaded
+    bool texts_ahead_pending_ = false;
     GLuint msaa_fbo_ = 0, msaa_colour_ = 0, msaa_depth_ = 0;
     GLuint frame_fbo_ = 0, frame_colour_ = 0, frame_depth_ = 0;
     // Without multisampling, where the driver can: the frame in the window's layout (a
