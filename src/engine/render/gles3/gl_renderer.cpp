@@ -511,10 +511,12 @@ void Gl_Renderer::update_atlas() {
             ++unused;
         if (unused < atlas_copies_.size()) {
             atlas_current_ = unused;
-        } else if (atlas_copies_.size() < atlas_copies_max) {
+        } else if (atlas_copies_.size() < atlas_copies_max && frames_drawn_ > 1) {
             add_atlas_copy();  // written whole: nothing stale
             atlas_current_ = atlas_copies_.size() - 1;
-        }  // else every copy is drawn from: the driver waits for this frame's draws
+        }  // else every copy is drawn from, or this is the first frame (whose few draws so
+           // far the driver finishes sooner than it writes a copy: 4-20 ms on llvmpipe; the
+           // frames after it make the copies): the driver waits for this frame's draws
     }
     Atlas_Copy& copy = atlas_copies_[atlas_current_];
     glBindTexture(GL_TEXTURE_2D, copy.id);
@@ -950,9 +952,12 @@ void Gl_Renderer::drop_view_target(View_Target& t) {
 void Gl_Renderer::render(World& world, int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
-    // A warm-up left to the frames after the first: one step a frame.
-    if (frames_drawn_ > 0 && warm_up_next_ < warm_up_steps)
+    // A warm-up left to the frames after the first: one step a frame, and one copy of the
+    // atlas (the first frame makes none).
+    if (frames_drawn_ > 0 && warm_up_next_ < warm_up_steps) {
         warm_up_step(world, w, h, warm_up_next_++);
+        if (atlas_copies_.size() < atlas_copies_max) add_atlas_copy();
+    }
     ++frames_drawn_;
     ensure_framebuffers(w, h);
     stats_ = {};

@@ -222,7 +222,8 @@ class Gl_Renderer {
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
     // texture that the frame's earlier draws read makes the driver finish those draws first
     // (llvmpipe: 2-3 ms in the middle of a frame). A copy is made the first time one is
-    // needed; each catches up on the rows the others took while it was not in use.
+    // needed after the first frame, or by the warm-up; each catches up on the rows the
+    // others took while it was not in use.
     struct Atlas_Copy {
         GLuint id = 0;
         long long drawn_in_frame = -1;       // frames_drawn_ when last drawn from
