@@ -27,9 +27,8 @@ unsigned char round_to_byte(float v) {
     return static_cast<unsigned char>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
-}  // namespace
-
-void draw_text_picture(Texture_Data& picture, Font& font) {
+// The picture's text laid out, and the picture's size about it.
+Text_Layout lay_out_picture(const Texture_Data& picture, Font& font, int& w, int& h) {
     Text_Layout layout;
     // Laying out may fill and empty the atlas; a second pass then finds every glyph.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -39,8 +38,52 @@ void draw_text_picture(Texture_Data& picture, Font& font) {
     }
     const float lh = font.line_height();
     const float pad_x = 0.5f * lh, pad_y = 0.25f * lh;
-    int w = std::max(1, static_cast<int>(std::ceil(layout.size.x * lh + 2 * pad_x)));
-    int h = std::max(1, static_cast<int>(std::ceil(layout.size.y * lh + 2 * pad_y)));
+    w = std::max(1, static_cast<int>(std::ceil(layout.size.x * lh + 2 * pad_x)));
+    h = std::max(1, static_cast<int>(std::ceil(layout.size.y * lh + 2 * pad_y)));
+    return layout;
+}
+
+float badge_radius(int w, int h) {
+    return std::min(static_cast<float>(h), static_cast<float>(w)) * 0.3f;
+}
+
+int power_of_two_at_least(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
+}  // namespace
+
+bool is_badge(const Texture_Data& picture) {
+    return !picture.text.empty() && picture.text_colour.a <= 0;
+}
+
+void draw_badge_coverage(Texture_Data& picture, Font& font, Badge_Coverage& out) {
+    int w = 0, h = 0;
+    lay_out_picture(picture, font, w, h);
+    picture.width = w;
+    picture.height = h;
+    picture.rgba.clear();
+    out.width = power_of_two_at_least(w);
+    out.height = power_of_two_at_least(h);
+    out.coverage.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float sx = fw / static_cast<float>(out.width), sy = fh / static_cast<float>(out.height);
+    const float radius = badge_radius(w, h);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            // The pixel's centre in the picture's own pixels, where the shape is smoothed.
+            const float c = badge_coverage((static_cast<float>(x) + 0.5f) * sx,
+                                           (static_cast<float>(y) + 0.5f) * sy, fw, fh, radius);
+            out.coverage[static_cast<std::size_t>(y) * out.width + x] = round_to_byte(c * 255);
+        }
+}
+
+void draw_text_picture(Texture_Data& picture, Font& font) {
+    int w = 0, h = 0;
+    const Text_Layout layout = lay_out_picture(picture, font, w, h);
+    const float lh = font.line_height();
     std::vector<float> ink(static_cast<std::size_t>(w) * h, 0.0f);
     const auto& atlas = font.atlas().pixels();
     const int atlas_size = font.atlas().size();
@@ -65,7 +108,7 @@ void draw_text_picture(Texture_Data& picture, Font& font) {
     picture.height = h;
     picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
     const Colour tc = picture.text_colour, bc = picture.badge_colour;
-    const float radius = std::min(static_cast<float>(h), static_cast<float>(w)) * 0.3f;
+    const float radius = badge_radius(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float text_a = ink[static_cast<std::size_t>(y) * w + x] * tc.a;

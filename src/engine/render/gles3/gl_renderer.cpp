@@ -169,6 +169,34 @@ void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// How the glyph atlas and badges are sampled: trilinear, clamped at the edges.
+void coverage_sampling() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// A coverage whose sides are powers of two, as the atlas is stored: one byte a pixel,
+// every level allocated at once and the smaller ones made on the CPU.
+void set_coverage_pixels(GLuint id, int w, int h, const unsigned char* coverage) {
+    int levels = 1;
+    while ((std::max(w, h) >> levels) > 0) ++levels;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexStorage2D(GL_TEXTURE_2D, levels, GL_R8, w, h);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, coverage);
+    static thread_local std::vector<unsigned char> smaller[2];
+    const unsigned char* above = coverage;
+    for (int level = 1; level < levels; ++level) {
+        std::vector<unsigned char>& out = smaller[level % 2];
+        halve_coverage(above, w, h, out, w, h);
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, out.data());
+        above = out.data();
+    }
+    coverage_sampling();
+}
+
 // From EXT_texture_format_BGRA8888 and MESA_framebuffer_flip_y.
 constexpr GLenum bgra = 0x80E1;
 constexpr GLenum framebuffer_flip_y = 0x8BBB;
@@ -222,6 +250,7 @@ Gl_Renderer::~Gl_Renderer() {
         glDeleteBuffers(1, &t.vbo);
     }
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [_, b] : badges_) glDeleteTextures(1, &b.id);
     for (auto& [_, t] : view_targets_) drop_view_target(t);
     GLuint own_textures[] = {white_, frame_picture_};
     glDeleteTextures(2, own_textures);
@@ -475,16 +504,31 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
     return gpu.id;
 }
 
+GLuint Gl_Renderer::badge_for(const Texture& t) {
+    Gpu_Badge& gpu = badges_[t.get()];
+    if (gpu.source.lock() != t) {  // a new badge (or a new one at a reused address)
+        if (gpu.id) glDeleteTextures(1, &gpu.id);
+        gpu = Gpu_Badge{};
+        gpu.source = t;
+    }
+    if (gpu.id && gpu.drawn_text == t->text) return gpu.id;
+    draw_badge_coverage(*t, font_, badge_pixels_);
+    gpu.drawn_text = t->text;
+    // Made anew: a new text may change its size, and storage once allocated is fixed.
+    if (gpu.id) glDeleteTextures(1, &gpu.id);
+    glGenTextures(1, &gpu.id);
+    set_coverage_pixels(gpu.id, badge_pixels_.width, badge_pixels_.height,
+                        badge_pixels_.coverage.data());
+    return gpu.id;
+}
+
 void Gl_Renderer::add_atlas_copy() {
     Atlas_Copy& copy = atlas_copies_.emplace_back();
     copy.stale.resize(static_cast<std::size_t>(atlas_mips_->levels()));
     glGenTextures(1, &copy.id);
     glBindTexture(GL_TEXTURE_2D, copy.id);
     upload_atlas_levels(font_.atlas(), *atlas_mips_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    coverage_sampling();
 }
 
 void Gl_Renderer::update_atlas() {
@@ -683,13 +727,15 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
 void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection) {
     if (s.colour.a <= 0) return;
     Matrix model = glm::scale(s.node().world_matrix(), Vector(s.size.x, s.size.y, 1));
+    // A badge in its colour, from its coverage: the same driver state as the texts.
+    const bool badge = s.sprite && is_badge(*s.sprite);
     flat_.use();
     flat_.set("u_model_view_projection", view_projection * model);
-    flat_.set("u_colour", s.colour * tint_);
-    flat_.set("u_coverage", 0);
+    flat_.set("u_colour", badge ? s.colour * tint_ * s.sprite->badge_colour : s.colour * tint_);
+    flat_.set("u_coverage", badge ? 1 : 0);
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_for(s.sprite));
+    glBindTexture(GL_TEXTURE_2D, badge ? badge_for(s.sprite) : texture_for(s.sprite));
     glDisable(GL_CULL_FACE);
     glBindVertexArray(quad_vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -1029,6 +1075,14 @@ void Gl_Renderer::render(World& world, int w, int h) {
         }
         glDeleteTextures(1, &it->second.id);
         it = textures_.erase(it);
+    }
+    for (auto it = badges_.begin(); it != badges_.end();) {
+        if (!it->second.source.expired()) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.id);
+        it = badges_.erase(it);
     }
 
     if (samples_ > 0) {

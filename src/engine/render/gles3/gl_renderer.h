@@ -18,6 +18,7 @@
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
 #include "engine/text/text_layout.h"
+#include "engine/text/text_picture.h"
 
 namespace tumble {
 
@@ -106,6 +107,12 @@ class Gl_Renderer {
         std::string drawn_text;  // text pictures are redrawn when their text changes
         std::size_t pixel_bytes = 0;
     };
+    // A badge, as a sprite draws it: its coverage, sampled as the glyph atlas is.
+    struct Gpu_Badge {
+        std::weak_ptr<Texture_Data> source;
+        GLuint id = 0;
+        std::string drawn_text;
+    };
     struct Morphed_Mesh {
         Gpu_Mesh mesh;
         Mesh_Data base, morphed;  // kept: a mesh bending every frame allocates nothing
@@ -157,6 +164,7 @@ class Gl_Renderer {
     // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
     static void mesh_vertex_layout();
     GLuint texture_for(const Texture& t);
+    GLuint badge_for(const Texture& t);  // t is a badge (is_badge)
     void update_atlas();
     void add_atlas_copy();  // a copy of the atlas as it is now, at the end of the list
     const Gpu_Text* text_for(const Text_Mesh& t);
@@ -249,6 +257,8 @@ class Gl_Renderer {
     std::vector<float> text_vertices_;
     Text_Layout layout_;  // kept: a text laid out again allocates nothing
     std::map<const Texture_Data*, Gpu_Texture> textures_;
+    std::map<const Texture_Data*, Gpu_Badge> badges_;
+    Badge_Coverage badge_pixels_;  // kept: a badge made again allocates nothing
     std::map<std::uint64_t, View_Target> view_targets_;  // by camera
     std::map<std::uint64_t, GLuint> camera_pictures_;    // by target renderer, this frame
 
