@@ -264,6 +264,27 @@ TEST_F(Font_Test, TextPictureShowsTextOnItsBadge) {
         << "no badge: clear around the text";
 }
 
+// The renderer makes the atlas's smaller levels from its used rows only.
+TEST_F(Font_Test, EveryGlyphLiesInTheAtlassUsedRows) {
+    Glyph_Atlas& atlas = font->atlas();
+    auto clear_below = [&](int row) {
+        const auto& p = atlas.pixels();
+        return std::all_of(p.begin() + static_cast<std::ptrdiff_t>(row) * atlas.size(), p.end(),
+                           [](unsigned char v) { return v == 0; });
+    };
+    EXPECT_TRUE(clear_below(atlas.rows_used()));
+    int used = atlas.rows_used();
+    for (const char* text : {"一", "葫芦小和尚", "敲一下木鱼，攒一点功德", "0123456789"}) {
+        layout_text(*font, text);
+        EXPECT_GE(atlas.rows_used(), used) << text;
+        used = atlas.rows_used();
+        EXPECT_GT(used, 0) << text;
+        EXPECT_TRUE(clear_below(used)) << text;
+    }
+    atlas.clear();
+    EXPECT_EQ(atlas.rows_used(), 0);
+}
+
 TEST_F(Font_Test, ABadgeIsItsPicturesShapeAsACoverageOfPowerOfTwoSides) {
     struct Kind {
         const char* text;

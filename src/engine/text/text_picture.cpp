@@ -71,13 +71,31 @@ void draw_badge_coverage(Texture_Data& picture, Font& font, Badge_Coverage& out)
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const float sx = fw / static_cast<float>(out.width), sy = fh / static_cast<float>(out.height);
     const float radius = badge_radius(w, h);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            // The pixel's centre in the picture's own pixels, where the shape is smoothed.
-            const float c = badge_coverage((static_cast<float>(x) + 0.5f) * sx,
-                                           (static_cast<float>(y) + 0.5f) * sy, fw, fh, radius);
-            out.coverage[static_cast<std::size_t>(y) * out.width + x] = round_to_byte(c * 255);
+    // Each pixel's centre in the picture's own pixels, where the shape is smoothed. Only the
+    // corners need the whole formula: a pixel level with the straight part of a side takes
+    // its coverage from its distance to that side alone (the same value badge_coverage
+    // gives there), and the rows between the corners are all alike.
+    auto coverage = [&](float x, float y) { return badge_coverage(x, y, fw, fh, radius); };
+    auto centre = [](int i, float scale) { return (static_cast<float>(i) + 0.5f) * scale; };
+    const float inner_x = fw / 2 - radius, inner_y = fh / 2 - radius;
+    const int middle_x = out.width / 2;
+    const unsigned char* straight_row = nullptr;  // a row between the corners, once made
+    for (int y = 0; y < out.height; ++y) {
+        unsigned char* row = &out.coverage[static_cast<std::size_t>(y) * out.width];
+        const float cy = centre(y, sy);
+        const bool between_corners = std::abs(cy - fh / 2) <= inner_y;
+        if (between_corners && straight_row) {
+            std::copy_n(straight_row, out.width, row);
+            continue;
         }
+        const unsigned char level = round_to_byte(coverage(centre(middle_x, sx), cy) * 255);
+        for (int x = 0; x < out.width; ++x) {
+            const float cx = centre(x, sx);
+            row[x] =
+                std::abs(cx - fw / 2) <= inner_x ? level : round_to_byte(coverage(cx, cy) * 255);
+        }
+        if (between_corners) straight_row = row;
+    }
 }
 
 void draw_text_picture(Texture_Data& picture, Font& font) {

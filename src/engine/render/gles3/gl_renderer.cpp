@@ -282,9 +282,11 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     set_texture_pixels(white_, 1, 1, white);
 
     // The atlas's smaller levels are kept on the CPU: a new glyph updates only its rows.
+    // They start clear, as the atlas's rows below its glyphs are (most of it, often all of
+    // it: the whole chain made from it costs 5 ms on the way to the first frame).
     const Glyph_Atlas& atlas = font_.atlas();
     atlas_mips_ = std::make_unique<Mip_Chain>(atlas.size());
-    atlas_mips_->update(atlas.pixels().data(), 0, atlas.size());
+    atlas_mips_->update(atlas.pixels().data(), 0, atlas.rows_used());
     atlas_copies_.reserve(atlas_copies_max);
     add_atlas_copy();
     atlas_generation_ = font_.atlas().generation();
