@@ -203,6 +203,50 @@ TEST_F(Render_Test, AHeldButtonLooksPressedUntilItIsLetGo) {
     EXPECT_EQ(elsewhere.rgba, up.rgba);
 }
 
+// A badge (a text picture whose text is clear) is drawn from its coverage in its colour: it
+// looks as the picture it stands for (one whose text is in the badge's own colour), within
+// a pixel's smoothing along its rounded outline; a sprite's colour and a new text still
+// reach it.
+TEST_F(Render_Test, ABadgeLooksAsThePictureItStandsFor) {
+    camera_at_origin_looking_along_z({0.55f, 0.75f, 0.9f, 1});
+    auto picture = [&](const char* text, Colour text_colour, Colour badge_colour) {
+        auto t = std::make_shared<Texture_Data>();
+        t->text = text;
+        t->text_colour = text_colour;
+        t->badge_colour = badge_colour;
+        return t;
+    };
+    const Colour colour{0.94f, 0.86f, 0.7f, 1};
+    Sprite_Renderer& s = screen_sprite({270, 480}, {128, 48}, {1, 1, 1, 1});
+    s.sprite = picture("声音：开", colour, colour);
+    const Frame as_picture = draw();
+    s.sprite = picture("声音：开", {0, 0, 0, 0}, colour);
+    ASSERT_TRUE(is_badge(*s.sprite));
+    const Frame as_badge = draw();
+    int differ = 0, largest = 0;
+    for (std::size_t i = 0; i < as_badge.rgba.size(); i += 4) {
+        int d = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(as_badge.rgba[i + c] - as_picture.rgba[i + c]));
+        largest = std::max(largest, d);
+        if (d > 8) ++differ;
+    }
+    EXPECT_LT(largest, 80);
+    EXPECT_LT(differ, 2 * (128 + 48)) << "pixels differing by more than 8: at most its outline";
+    EXPECT_EQ(as_badge.at(270, 480).r, 240);
+    EXPECT_EQ(as_badge.at(270 - 63, 480 - 23).b, 230) << "a rounded corner shows the sky";
+
+    // Its colour's alpha, the sprite's colour and a new, longer text all reach it.
+    s.sprite = picture("声音：开", {0, 0, 0, 0}, Colour(Vector(colour), 0.5f));
+    EXPECT_NEAR(draw().at(270, 480).b, std::lround(255 * (0.7f + 0.9f) / 2), 2);
+    s.colour = {1, 0, 0, 1};
+    EXPECT_LT(draw().at(270, 480).g, 120);
+    const int width = s.sprite->width;
+    s.sprite->text = "声音：开开开开";
+    draw();
+    EXPECT_GT(s.sprite->width, width);
+}
+
 // A window without focus shows its last frame dimmed under a pause sign, so the game does
 // not look hung; shown again and again while paused it does not darken further, and the
 // next frame drawn is plain again.

@@ -39,6 +39,8 @@ class Glyph_Atlas {
     int generation() const { return generation_; }
     // Rows changed since the last take_dirty_rows (for the texture upload).
     bool take_dirty_rows(int& first, int& end);
+    // Every glyph lies in rows [0, rows_used()); the rows below are clear.
+    int rows_used() const { return shelf_y_ + shelf_height_; }
 
   private:
     int size_;

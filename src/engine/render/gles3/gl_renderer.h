@@ -18,6 +18,7 @@
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
 #include "engine/text/text_layout.h"
+#include "engine/text/text_picture.h"
 
 namespace tumble {
 
@@ -115,6 +116,13 @@ class Gl_Renderer {
         bool glyphs_placed = true;
         Colour made_text_colour{0}, made_badge_colour{0};
     };
+    // A badge, as a sprite draws it: its coverage, sampled as the glyph atlas is.
+    struct Gpu_Badge {
+        std::weak_ptr<Texture_Data> source;
+        GLuint id = 0;
+        std::string drawn_text;
+        bool glyphs_placed = true;  // false: made ahead, its glyphs go in at its first showing
+    };
     struct Morphed_Mesh {
         Gpu_Mesh mesh;
         Mesh_Data base, morphed;  // kept: a mesh bending every frame allocates nothing
@@ -174,6 +182,9 @@ class Gl_Renderer {
     // none is left.
     void queue_texts(World& world);
     bool text_step();
+    Gpu_Badge& badge_of(const Texture& t);             // its entry, new if t is new
+    void make_badge(Texture_Data& t, Gpu_Badge& gpu);  // its coverage drawn and uploaded
+    GLuint badge_for(const Texture& t);                // t is a badge (is_badge)
     void update_atlas();
     void add_atlas_copy();  // a copy of the atlas as it is now, at the end of the list
     const Gpu_Text* text_for(const Text_Mesh& t);
@@ -239,7 +250,8 @@ class Gl_Renderer {
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
     // texture that the frame's earlier draws read makes the driver finish those draws first
     // (llvmpipe: 2-3 ms in the middle of a frame). A copy is made the first time one is
-    // needed; each catches up on the rows the others took while it was not in use.
+    // needed after the first frame, or by the warm-up; each catches up on the rows the
+    // others took while it was not in use.
     struct Atlas_Copy {
         GLuint id = 0;
         long long drawn_in_frame = -1;       // frames_drawn_ when last drawn from
@@ -265,6 +277,8 @@ class Gl_Renderer {
     std::vector<float> text_vertices_;
     Text_Layout layout_;  // kept: a text laid out again allocates nothing
     std::map<const Texture_Data*, Gpu_Texture> textures_;
+    std::map<const Texture_Data*, Gpu_Badge> badges_;
+    Badge_Coverage badge_pixels_;  // kept: a badge made again allocates nothing
     std::map<std::uint64_t, View_Target> view_targets_;  // by camera
     std::map<std::uint64_t, GLuint> camera_pictures_;    // by target renderer, this frame
 
@@ -280,7 +294,11 @@ class Gl_Renderer {
     // uploaded, in steps of their own).
     std::vector<std::string> texts_ahead_;
     std::size_t texts_ahead_next_ = 0;
-    std::vector<std::weak_ptr<Texture_Data>> pictures_ahead_;
+    struct Picture_Ahead {
+        std::weak_ptr<Texture_Data> picture;
+        bool on_sprite;  // a sprite draws a badge as its coverage, a mesh as its pixels
+    };
+    std::vector<Picture_Ahead> pictures_ahead_;
     std::size_t pictures_ahead_next_ = 0;
     bool picture_ahead_drawn_ = false;  // the next picture's pixels made, not yet uploaded
     bool texts_ahead_pending_ = false;
