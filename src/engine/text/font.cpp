@@ -228,7 +228,6 @@ int Font::prepare(std::string_view text, int limit) {
 const Glyph& Font::glyph(char32_t c) {
     if (glyph_generation_ != atlas_.generation()) {
         glyphs_.clear();
-        outlines_.clear();
         glyph_generation_ = atlas_.generation();
     }
     if (auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
@@ -244,89 +243,12 @@ const Glyph& Font::glyph(char32_t c) {
             // Full: start again; texts lay themselves out anew every frame.
             atlas_.clear();
             glyphs_.clear();
-            outlines_.clear();
             glyph_generation_ = atlas_.generation();
             atlas_.place(g.width, g.height, g.x, g.y);
         }
         atlas_.put(g.x, g.y, g.width, g.height, b.pixels.data(), g.width);
     }
     return glyphs_[c] = g;
-}
-
-Glyph_Bitmap outline_bitmap(const Glyph_Bitmap& b, float radius) {
-    Glyph_Bitmap o;
-    o.advance = b.advance;
-    if (b.width <= 0 || b.height <= 0) return o;
-    const int pad = static_cast<int>(std::ceil(radius)) + 1;
-    o.width = b.width + 2 * pad;
-    o.height = b.height + 2 * pad;
-    o.left = b.left - pad;
-    o.top = b.top + pad;
-    o.pixels.assign(static_cast<std::size_t>(o.width) * o.height, 0);
-    // The glyph's coverage at a point of its cell (pixel centres at half pixels), as a
-    // bilinear read of its bitmap with clear pixels around it; nothing outside the cell,
-    // where a copy of the glyph's quad does not reach.
-    const float w = static_cast<float>(b.width), h = static_cast<float>(b.height);
-    auto texel = [&](int x, int y) -> float {
-        if (x < 0 || y < 0 || x >= b.width || y >= b.height) return 0;
-        return b.pixels[static_cast<std::size_t>(y) * b.width + x] / 255.0f;
-    };
-    auto coverage = [&](float x, float y) -> float {
-        if (x < 0 || y < 0 || x > w || y > h) return 0;
-        const float sx = x - 0.5f, sy = y - 0.5f;
-        const float fx0 = std::floor(sx), fy0 = std::floor(sy);
-        const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
-        const float fx = sx - fx0, fy = sy - fy0;
-        return (texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx) * (1 - fy) +
-               (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
-    };
-    float dx[12], dy[12];
-    for (int i = 0; i < 12; ++i) {
-        const float a = static_cast<float>(i) * 6.2831853f / 12;
-        dx[i] = std::cos(a) * radius;
-        dy[i] = std::sin(a) * radius;
-    }
-    for (int y = 0; y < o.height; ++y)
-        for (int x = 0; x < o.width; ++x) {
-            const float px = static_cast<float>(x - pad) + 0.5f;
-            const float py = static_cast<float>(y - pad) + 0.5f;
-            float clear = 1;  // what the twelve blended copies leave uncovered
-            for (int i = 0; i < 12; ++i) clear *= 1 - coverage(px - dx[i], py - dy[i]);
-            o.pixels[static_cast<std::size_t>(y) * o.width + x] =
-                static_cast<unsigned char>(std::lround((1 - clear) * 255));
-        }
-    return o;
-}
-
-const Glyph& Font::outline(char32_t c, float radius) {
-    if (glyph_generation_ != atlas_.generation()) {
-        glyphs_.clear();
-        outlines_.clear();
-        glyph_generation_ = atlas_.generation();
-    }
-    const std::uint64_t key =
-        (std::uint64_t{c} << 32) | static_cast<std::uint32_t>(std::lround(radius * 256));
-    if (auto it = outlines_.find(key); it != outlines_.end()) return it->second;
-    auto [made, added] = outline_bitmaps_.try_emplace(key);
-    if (added) made->second = outline_bitmap(bitmap(c), radius);
-    const Glyph_Bitmap& b = made->second;
-    Glyph g;
-    g.advance = b.advance;
-    g.left = b.left;
-    g.top = b.top;
-    g.width = b.width;
-    g.height = b.height;
-    if (g.width > 0 && g.height > 0) {
-        if (!atlas_.place(g.width, g.height, g.x, g.y)) {
-            atlas_.clear();
-            glyphs_.clear();
-            outlines_.clear();
-            glyph_generation_ = atlas_.generation();
-            atlas_.place(g.width, g.height, g.x, g.y);
-        }
-        atlas_.put(g.x, g.y, g.width, g.height, b.pixels.data(), g.width);
-    }
-    return outlines_[key] = g;
 }
 
 }  // namespace tumble

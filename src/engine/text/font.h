@@ -64,9 +64,6 @@ struct Glyph_Bitmap {
     std::vector<unsigned char> pixels;  // coverage, width x height, top row first
 };
 
-// The outline of a glyph `radius` pixels wide (see Font::outline).
-Glyph_Bitmap outline_bitmap(const Glyph_Bitmap& glyph, float radius);
-
 class Font {
   public:
     // Raster size of every glyph, pixels per em.
@@ -88,12 +85,6 @@ class Font {
     bool has_glyph(char32_t c) const;
     // The glyph of c, placed into the atlas when new (an empty atlas when it was full).
     const Glyph& glyph(char32_t c);
-    // The outline of c's glyph `radius` atlas pixels wide, placed into the atlas when new
-    // (after the glyphs placed before it): the coverage that the glyph's strokes drawn at
-    // twelve points of a circle of that radius give together, bilinear reads as the GPU
-    // makes them, padded so that it reaches no further than its own cell. Its left and
-    // top are the glyph's less the padding; an empty glyph has an empty outline.
-    const Glyph& outline(char32_t c, float radius);
     // The glyph of c rasterised, once for the font's life; the atlas is left as it is.
     const Glyph_Bitmap& bitmap(char32_t c);
     // Rasterises ahead the glyphs of `text` (UTF-8) not yet rasterised, at most `limit`
@@ -115,9 +106,6 @@ class Font {
     Glyph_Atlas atlas_;
     std::unordered_map<char32_t, Glyph> glyphs_;
     std::unordered_map<int, Glyph_Bitmap> bitmaps_;  // by the font's glyph index
-    // Outlines by character and radius (in 1/256 pixels): placed, and made once.
-    std::unordered_map<std::uint64_t, Glyph> outlines_;
-    std::unordered_map<std::uint64_t, Glyph_Bitmap> outline_bitmaps_;
     int glyph_generation_ = 0;
     float line_height_ = 0, ascender_ = 0, descender_ = 0;
 };

@@ -706,47 +706,37 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         gpu.atlas_generation == font_.atlas().generation())
         return &gpu;
     ++stats_.text_layouts;
-    // Laying out may add glyphs and outlines, and a full atlas is emptied for them: then
-    // lay out again.
-    const float radius = outline_width * font_.line_height();  // in atlas pixels
+    // Laying out may add glyphs, and a full atlas is emptied for them: then lay out again.
     for (int attempt = 0; attempt < 2; ++attempt) {
         int generation = font_.atlas().generation();
         layout_text(font_, t.text, layout_);
-        outline_quads_.clear();
-        if (outlined)
-            for (const Glyph_Quad& q : layout_.quads) {
-                const Glyph& g = font_.outline(q.character, radius);
-                const float pad = static_cast<float>(font_.bitmap(q.character).left - g.left) /
-                                  font_.line_height();
-                const float atlas = static_cast<float>(font_.atlas().size());
-                Glyph_Quad o = q;
-                o.min -= Vector2(pad, pad);
-                o.max += Vector2(pad, pad);
-                o.uv_min = {static_cast<float>(g.x) / atlas, static_cast<float>(g.y) / atlas};
-                o.uv_max = {static_cast<float>(g.x + g.width) / atlas,
-                            static_cast<float>(g.y + g.height) / atlas};
-                outline_quads_.push_back(o);
-            }
         if (generation == font_.atlas().generation()) break;
     }
     text_vertices_.clear();
-    // The text, then its outline (drawn first, under it): one quad a glyph, its shape
-    // made once in the atlas.
-    auto add_quads = [&](const std::vector<Glyph_Quad>& quads) {
-        for (const Glyph_Quad& q : quads) {
-            const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
-            const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
-            const float corners[6][4] = {
-                {x0, y0, q.uv_min.x, q.uv_max.y}, {x1, y0, q.uv_max.x, q.uv_max.y},
-                {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
-                {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
-            for (const auto& c : corners)
-                text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3]});
-        }
-    };
-    add_quads(layout_.quads);
+    for (const Glyph_Quad& q : layout_.quads) {
+        const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
+        const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
+        const float corners[6][4] = {
+            {x0, y0, q.uv_min.x, q.uv_max.y}, {x1, y0, q.uv_max.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
+        for (const auto& c : corners)
+            text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3]});
+    }
+    // The outline: the strokes copied around a circle, drawn under the text.
     const std::size_t text_floats = text_vertices_.size();
-    add_quads(outline_quads_);
+    if (outlined) {
+        const float r = outline_width * t.size;
+        text_vertices_.reserve(text_floats * 13);
+        for (int i = 0; i < 12; ++i) {
+            float a = static_cast<float>(i) * 6.2831853f / 12;
+            float dx = std::cos(a) * r, dy = std::sin(a) * r;
+            for (std::size_t k = 0; k < text_floats; k += 5)
+                text_vertices_.insert(text_vertices_.end(),
+                                      {text_vertices_[k] + dx, text_vertices_[k + 1] + dy, 0,
+                                       text_vertices_[k + 3], text_vertices_[k + 4]});
+        }
+    }
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);

@@ -266,7 +266,6 @@ class Gl_Renderer {
     std::unique_ptr<Mip_Chain> atlas_mips_;
     std::map<Mesh_Params, Gpu_Mesh, Mesh_Params_Less> meshes_;
     std::map<std::uint64_t, Morphed_Mesh> morphed_;
-    std::vector<Glyph_Quad> outline_quads_;  // a text's outlines, laid out (room kept)
     std::map<std::uint64_t, Gpu_Text> texts_;
     // Kept from frame to frame, so a steady frame allocates nothing.
     std::vector<Transparent_Item> opaque_, later_;
