@@ -30,7 +30,6 @@ class Mip_Chain {
     int levels() const { return static_cast<int>(levels_.size()) + 1; }
     int size_of(int level) const { return size_ >> level; }
     const unsigned char* pixels(int level) const { return levels_[level - 1].data(); }
-    unsigned char* pixels(int level) { return levels_[level - 1].data(); }
 
     // Recomputes the rows of every smaller level under level-0 rows [first, end) of
     // `level0` (size × size bytes). Returns, for levels 1 and down, the rows that changed.

@@ -25,27 +25,11 @@ bool Glyph_Atlas::place(int w, int h, int& x, int& y) {
         shelf_x_ = 0;
         shelf_height_ = 0;
     }
-    if (shelf_y_ + h > low_top_) return false;
+    if (shelf_y_ + h > size_) return false;
     x = shelf_x_;
     y = shelf_y_;
     shelf_x_ += w;
     shelf_height_ = std::max(shelf_height_, h);
-    return true;
-}
-
-bool Glyph_Atlas::place_low(int w, int h, int& x, int& y) {
-    w += glyph_padding;
-    h += glyph_padding;
-    if (w > size_ || h > size_) return false;
-    if (low_x_ + w > size_) {
-        low_base_ = low_top_;
-        low_x_ = 0;
-    }
-    if (low_base_ - h < shelf_y_ + shelf_height_) return false;
-    x = low_x_;
-    y = low_base_ - h;
-    low_x_ += w;
-    low_top_ = std::min(low_top_, y);
     return true;
 }
 
@@ -54,34 +38,21 @@ void Glyph_Atlas::put(int x, int y, int w, int h, const unsigned char* src, int 
         std::memcpy(&pixels_[static_cast<std::size_t>(y + row) * size_ + x],
                     src + static_cast<std::ptrdiff_t>(row) * src_pitch,
                     static_cast<std::size_t>(w));
-    int& first = y >= low_top_ ? low_dirty_first_ : dirty_first_;
-    int& end = y >= low_top_ ? low_dirty_end_ : dirty_end_;
-    if (first == end) {
-        first = y;
-        end = y + h;
+    if (dirty_first_ == dirty_end_) {
+        dirty_first_ = y;
+        dirty_end_ = y + h;
     } else {
-        first = std::min(first, y);
-        end = std::max(end, y + h);
+        dirty_first_ = std::min(dirty_first_, y);
+        dirty_end_ = std::max(dirty_end_, y + h);
     }
 }
 
 void Glyph_Atlas::clear() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
     shelf_x_ = shelf_y_ = shelf_height_ = 0;
-    low_x_ = 0;
-    low_base_ = low_top_ = size_;
-    low_dirty_first_ = low_dirty_end_ = 0;
     dirty_first_ = 0;
     dirty_end_ = size_;
     ++generation_;
-}
-
-bool Glyph_Atlas::take_low_dirty_rows(int& first, int& end) {
-    if (low_dirty_first_ == low_dirty_end_) return false;
-    first = low_dirty_first_;
-    end = low_dirty_end_;
-    low_dirty_first_ = low_dirty_end_ = 0;
-    return true;
 }
 
 bool Glyph_Atlas::take_dirty_rows(int& first, int& end) {
@@ -257,8 +228,6 @@ int Font::prepare(std::string_view text, int limit) {
 const Glyph& Font::glyph(char32_t c) {
     if (glyph_generation_ != atlas_.generation()) {
         glyphs_.clear();
-        outlines_.clear();
-        outline_cells_.clear();
         glyph_generation_ = atlas_.generation();
     }
     if (auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
@@ -274,96 +243,12 @@ const Glyph& Font::glyph(char32_t c) {
             // Full: start again; texts lay themselves out anew every frame.
             atlas_.clear();
             glyphs_.clear();
-            outlines_.clear();
-            outline_cells_.clear();
             glyph_generation_ = atlas_.generation();
             atlas_.place(g.width, g.height, g.x, g.y);
         }
         atlas_.put(g.x, g.y, g.width, g.height, b.pixels.data(), g.width);
     }
     return glyphs_[c] = g;
-}
-
-Glyph_Bitmap outline_bitmap(const Glyph_Bitmap& b, float radius) {
-    Glyph_Bitmap o;
-    o.advance = b.advance;
-    if (b.width <= 0 || b.height <= 0) return o;
-    const int pad = static_cast<int>(std::ceil(radius)) + 1;
-    o.width = b.width + 2 * pad;
-    o.height = b.height + 2 * pad;
-    o.left = b.left - pad;
-    o.top = b.top + pad;
-    o.pixels.assign(static_cast<std::size_t>(o.width) * o.height, 0);
-    // The glyph's coverage at a point of its cell (pixel centres at half pixels), as a
-    // bilinear read of its bitmap with clear pixels around it; nothing outside the cell,
-    // where a copy of the glyph's quad does not reach.
-    const float w = static_cast<float>(b.width), h = static_cast<float>(b.height);
-    auto texel = [&](int x, int y) -> float {
-        if (x < 0 || y < 0 || x >= b.width || y >= b.height) return 0;
-        return b.pixels[static_cast<std::size_t>(y) * b.width + x] / 255.0f;
-    };
-    auto coverage = [&](float x, float y) -> float {
-        if (x < 0 || y < 0 || x > w || y > h) return 0;
-        const float sx = x - 0.5f, sy = y - 0.5f;
-        const float fx0 = std::floor(sx), fy0 = std::floor(sy);
-        const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
-        const float fx = sx - fx0, fy = sy - fy0;
-        return (texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx) * (1 - fy) +
-               (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
-    };
-    float dx[12], dy[12];
-    for (int i = 0; i < 12; ++i) {
-        const float a = static_cast<float>(i) * 6.2831853f / 12;
-        dx[i] = std::cos(a) * radius;
-        dy[i] = std::sin(a) * radius;
-    }
-    for (int y = 0; y < o.height; ++y)
-        for (int x = 0; x < o.width; ++x) {
-            const float px = static_cast<float>(x - pad) + 0.5f;
-            const float py = static_cast<float>(y - pad) + 0.5f;
-            float clear = 1;  // what the twelve blended copies leave uncovered
-            for (int i = 0; i < 12; ++i) clear *= 1 - coverage(px - dx[i], py - dy[i]);
-            o.pixels[static_cast<std::size_t>(y) * o.width + x] =
-                static_cast<unsigned char>(std::lround((1 - clear) * 255));
-        }
-    return o;
-}
-
-const Glyph& Font::outline(char32_t c, float radius) {
-    if (glyph_generation_ != atlas_.generation()) {
-        glyphs_.clear();
-        outlines_.clear();
-        outline_cells_.clear();
-        glyph_generation_ = atlas_.generation();
-    }
-    const std::uint64_t key =
-        (std::uint64_t{c} << 32) | static_cast<std::uint32_t>(std::lround(radius * 256));
-    if (auto it = outlines_.find(key); it != outlines_.end()) return it->second;
-    const Glyph inner = glyph(c);
-    auto [made, added] = outline_bitmaps_.try_emplace(key);
-    if (added) made->second = outline_bitmap(bitmap(c), radius);
-    const Glyph_Bitmap& b = made->second;
-    Glyph g;
-    g.advance = b.advance;
-    g.left = b.left;
-    g.top = b.top;
-    g.width = b.width;
-    g.height = b.height;
-    if (g.width > 0 && g.height > 0) {
-        if (!atlas_.place_low(g.width, g.height, g.x, g.y)) {
-            atlas_.clear();
-            glyphs_.clear();
-            outlines_.clear();
-            outline_cells_.clear();
-            glyph_generation_ = atlas_.generation();
-            atlas_.place_low(g.width, g.height, g.x, g.y);
-        }
-        atlas_.put(g.x, g.y, g.width, g.height, b.pixels.data(), g.width);
-        const Glyph& now = glyphs_.count(c) ? glyphs_[c] : glyph(c);
-        outline_cells_.push_back({g.x, g.y, g.width, g.height, now.x, now.y, now.width, now.height,
-                                  inner.left - g.left, radius});
-    }
-    return outlines_[key] = g;
 }
 
 }  // namespace tumble

@@ -33,31 +33,20 @@ class Glyph_Atlas {
     const std::vector<unsigned char>& pixels() const { return pixels_; }
     // Finds room for w x h pixels; false when full.
     bool place(int w, int h, int& x, int& y);
-    // The same from the bottom up, on shelves of their own: what is placed there leaves
-    // the glyphs' places (and so their pixels in the smaller levels) as they would be.
-    bool place_low(int w, int h, int& x, int& y);
     void put(int x, int y, int w, int h, const unsigned char* src, int src_pitch);
     // Empties the atlas; glyphs placed before are gone (generation changes).
     void clear();
     int generation() const { return generation_; }
     // Rows changed since the last take_dirty_rows (for the texture upload).
     bool take_dirty_rows(int& first, int& end);
-    // The same for the rows of the bottom shelves (kept apart: a glyph and an outline
-    // placed in one frame change two small bands, not every row between them).
-    bool take_low_dirty_rows(int& first, int& end);
     // Every glyph lies in rows [0, rows_used()); the rows below are clear.
     int rows_used() const { return shelf_y_ + shelf_height_; }
-    // What place_low placed lies in rows [low_rows_first(), size()).
-    int low_rows_first() const { return low_top_; }
 
   private:
     int size_;
     std::vector<unsigned char> pixels_;
     int shelf_x_ = 0, shelf_y_ = 0, shelf_height_ = 0;
-    // The bottom shelves: the current one's base and top, and how far along it is filled.
-    int low_x_ = 0, low_base_ = size_, low_top_ = size_;
     int dirty_first_ = 0, dirty_end_ = 0;
-    int low_dirty_first_ = 0, low_dirty_end_ = 0;
     int generation_ = 0;
 };
 
@@ -73,17 +62,6 @@ struct Glyph_Bitmap {
     int left = 0, top = 0;              // offset from the pen, y up
     float advance = 0;                  // pixels
     std::vector<unsigned char> pixels;  // coverage, width x height, top row first
-};
-
-// The outline of a glyph `radius` pixels wide (see Font::outline).
-Glyph_Bitmap outline_bitmap(const Glyph_Bitmap& glyph, float radius);
-
-// An outline placed in the atlas, beside the glyph it rings.
-struct Outline_Cell {
-    int x = 0, y = 0, width = 0, height = 0;  // the outline's cell
-    int glyph_x = 0, glyph_y = 0, glyph_width = 0, glyph_height = 0;
-    int pad = 0;  // the glyph's cell lies this far inside the outline's
-    float radius = 0;
 };
 
 class Font {
@@ -107,14 +85,6 @@ class Font {
     bool has_glyph(char32_t c) const;
     // The glyph of c, placed into the atlas when new (an empty atlas when it was full).
     const Glyph& glyph(char32_t c);
-    // The outline of c's glyph `radius` atlas pixels wide, placed into the atlas when new
-    // (after the glyphs placed before it): the coverage that the glyph's strokes drawn at
-    // twelve points of a circle of that radius give together, bilinear reads as the GPU
-    // makes them, padded so that it reaches no further than its own cell. Its left and
-    // top are the glyph's less the padding; an empty glyph has an empty outline.
-    const Glyph& outline(char32_t c, float radius);
-    // The outlines in the atlas now, in the order they were placed.
-    const std::vector<Outline_Cell>& outline_cells() const { return outline_cells_; }
     // The glyph of c rasterised, once for the font's life; the atlas is left as it is.
     const Glyph_Bitmap& bitmap(char32_t c);
     // Rasterises ahead the glyphs of `text` (UTF-8) not yet rasterised, at most `limit`
@@ -136,10 +106,6 @@ class Font {
     Glyph_Atlas atlas_;
     std::unordered_map<char32_t, Glyph> glyphs_;
     std::unordered_map<int, Glyph_Bitmap> bitmaps_;  // by the font's glyph index
-    // Outlines by character and radius (in 1/256 pixels): placed, and made once.
-    std::unordered_map<std::uint64_t, Glyph> outlines_;
-    std::unordered_map<std::uint64_t, Glyph_Bitmap> outline_bitmaps_;
-    std::vector<Outline_Cell> outline_cells_;
     int glyph_generation_ = 0;
     float line_height_ = 0, ascender_ = 0, descender_ = 0;
 };

@@ -287,9 +287,6 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     const Glyph_Atlas& atlas = font_.atlas();
     atlas_mips_ = std::make_unique<Mip_Chain>(atlas.size());
     atlas_mips_->update(atlas.pixels().data(), 0, atlas.rows_used());
-    if (atlas.low_rows_first() < atlas.size())
-        remake_outline_levels(
-            atlas_mips_->update(atlas.pixels().data(), atlas.low_rows_first(), atlas.size()));
     atlas_copies_.reserve(atlas_copies_max);
     add_atlas_copy();
     atlas_generation_ = font_.atlas().generation();
@@ -646,100 +643,29 @@ GLuint Gl_Renderer::badge_for(const Texture& t) {
 
 void Gl_Renderer::add_atlas_copy() {
     Atlas_Copy& copy = atlas_copies_.emplace_back();
-    for (auto& band : copy.stale) band.resize(static_cast<std::size_t>(atlas_mips_->levels()));
+    copy.stale.resize(static_cast<std::size_t>(atlas_mips_->levels()));
     glGenTextures(1, &copy.id);
     glBindTexture(GL_TEXTURE_2D, copy.id);
     upload_atlas_levels(font_.atlas(), *atlas_mips_);
     coverage_sampling();
 }
 
-// An outline's smaller levels as the twelve copies would give them there: each copy reads
-// the glyph at that level (already averaged), and their product is not the average of
-// the outline made at full size. Rewritten after every update of their rows.
-void Gl_Renderer::remake_outline_levels(const std::vector<Mip_Chain::Rows>& changed) {
-    Mip_Chain& mips = *atlas_mips_;
-    float dx[12], dy[12];
-    float made_for = -1;
-    for (const Outline_Cell& o : font_.outline_cells()) {
-        if (o.radius != made_for) {
-            for (int i = 0; i < 12; ++i) {
-                const float a = static_cast<float>(i) * 6.2831853f / 12;
-                dx[i] = std::cos(a) * o.radius;
-                dy[i] = std::sin(a) * o.radius;
-            }
-            made_for = o.radius;
-        }
-        for (int level = 1; level < mips.levels(); ++level) {
-            const Mip_Chain::Rows rows = changed[static_cast<std::size_t>(level - 1)];
-            const int s = 1 << level, size = mips.size_of(level);
-            const int y0 = std::max((o.y + s - 1) / s, rows.first);
-            const int y1 = std::min((o.y + o.height) / s, rows.end);
-            const int x0 = (o.x + s - 1) / s, x1 = (o.x + o.width) / s;
-            if (y0 >= y1 || x0 >= x1) {
-                if ((o.y + o.height) / s <= (o.y + s - 1) / s) break;  // too small from here
-                continue;
-            }
-            unsigned char* px = mips.pixels(level);
-            const float inv = 1.0f / static_cast<float>(s);
-            const float gw = static_cast<float>(o.glyph_width),
-                        gh = static_cast<float>(o.glyph_height);
-            auto read = [&](float ax, float ay) -> float {  // level coordinates, bilinear
-                const float sx = ax - 0.5f, sy = ay - 0.5f;
-                const float fx0 = std::floor(sx), fy0 = std::floor(sy);
-                const int ix = std::clamp(static_cast<int>(fx0), 0, size - 2);
-                const int iy = std::clamp(static_cast<int>(fy0), 0, size - 2);
-                const float fx = sx - fx0, fy = sy - fy0;
-                const unsigned char* r0 = px + static_cast<std::size_t>(iy) * size + ix;
-                const unsigned char* r1 = r0 + size;
-                return ((r0[0] * (1 - fx) + r0[1] * fx) * (1 - fy) +
-                        (r1[0] * (1 - fx) + r1[1] * fx) * fy) /
-                       255.0f;
-            };
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    // The texel's centre, in pixels of the glyph's cell at full size.
-                    const float cx =
-                        (static_cast<float>(x) + 0.5f) * s - static_cast<float>(o.x + o.pad);
-                    const float cy =
-                        (static_cast<float>(y) + 0.5f) * s - static_cast<float>(o.y + o.pad);
-                    float clear = 1;
-                    for (int i = 0; i < 12; ++i) {
-                        const float qx = cx - dx[i], qy = cy - dy[i];
-                        if (qx < 0 || qy < 0 || qx > gw || qy > gh) continue;
-                        clear *= 1 - read((static_cast<float>(o.glyph_x) + qx) * inv,
-                                          (static_cast<float>(o.glyph_y) + qy) * inv);
-                    }
-                    px[static_cast<std::size_t>(y) * size + x] =
-                        static_cast<unsigned char>(std::lround((1 - clear) * 255));
-                }
-        }
-    }
-}
-
 void Gl_Renderer::update_atlas() {
     Glyph_Atlas& atlas = font_.atlas();
-    Mip_Chain::Rows bands[2];
-    const bool glyphs = atlas.take_dirty_rows(bands[0].first, bands[0].end);
-    const bool outlines = atlas.take_low_dirty_rows(bands[1].first, bands[1].end);
-    if (!glyphs && !outlines) return;
+    int first = 0, end = 0;
+    if (!atlas.take_dirty_rows(first, end)) return;
+    // The rows of the smaller levels under the new glyphs; the rest stay as they are.
+    const auto& changed = atlas_mips_->update(atlas.pixels().data(), first, end);
     const auto widen = [](Mip_Chain::Rows& rows, Mip_Chain::Rows more) {
         if (more.end <= more.first) return;
         rows = rows.end <= rows.first ? more
                                       : Mip_Chain::Rows{std::min(rows.first, more.first),
                                                         std::max(rows.end, more.end)};
     };
-    for (int b = 0; b < 2; ++b) {
-        const Mip_Chain::Rows band = bands[b];
-        if (band.end <= band.first) continue;
-        // The rows of the smaller levels under the new glyphs; the rest stay as they are.
-        const auto& changed = atlas_mips_->update(atlas.pixels().data(), band.first, band.end);
-        remake_outline_levels(changed);
-        for (Atlas_Copy& copy : atlas_copies_) {
-            std::vector<Mip_Chain::Rows>& stale = copy.stale[b];
-            widen(stale[0], band);
-            for (std::size_t level = 1; level < stale.size(); ++level)
-                widen(stale[level], changed[level - 1]);
-        }
+    for (Atlas_Copy& copy : atlas_copies_) {
+        widen(copy.stale[0], {first, end});
+        for (std::size_t level = 1; level < copy.stale.size(); ++level)
+            widen(copy.stale[level], changed[level - 1]);
     }
     if (atlas_copies_[atlas_current_].drawn_in_frame == frames_drawn_) {
         std::size_t unused = 0;
@@ -758,18 +684,17 @@ void Gl_Renderer::update_atlas() {
     Atlas_Copy& copy = atlas_copies_[atlas_current_];
     glBindTexture(GL_TEXTURE_2D, copy.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (std::vector<Mip_Chain::Rows>& stale : copy.stale)
-        for (std::size_t level = 0; level < stale.size(); ++level) {
-            const Mip_Chain::Rows rows = stale[level];
-            stale[level] = {};
-            if (rows.end <= rows.first) continue;
-            const int s = atlas_mips_->size_of(static_cast<int>(level));
-            const unsigned char* pixels =
-                level == 0 ? atlas.pixels().data() : atlas_mips_->pixels(static_cast<int>(level));
-            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, rows.first, s,
-                            rows.end - rows.first, GL_RED, GL_UNSIGNED_BYTE,
-                            pixels + static_cast<std::size_t>(rows.first) * s);
-        }
+    for (std::size_t level = 0; level < copy.stale.size(); ++level) {
+        const Mip_Chain::Rows rows = copy.stale[level];
+        copy.stale[level] = {};
+        if (rows.end <= rows.first) continue;
+        const int s = atlas_mips_->size_of(static_cast<int>(level));
+        const unsigned char* pixels =
+            level == 0 ? atlas.pixels().data() : atlas_mips_->pixels(static_cast<int>(level));
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, rows.first, s,
+                        rows.end - rows.first, GL_RED, GL_UNSIGNED_BYTE,
+                        pixels + static_cast<std::size_t>(rows.first) * s);
+    }
 }
 
 const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
@@ -781,47 +706,37 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         gpu.atlas_generation == font_.atlas().generation())
         return &gpu;
     ++stats_.text_layouts;
-    // Laying out may add glyphs and outlines, and a full atlas is emptied for them: then
-    // lay out again.
-    const float radius = outline_width * font_.line_height();  // in atlas pixels
+    // Laying out may add glyphs, and a full atlas is emptied for them: then lay out again.
     for (int attempt = 0; attempt < 2; ++attempt) {
         int generation = font_.atlas().generation();
         layout_text(font_, t.text, layout_);
-        outline_quads_.clear();
-        if (outlined)
-            for (const Glyph_Quad& q : layout_.quads) {
-                const Glyph& g = font_.outline(q.character, radius);
-                const float pad = static_cast<float>(font_.bitmap(q.character).left - g.left) /
-                                  font_.line_height();
-                const float atlas = static_cast<float>(font_.atlas().size());
-                Glyph_Quad o = q;
-                o.min -= Vector2(pad, pad);
-                o.max += Vector2(pad, pad);
-                o.uv_min = {static_cast<float>(g.x) / atlas, static_cast<float>(g.y) / atlas};
-                o.uv_max = {static_cast<float>(g.x + g.width) / atlas,
-                            static_cast<float>(g.y + g.height) / atlas};
-                outline_quads_.push_back(o);
-            }
         if (generation == font_.atlas().generation()) break;
     }
     text_vertices_.clear();
-    // The text, then its outline (drawn first, under it): one quad a glyph, its shape
-    // made once in the atlas.
-    auto add_quads = [&](const std::vector<Glyph_Quad>& quads) {
-        for (const Glyph_Quad& q : quads) {
-            const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
-            const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
-            const float corners[6][4] = {
-                {x0, y0, q.uv_min.x, q.uv_max.y}, {x1, y0, q.uv_max.x, q.uv_max.y},
-                {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
-                {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
-            for (const auto& c : corners)
-                text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3]});
-        }
-    };
-    add_quads(layout_.quads);
+    for (const Glyph_Quad& q : layout_.quads) {
+        const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;
+        const float x1 = q.max.x * t.size, y1 = q.max.y * t.size;
+        const float corners[6][4] = {
+            {x0, y0, q.uv_min.x, q.uv_max.y}, {x1, y0, q.uv_max.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
+            {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
+        for (const auto& c : corners)
+            text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3]});
+    }
+    // The outline: the strokes copied around a circle, drawn under the text.
     const std::size_t text_floats = text_vertices_.size();
-    add_quads(outline_quads_);
+    if (outlined) {
+        const float r = outline_width * t.size;
+        text_vertices_.reserve(text_floats * 13);
+        for (int i = 0; i < 12; ++i) {
+            float a = static_cast<float>(i) * 6.2831853f / 12;
+            float dx = std::cos(a) * r, dy = std::sin(a) * r;
+            for (std::size_t k = 0; k < text_floats; k += 5)
+                text_vertices_.insert(text_vertices_.end(),
+                                      {text_vertices_[k] + dx, text_vertices_[k + 1] + dy, 0,
+                                       text_vertices_[k + 3], text_vertices_[k + 4]});
+        }
+    }
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);

@@ -187,7 +187,6 @@ class Gl_Renderer {
     GLuint badge_for(const Texture& t);                // t is a badge (is_badge)
     void update_atlas();
     void add_atlas_copy();  // a copy of the atlas as it is now, at the end of the list
-    void remake_outline_levels(const std::vector<Mip_Chain::Rows>& changed);
     const Gpu_Text* text_for(const Text_Mesh& t);
     void draw_mesh(const Mesh_Renderer& r, const View& view);
     static Vector sun_direction();  // toward the sun, for every lit program
@@ -255,10 +254,8 @@ class Gl_Renderer {
     // others took while it was not in use.
     struct Atlas_Copy {
         GLuint id = 0;
-        long long drawn_in_frame = -1;  // frames_drawn_ when last drawn from
-        // By level: rows changed since it was written, of the glyphs' shelves (0) and the
-        // outlines' (1).
-        std::vector<Mip_Chain::Rows> stale[2];
+        long long drawn_in_frame = -1;       // frames_drawn_ when last drawn from
+        std::vector<Mip_Chain::Rows> stale;  // by level: rows changed since it was written
     };
     static constexpr std::size_t atlas_copies_max = 3;
     std::vector<Atlas_Copy> atlas_copies_;
@@ -269,7 +266,6 @@ class Gl_Renderer {
     std::unique_ptr<Mip_Chain> atlas_mips_;
     std::map<Mesh_Params, Gpu_Mesh, Mesh_Params_Less> meshes_;
     std::map<std::uint64_t, Morphed_Mesh> morphed_;
-    std::vector<Glyph_Quad> outline_quads_;  // a text's outlines, laid out (room kept)
     std::map<std::uint64_t, Gpu_Text> texts_;
     // Kept from frame to frame, so a steady frame allocates nothing.
     std::vector<Transparent_Item> opaque_, later_;
