@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -383,17 +385,82 @@ TEST(BakedPoseText, EntriesReadAsTheirNumbers) {
 }
 
 // The written form's value is the nearest float for every one of its digit strings, both signs:
-// the quotient of two floats held exactly, rounded once, is that nearest float.
+// the quotient of two floats held exactly, rounded once, is that nearest float. The same for
+// the characters of each number ("dd.ddddd"), one at a time and four at a time.
 TEST(BakedPoseText, WrittenFormIsTheNearestFloatForAllItsDigits) {
+    namespace pt = tumble::pose_text;
     const auto bits = [](float f) { return tumble::portable::bit_cast<std::uint32_t>(f); };
-    for (std::uint32_t m = 0; m < tumble::pose_text::written_digits_limit; ++m) {
+    // "dd.ddddd" of m, the first character in the lowest byte.
+    const auto characters = [](std::uint32_t m) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%02u.%05u", m / 100000, m % 100000);
+        std::uint64_t word = 0;
+        for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(text[i]);
+        return word;
+    };
+    std::uint64_t group[4] = {};
+    std::uint32_t group_digits[4] = {};
+    for (std::uint32_t m = 0; m < pt::written_digits_limit; ++m) {
         const float nearest = static_cast<float>(m) / 1e5f;
-        if (bits(tumble::pose_text::written_value(m, false)) != bits(nearest) ||
-            bits(tumble::pose_text::written_value(m, true)) != bits(-nearest)) {
-            FAIL() << "digits " << m << ": " << tumble::pose_text::written_value(m, false)
-                   << " instead of " << nearest;
+        if (bits(pt::written_value(m, false)) != bits(nearest) ||
+            bits(pt::written_value(m, true)) != bits(-nearest)) {
+            FAIL() << "digits " << m << ": " << pt::written_value(m, false) << " instead of "
+                   << nearest;
+        }
+        const std::uint64_t c = characters(m);
+        float one = 0.0f, minus_one = 0.0f;
+        if (!pt::written_value_of(c, one) ||
+            !pt::written_value_of(c | pt::negative_mark, minus_one) || bits(one) != bits(nearest) ||
+            bits(minus_one) != bits(-nearest)) {
+            FAIL() << "characters of " << m << ": " << one << ", " << minus_one;
+        }
+        // Four at a time, a different lane negative from one group to the next.
+        const std::uint32_t lane = m % 4;
+        group[lane] = (m / 4) % 5 == lane ? c | pt::negative_mark : c;
+        group_digits[lane] = m;
+        if (lane == 3) {
+            float four[4];
+            if (!pt::written_values(group[0], group[1], group[2], group[3], four))
+                FAIL() << "four characters up to " << m << " refused";
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                const float n = static_cast<float>(group_digits[i]) / 1e5f;
+                if (bits(four[i]) != bits((m / 4) % 5 == i ? -n : n))
+                    FAIL() << "four characters: " << group_digits[i] << " read as " << four[i];
+            }
         }
     }
+}
+
+// Characters that are no written number, one byte wrong in each place, are refused one at a
+// time and in every lane of four.
+TEST(BakedPoseText, WrittenCharactersThatAreNoNumberAreRefused) {
+    namespace pt = tumble::pose_text;
+    const std::uint64_t good = 0x3736'3534'332E'3231;  // "12.34567"
+    const unsigned char digit_places[] = {'0', '9'};
+    const unsigned char wrong[] = {'/', ':', '-', '.', ' ', 0x00, 0xB0, 0xB9, 0xFF, 'a'};
+    for (int place = 0; place < 8; ++place) {
+        std::vector<unsigned char> bytes(std::begin(wrong), std::end(wrong));
+        if (place == 2) {
+            bytes.erase(std::find(bytes.begin(), bytes.end(), '.'));
+            bytes.insert(bytes.end(), std::begin(digit_places), std::end(digit_places));
+        }
+        for (const unsigned char b : bytes) {
+            SCOPED_TRACE("byte " + std::to_string(b) + " in place " + std::to_string(place));
+            const std::uint64_t mask = std::uint64_t{0xFF} << (8 * place);
+            const std::uint64_t c = (good & ~mask) | (std::uint64_t{b} << (8 * place));
+            float out = 0.0f;
+            EXPECT_FALSE(pt::written_value_of(c, out));
+            float four[4];
+            EXPECT_FALSE(pt::written_values(c, good, good, good, four));
+            EXPECT_FALSE(pt::written_values(good, c, good, good, four));
+            EXPECT_FALSE(pt::written_values(good, good, c, good, four));
+            EXPECT_FALSE(pt::written_values(good, good, good, c, four));
+        }
+    }
+    float four[4];
+    ASSERT_TRUE(pt::written_values(good, good | pt::negative_mark, good, good, four));
+    EXPECT_EQ(four[0], 12.34567f);
+    EXPECT_EQ(four[1], -12.34567f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,6 +547,12 @@ std::vector<Malformed_Case> malformed_cases() {
         {"a written rotation entry with a broken separator",
          "TC1TCa$0POS1/2/3POSROT0.00000/-0.50000|:0.00000/1.00000ROTSCAL1.00000/1.00000/1.00000"
          "SCALTIM1.00000TIM1.00000TIM1.00000",
+         -1, K::missing_marker},
+        // A byte with bit 7 set where a number's point goes is not read as a marked point.
+        {"a byte above 127 in place of a point",
+         "TC1TCa$0POS12|\xAE"
+         "34567/-2.00000/3.00000POSROT0.00000/0.00000/0.00000/1.00000ROTSCAL"
+         "1.00000/1.00000/1.00000SCALTIM1.00000TIM1.00000TIM1.00000",
          -1, K::missing_marker},
         {"a timing entry without a number", "TC1TCa$0POS1/2/3POSROT0/0/0/1ROTSCAL1/1/1SCALTIM|", -1,
          K::bad_number},

@@ -47,62 +47,55 @@ std::uint64_t load_eight(const char* q) {
     return word;
 }
 
-// Whether each byte of the word is "0" to "9".
-bool eight_digits(std::uint64_t word) {
-    return ((word & 0xF0F0'F0F0'F0F0'F0F0) |
-            (((word + 0x0606'0606'0606'0606) & 0xF0F0'F0F0'F0F0'F0F0) >> 4)) ==
-           0x3333'3333'3333'3333;
-}
-
-// The value of eight digit bytes, the first (in the lowest byte) the highest: pairs, then
-// fours, then all eight, in three multiplications.
-std::uint32_t eight_digits_value(std::uint64_t word) {
-    std::uint64_t v = word - 0x3030'3030'3030'3030;
-    v = (v * 10) + (v >> 8);
-    v = (((v & 0x0000'00FF'0000'00FF) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x0000'00FF'0000'00FF) * (1 + (10000ULL << 32)))) >>
-        32;
-    return static_cast<std::uint32_t>(v);
-}
-
 // The form every number of the shipped texts is written in: "[-]d.ddddd" or "[-]dd.ddddd",
 // then a character that cannot continue a number. Reading it looks at up to this many
 // characters from the number's start (the sign, eight, and the one after).
 constexpr std::size_t written_form_window = 10;
 
-// When the written form starts at q: its value (the nearest float, as from_chars reads it)
-// and the returned end of the number; else null, and the general reader decides. The
-// character after the number is checked unless the caller checks it itself (for a "/" or a
-// marker, neither of which can continue a number).
-template <bool check_end = true>
-inline const char* written_form(const char* q, float& out) {
-    // A branch, not arithmetic on the sign: the next number's place would wait for the load
-    // of this one's first character. Three numbers in four are positive.
-    bool negative = false;
+// Reads the characters of a number in the written form at q and returns its end, without a
+// branch for a number that is not in that form: its characters, as pose_text::written_values
+// takes them, are then no number, and the end is at most 9 characters on. Nothing after the
+// number is checked.
+//
+// The sign is a branch, not arithmetic: the next number's place would wait for the load of
+// this one's first character. Three numbers in four are positive, and d.ddddd is nearly all
+// of them: that is the path laid out straight.
+inline const char* written_characters(const char* q, std::uint64_t& characters) {
+    std::uint64_t sign = 0;
     if (*q == '-') [[unlikely]] {
-        negative = true;
+        sign = pose_text::negative_mark;
         ++q;
     }
     const std::uint64_t word = load_eight(q);
-    std::uint64_t digits = 0;  // eight digit bytes: leading "0"s, then the number's digits
-    std::size_t length = 0;
-    if (((word >> 8) & 0xFF) == '.') {
-        // d.ddddd: "00", the first digit, the five after the point.
-        digits = 0x3030 | ((word & 0xFF) << 16) | ((word & 0x00FF'FFFF'FFFF'0000) << 8);
-        length = 7;
-    } else if (((word >> 16) & 0xFF) == '.') {
-        // dd.ddddd: "0", the two first digits, the five after the point.
-        digits = 0x30 | ((word & 0xFFFF) << 8) | (word & 0xFFFF'FFFF'FF00'0000);
-        length = 8;
-    } else {
-        return nullptr;
+    if (((word >> 8) & 0xFF) == '.') [[likely]] {
+        // d.ddddd: a "0" in front, the character after the number dropped.
+        characters = (word << 8) | '0' | sign;
+        return q + 7;
     }
-    if (!eight_digits(digits)) return nullptr;
-    if constexpr (check_end) {
-        if (continues_number(q[length])) return nullptr;
-    }
-    out = pose_text::written_value(eight_digits_value(digits), negative);
-    return q + length;
+    // dd.ddddd, or no number if the point is not there. A byte of the text that looks like a
+    // negative point is none: the characters are then no number either.
+    characters = (word & pose_text::negative_mark) != 0 ? 0 : word | sign;
+    return q + 8;
+}
+
+// The same, read into out; false when it was no number.
+inline const char* written_number(const char* q, float& out, bool& bad) {
+    std::uint64_t characters = 0;
+    const char* end = written_characters(q, characters);
+    bad |= !pose_text::written_value_of(characters, out);
+    return end;
+}
+
+// When the written form starts at q, followed by a character that cannot continue a number:
+// its value (the nearest float, as from_chars reads it) and the end of the number; else null,
+// and the general reader decides.
+inline const char* written_form(const char* q, float& out) {
+    bool bad = false;
+    float value = 0.0f;
+    const char* end = written_number(q, value, bad);
+    if (bad || continues_number(*end)) return nullptr;
+    out = value;
+    return end;
 }
 
 // Which section is being read, for the messages.
@@ -238,22 +231,31 @@ class Parser {
     }
 
     // One entry in the written form at p, then the marker: read into entry, and p moved past
-    // the marker; or false.
+    // the marker; or false. One branch for all its checks: nothing is kept until they pass.
+    // The components' characters are gathered first and turned into numbers together.
     template <const Section_Kind& kind, class Value>
     static bool written_entry(const char*& p, Value& entry) {
-        float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        // A component the kind has not is read as "00.00000".
+        constexpr std::uint64_t zero = pose_text::written_zeros;
+        std::uint64_t characters[4] = {zero, zero, zero, zero};
+        bool bad = false;
         const char* q = p;
-        // Unrolled: the "/" checks and the places in c are then known when compiling.
+        // Unrolled: the "/" checks and the places in the lists are then known when compiling.
 #pragma GCC unroll 4
         for (int k = 0; k < kind.components; ++k) {
             if (k > 0) {
-                if (*q != '/') return false;
+                bad |= *q != '/';
                 ++q;
             }
-            q = written_form<false>(q, c[k]);  // then "/" or the marker
-            if (!q) return false;
+            // Then "/" or the marker, neither of which can continue a number.
+            q = written_characters(q, characters[k]);
         }
-        if ((load_eight(q) & marker_mask<kind>) != marker_bytes<kind>) return false;
+        bad |= (load_eight(q) & marker_mask<kind>) != marker_bytes<kind>;
+        float c[4];
+        if (!pose_text::written_values(characters[0], characters[1], characters[2], characters[3],
+                                       c) ||
+            bad)
+            return false;
         entry = entry_value<Value>(c);
         p = q + kind.marker.size();
         return true;
