@@ -115,7 +115,7 @@ struct Frame_Figures {
     long long allocations = 0, draw_allocations = 0;
     int draw_calls = 0;
     long long triangles = 0;
-    int meshes_made = 0, text_layouts = 0;  // what the frame made anew
+    int meshes_made = 0, text_layouts = 0, pictures_made = 0;  // what the frame made anew
 };
 
 // The two floors' medians of this run, once measured.
@@ -273,14 +273,17 @@ void report(const std::string& name, const std::vector<Frame_Figures>& frames, b
     if (hitches)
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (frames[i].frame_ms > 1.5 * median || frames[i].meshes_made > 0 ||
-                frames[i].text_layouts > 0 || frames[i].allocations > 100)
+                frames[i].text_layouts > 0 || frames[i].pictures_made > 0 ||
+                frames[i].allocations > 100)
                 std::printf(
-                    "  %s: frame %zu, %.2f ms (%.2f x median, %.2f x near; drawing %.2f ms), "
-                    "%lld allocations, %d meshes made, %d texts laid out\n",
+                    "  %s: frame %zu, %.2f ms (%.2f x median, %.2f x near; drawing %.2f ms; "
+                    "this thread's CPU %.2f ms), %lld allocations, %d meshes made, %d texts laid "
+                    "out, %d pictures made\n",
                     frames[i].frame_ms > 1.5 * median ? "hitch" : "made ", i + 1,
                     frames[i].frame_ms, frames[i].frame_ms / median,
-                    frames[i].frame_ms / near_median(i), frames[i].draw_ms, frames[i].allocations,
-                    frames[i].meshes_made, frames[i].text_layouts);
+                    frames[i].frame_ms / near_median(i), frames[i].draw_ms, frames[i].thread_cpu_ms,
+                    frames[i].allocations, frames[i].meshes_made, frames[i].text_layouts,
+                    frames[i].pictures_made);
     std::fflush(stdout);
 }
 
@@ -730,6 +733,7 @@ int run(int argc, char** argv) {
                 f.triangles = renderer.last_frame_stats().triangles;
                 f.meshes_made = renderer.last_frame_stats().meshes_made;
                 f.text_layouts = renderer.last_frame_stats().text_layouts;
+                f.pictures_made = renderer.last_frame_stats().pictures_made;
                 figures.push_back(f);
                 if (std::find(c.shots.begin(), c.shots.end(), frame) == c.shots.end()) continue;
                 if (shots.empty() && compare.empty()) continue;

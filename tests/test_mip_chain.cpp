@@ -85,6 +85,19 @@ TEST(Halve_Rgba, SizesAndMeansOfEvenOddAndThinPictures) {
         EXPECT_EQ(w, c.out_width) << c.width << " x " << c.height;
         EXPECT_EQ(h, c.out_height) << c.width << " x " << c.height;
         EXPECT_EQ(out, c.out) << c.width << " x " << c.height;
+        // A coverage (one byte a pixel) halves the same way.
+        auto one_channel = [](const std::vector<unsigned char>& rgba) {
+            std::vector<unsigned char> v;
+            for (std::size_t i = 0; i < rgba.size(); i += 4) v.push_back(rgba[i]);
+            return v;
+        };
+        const std::vector<unsigned char> coverage = one_channel(c.in);
+        std::vector<unsigned char> halved;
+        int cw = 0, ch = 0;
+        halve_coverage(coverage.data(), c.width, c.height, halved, cw, ch);
+        EXPECT_EQ(cw, c.out_width) << c.width << " x " << c.height;
+        EXPECT_EQ(ch, c.out_height) << c.width << " x " << c.height;
+        EXPECT_EQ(halved, one_channel(c.out)) << c.width << " x " << c.height;
     }
     // Channels stay apart.
     const unsigned char two[8] = {255, 0, 10, 200, 255, 0, 30, 100};

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "app/program.h"
+#include "engine/headless.h"
 #include "engine/log.h"
 #include "scratch_folder.h"
 
@@ -89,6 +91,33 @@ TEST_F(Program_Steps, AnAutoplayedRoundRunsThroughEveryStep) {
     std::getline(csv, round);
     EXPECT_TRUE(header.starts_with("round,seed,")) << header;
     EXPECT_TRUE(round.starts_with("1,3,")) << round;
+}
+
+// The desktop builds the world and its first scene on a thread while the window opens:
+// that scene is prepared (the window's warm-up, which draws) only when asked, on the
+// thread that opened the window, and every scene loaded after it as it loads.
+TEST_F(Program_Steps, AFirstSceneBuiltAwayFromTheWindowIsPreparedWhenAsked) {
+    struct Counting_Platform : Headless_Platform {
+        std::vector<std::string> prepared;
+        void prepare_scene(World& world) override { prepared.push_back(world.scene_name()); }
+    };
+    auto platform = std::make_unique<Counting_Platform>();
+    Counting_Platform& counting = *platform;
+    log::Capture logged;
+    Program program(headless());
+    ASSERT_TRUE(program.find_assets("tumble"));
+    program.use_platform(std::move(platform));
+    auto built = std::async(std::launch::async, [&] {
+        program.make_world(1);
+        return program.load_first_scene({}, Program::Prepare::later);
+    });
+    ASSERT_TRUE(program.open_window(Window_Options{}));
+    ASSERT_TRUE(built.get());
+    EXPECT_TRUE(counting.prepared.empty());
+    program.prepare_first_scene();
+    EXPECT_EQ(counting.prepared, std::vector<std::string>{"front"});
+    program.world().load_scene_now("0");
+    EXPECT_EQ(counting.prepared, (std::vector<std::string>{"front", "0"}));
 }
 
 }  // namespace

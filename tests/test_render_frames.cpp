@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/component_types.h"
@@ -199,6 +201,50 @@ TEST_F(Render_Test, AHeldButtonLooksPressedUntilItIsLetGo) {
     // Held elsewhere: only the catcher is held, and nothing changes.
     Frame elsewhere = touch(Input_Event::Kind::finger_down, {50, 50});
     EXPECT_EQ(elsewhere.rgba, up.rgba);
+}
+
+// A badge (a text picture whose text is clear) is drawn from its coverage in its colour: it
+// looks as the picture it stands for (one whose text is in the badge's own colour), within
+// a pixel's smoothing along its rounded outline; a sprite's colour and a new text still
+// reach it.
+TEST_F(Render_Test, ABadgeLooksAsThePictureItStandsFor) {
+    camera_at_origin_looking_along_z({0.55f, 0.75f, 0.9f, 1});
+    auto picture = [&](const char* text, Colour text_colour, Colour badge_colour) {
+        auto t = std::make_shared<Texture_Data>();
+        t->text = text;
+        t->text_colour = text_colour;
+        t->badge_colour = badge_colour;
+        return t;
+    };
+    const Colour colour{0.94f, 0.86f, 0.7f, 1};
+    Sprite_Renderer& s = screen_sprite({270, 480}, {128, 48}, {1, 1, 1, 1});
+    s.sprite = picture("声音：开", colour, colour);
+    const Frame as_picture = draw();
+    s.sprite = picture("声音：开", {0, 0, 0, 0}, colour);
+    ASSERT_TRUE(is_badge(*s.sprite));
+    const Frame as_badge = draw();
+    int differ = 0, largest = 0;
+    for (std::size_t i = 0; i < as_badge.rgba.size(); i += 4) {
+        int d = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(as_badge.rgba[i + c] - as_picture.rgba[i + c]));
+        largest = std::max(largest, d);
+        if (d > 8) ++differ;
+    }
+    EXPECT_LT(largest, 80);
+    EXPECT_LT(differ, 2 * (128 + 48)) << "pixels differing by more than 8: at most its outline";
+    EXPECT_EQ(as_badge.at(270, 480).r, 240);
+    EXPECT_EQ(as_badge.at(270 - 63, 480 - 23).b, 230) << "a rounded corner shows the sky";
+
+    // Its colour's alpha, the sprite's colour and a new, longer text all reach it.
+    s.sprite = picture("声音：开", {0, 0, 0, 0}, Colour(Vector(colour), 0.5f));
+    EXPECT_NEAR(draw().at(270, 480).b, std::lround(255 * (0.7f + 0.9f) / 2), 2);
+    s.colour = {1, 0, 0, 1};
+    EXPECT_LT(draw().at(270, 480).g, 120);
+    const int width = s.sprite->width;
+    s.sprite->text = "声音：开开开开";
+    draw();
+    EXPECT_GT(s.sprite->width, width);
 }
 
 // A window without focus shows its last frame dimmed under a pause sign, so the game does
@@ -632,6 +678,100 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     }
 }
 
+// The warm-up prepares the scene's texts: a hint's picture shown later is made and uploaded
+// ahead, so the frame that first shows it makes none, and every frame and the glyph atlas
+// (whose order is the order glyphs are first shown in) are as without the warm-up. A
+// picture recoloured after it was made ahead is drawn again when shown.
+TEST_F(Render_Test, AWarmUpMakesTextPicturesAheadAndLeavesFramesAndAtlasAsTheyWere) {
+    camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
+    Obj shown = world.create_object("Count");
+    shown.node().set_position({270, 200, 0});
+    auto& count = shown.add<Text_Mesh>();
+    count.text = "功德";
+    count.size = 60;
+    count.on_screen = true;
+    Obj hint = world.create_object("Hint");
+    hint.node().set_position({270, 600, 0});
+    auto& badge = hint.add<Sprite_Renderer>();
+    badge.on_screen = true;
+    badge.size = {400, 80};
+    badge.sprite = std::make_shared<Texture_Data>();
+    badge.sprite->text = "按住屏幕";
+    badge.sprite->badge_colour = {0.2f, 0.1f, 0.1f, 0.9f};
+    auto& words = hint.add<Text_Mesh>();
+    words.text = "按住屏幕\n松手";
+    words.size = 30;
+    words.on_screen = true;
+    hint.set_active(false);
+
+    for (const bool recoloured : {false, true}) {
+        SCOPED_TRACE(recoloured ? "recoloured before it shows" : "as made");
+        const Colour made_with = {0.2f, 0.1f, 0.1f, 0.9f}, shown_with = {0.1f, 0.4f, 0.2f, 1};
+        auto play = [&](bool warm, Gl_Renderer::Warm_Up when, std::vector<Frame>& frames,
+                        std::vector<int>& pictures_made) {
+            hint.set_active(false);
+            badge.sprite = std::make_shared<Texture_Data>(Texture_Data{});
+            badge.sprite->text = "按住屏幕";
+            badge.sprite->badge_colour = made_with;
+            auto started = start_renderer();
+            ASSERT_TRUE(started) << started.error().text();
+            font->atlas().clear();
+            if (warm) renderer->warm_up(world, 540, 960, when);
+            for (int frame = 0; frame < 20; ++frame) {  // through every step left to frames
+                if (frame == 15 && recoloured) badge.sprite->badge_colour = shown_with;
+                if (frame == 16) hint.set_active(true);
+                frames.push_back(draw());
+                pictures_made.push_back(renderer->last_frame_stats().pictures_made);
+            }
+        };
+        std::vector<Frame> unwarmed;
+        std::vector<int> made_unwarmed;
+        play(false, Gl_Renderer::Warm_Up::states_now, unwarmed, made_unwarmed);
+        ASSERT_EQ(made_unwarmed[16], 1) << "made as it first shows";
+        const std::vector<unsigned char> atlas = font->atlas().pixels();
+        for (auto when :
+             {Gl_Renderer::Warm_Up::states_now, Gl_Renderer::Warm_Up::states_after_first_frame}) {
+            SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
+            std::vector<Frame> warmed;
+            std::vector<int> made;
+            play(true, when, warmed, made);
+            for (std::size_t f = 0; f < warmed.size(); ++f)
+                EXPECT_EQ(warmed[f].rgba, unwarmed[f].rgba) << "frame " << f;
+            EXPECT_EQ(made[16], recoloured ? 1 : 0);
+            EXPECT_EQ(font->atlas().pixels(), atlas) << "the glyphs in the same places";
+        }
+    }
+}
+
+// A picture that goes away while the warm-up's steps are making it (its sprite given
+// another) leaves the next picture's steps whole: that one is still made ahead.
+TEST_F(Render_Test, APictureGoneWhileMadeAheadLeavesTheNextMadeAheadToo) {
+    camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
+    auto hint = [&](const char* text, float y) -> Sprite_Renderer& {
+        Obj o = world.create_object(text);
+        o.node().set_position({270, y, 0});
+        auto& s = o.add<Sprite_Renderer>();
+        s.on_screen = true;
+        s.size = {400, 80};
+        s.sprite = std::make_shared<Texture_Data>();
+        s.sprite->text = text;
+        s.sprite->badge_colour = {0.2f, 0.1f, 0.1f, 0.9f};
+        o.set_active(false);
+        return s;
+    };
+    Sprite_Renderer& first = hint("按住屏幕", 300);
+    Sprite_Renderer& second = hint("松手", 600);
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_after_first_frame);
+    int frame = 0;
+    for (; frame < 20 && renderer->last_frame_stats().pictures_made == 0; ++frame) draw();
+    ASSERT_LT(frame, 20) << "the first picture made in a step";
+    first.sprite = nullptr;  // gone before its upload step
+    for (int more = 0; more < 10; ++more) draw();
+    second.object().set_active(true);
+    draw();
+    EXPECT_EQ(renderer->last_frame_stats().pictures_made, 0) << "made ahead";
+}
+
 // A driver that refuses the renderer's shaders is reported as such, with its own words,
 // for the platform to say why the window cannot draw.
 TEST_F(Render_Test, AShaderTheDriverRefusesIsReportedByKind) {
@@ -698,6 +838,98 @@ TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {
     t.size = 80;
     Frame f = draw();
     EXPECT_GT(f.count(200, 960 - 400, 130, 45, is_white), 500);
+}
+
+// An outline rings every stroke of its text in its colour, as far as its width and no
+// farther, and lies under the text: under the strokes of the glyph next to the one it
+// rings too, where two glyphs stand closer than the outline is wide.
+TEST_F(Render_Test, AnOutlineRingsEveryStrokeAndLiesUnderTheWholeText) {
+    camera_at_origin_looking_along_z({0.2f, 0.4f, 0.8f, 1});
+    Obj label = world.create_object("Label");
+    label.node().set_position({270, 480, 0});
+    auto& t = label.add<Text_Mesh>();
+    t.size = 120;
+    t.on_screen = true;
+    t.colour = {1, 1, 1, 1};
+    struct Case {
+        const char* text;
+        float width;  // in lines
+    };
+    const Case cases[] = {{"德", 0.14f}, {"10", 0.1f}, {"中中", 0.14f}, {"一一", 0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        t.text = c.text;
+        t.outline_width = c.width;
+        t.outline_colour = {0, 0, 0, 0};
+        const Frame plain = draw();
+        t.outline_colour = {0, 0, 0, 1};
+        const Frame outlined = draw();
+        int x0 = plain.width, y0 = plain.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x)
+                if (plain.at(x, y).r > 150) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, 0) << "the text shows";
+        const int r = static_cast<int>(t.outline_width * t.size);
+        int strokes = 0, covered = 0, beyond = 0;
+        int around[4] = {};  // dark pixels left of, right of, above and below the text
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x) {
+                const Rgb p = plain.at(x, y), o = outlined.at(x, y);
+                if (std::min({p.r, p.g, p.b}) >= 250) {
+                    ++strokes;
+                    if (std::min({o.r, o.g, o.b}) < 240) ++covered;
+                }
+                if (!is_dark(o)) continue;
+                if (x < x0 - r - 2 || x > x1 + r + 2 || y < y0 - r - 2 || y > y1 + r + 2) ++beyond;
+                if (y >= y0 && y <= y1) {
+                    around[0] += x < x0;
+                    around[1] += x > x1;
+                }
+                if (x >= x0 && x <= x1) {
+                    around[2] += y < y0;
+                    around[3] += y > y1;
+                }
+            }
+        EXPECT_GT(strokes, 300);
+        EXPECT_EQ(covered, 0) << "of " << strokes << " pixels of the strokes, under the outline";
+        EXPECT_EQ(beyond, 0) << "dark pixels farther out than the outline's width";
+        for (int side = 0; side < 4; ++side) EXPECT_GT(around[side], r) << "side " << side;
+    }
+}
+
+// The glyph atlas packs glyphs a few pixels apart, closer than an outline is wide: an
+// outline reads its own glyph only, whatever lies next to it in the atlas.
+TEST_F(Render_Test, AnOutlineDoesNotTakeInItsNeighboursInTheGlyphAtlas) {
+    camera_at_origin_looking_along_z({0.2f, 0.4f, 0.8f, 1});
+    Obj label = world.create_object("Label");
+    label.node().set_position({270, 480, 0});
+    auto& t = label.add<Text_Mesh>();
+    t.text = "1";  // narrow: its outline reaches well past its cell on both sides
+    t.size = 160;
+    t.on_screen = true;
+    t.outline_colour = {0, 0, 0, 1};
+    t.outline_width = 0.3f;
+    font->atlas().clear();
+    int x = 0, y = 0;
+    ASSERT_TRUE(font->atlas().place(80, 80, x, y));  // room left blank: not on the atlas's edge
+    font->glyph(U'1');                               // alone in the atlas
+    const Frame alone = draw();
+    font->atlas().clear();
+    for (char32_t c : {U'德', U'1', U'中'}) font->glyph(c);  // between two dense glyphs
+    const Frame packed = draw();
+    int differ = 0, largest = 0;
+    for (std::size_t i = 0; i < alone.rgba.size(); ++i) {
+        const int d = std::abs(alone.rgba[i] - packed.rgba[i]);
+        largest = std::max(largest, d);
+        differ += d > 2;
+    }
+    EXPECT_EQ(differ, 0) << "largest channel difference " << largest;
+    EXPECT_GT(alone.count(270, 480, 80, 80, is_dark), 500) << "the outline shows";
 }
 
 TEST(Multisampling, NoneOnASoftwareRendererFourOnAGraphicsChip) {

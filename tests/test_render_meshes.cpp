@@ -349,6 +349,39 @@ TEST_F(Font_Test, ALayoutKeptAndReusedIsAFreshOne) {
     EXPECT_FLOAT_EQ(layout_text(*font, "x\r\ny").size.x, layout_text(*font, "x\ny").size.x);
 }
 
+// Glyphs rasterised ahead stay out of the atlas until a text first uses them, and then land
+// where they would have without it: the order of first use decides every glyph's place
+// (and so the atlas's smaller levels, which every text is drawn from). A text picture
+// copies the glyphs' bitmaps and leaves the atlas alone.
+TEST_F(Font_Test, GlyphsRasterisedAheadLandWhereTheirFirstUseWouldPutThem) {
+    auto other = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+    ASSERT_TRUE(other) << other.error().text();
+    Font& ahead = **other;
+    font->atlas().clear();
+    EXPECT_EQ(ahead.prepare("德功芦葫 \n", 3), 3) << "at most the limit asked";
+    EXPECT_EQ(ahead.prepare("德功芦葫 \n", 100), 2) << "the rest of them";
+    EXPECT_EQ(ahead.prepare("葫芦", 100), 0) << "nothing left to do";
+    int first = 0, end = 0;
+    EXPECT_FALSE(ahead.atlas().take_dirty_rows(first, end)) << "the atlas untouched";
+    Texture_Data picture;
+    picture.text = "葫芦功德";
+    picture.text_colour = {1, 1, 1, 1};
+    draw_text_picture(picture, ahead);
+    EXPECT_FALSE(ahead.atlas().take_dirty_rows(first, end)) << "a picture leaves it too";
+    for (const char* text : {"葫芦", "功德葫"}) {
+        const Text_Layout expected = layout_text(*font, text), got = layout_text(ahead, text);
+        ASSERT_EQ(got.quads.size(), expected.quads.size()) << text;
+        for (std::size_t i = 0; i < got.quads.size(); ++i) {
+            EXPECT_EQ(got.quads[i].uv_min, expected.quads[i].uv_min) << text << i;
+            EXPECT_EQ(got.quads[i].min, expected.quads[i].min) << text << i;
+        }
+    }
+    EXPECT_EQ(ahead.atlas().pixels(), font->atlas().pixels());
+    Texture_Data placed = picture;
+    draw_text_picture(placed, *font);
+    EXPECT_EQ(placed.rgba, picture.rgba) << "the same picture, atlas or none";
+}
+
 TEST_F(Font_Test, TextPictureShowsTextOnItsBadge) {
     Texture_Data t;
     t.text = "一";  // a single bar across the middle
@@ -377,6 +410,72 @@ TEST_F(Font_Test, TextPictureShowsTextOnItsBadge) {
     draw_text_picture(bare, *font);
     EXPECT_EQ(bare.rgba[(static_cast<std::size_t>(3) * bare.width + bare.width / 2) * 4 + 3], 0)
         << "no badge: clear around the text";
+}
+
+// The renderer makes the atlas's smaller levels from its used rows only.
+TEST_F(Font_Test, EveryGlyphLiesInTheAtlassUsedRows) {
+    Glyph_Atlas& atlas = font->atlas();
+    auto clear_below = [&](int row) {
+        const auto& p = atlas.pixels();
+        return std::all_of(p.begin() + static_cast<std::ptrdiff_t>(row) * atlas.size(), p.end(),
+                           [](unsigned char v) { return v == 0; });
+    };
+    EXPECT_TRUE(clear_below(atlas.rows_used()));
+    int used = atlas.rows_used();
+    for (const char* text : {"一", "葫芦小和尚", "敲一下木鱼，攒一点功德", "0123456789"}) {
+        layout_text(*font, text);
+        EXPECT_GE(atlas.rows_used(), used) << text;
+        used = atlas.rows_used();
+        EXPECT_GT(used, 0) << text;
+        EXPECT_TRUE(clear_below(used)) << text;
+    }
+    atlas.clear();
+    EXPECT_EQ(atlas.rows_used(), 0);
+}
+
+TEST_F(Font_Test, ABadgeIsItsPicturesShapeAsACoverageOfPowerOfTwoSides) {
+    struct Kind {
+        const char* text;
+        float text_alpha;
+        bool badge;
+    };
+    for (const Kind& k : {Kind{"开始", 0, true}, Kind{"开始", 1, false}, Kind{"", 0, false}}) {
+        Texture_Data t;
+        t.text = k.text;
+        t.text_colour.a = k.text_alpha;
+        EXPECT_EQ(is_badge(t), k.badge) << k.text << " " << k.text_alpha;
+    }
+    for (const char* text : {"声音：开", "按住屏幕拖动来瞄准\n松手就能掷出斧头", "一"}) {
+        Texture_Data badge;
+        badge.text = text;
+        badge.text_colour = {0, 0, 0, 0};
+        badge.badge_colour = {0.5f, 0.2f, 0.1f, 0.9f};
+        Texture_Data picture = badge;
+        auto mine = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+        auto other = Font::open_game_font({}, TUMBLE_ASSET_DIR);
+        ASSERT_TRUE(mine && other);
+        draw_text_picture(picture, **other);
+        Badge_Coverage c;
+        draw_badge_coverage(badge, **mine, c);
+        // The picture's size, and its glyphs laid into the atlas as the picture lays them.
+        EXPECT_EQ(badge.width, picture.width) << text;
+        EXPECT_EQ(badge.height, picture.height) << text;
+        EXPECT_EQ((*mine)->atlas().pixels(), (*other)->atlas().pixels()) << text;
+        for (auto [side, of] : {std::pair{c.width, picture.width}, {c.height, picture.height}}) {
+            EXPECT_EQ(side & (side - 1), 0) << text << ": " << side;
+            EXPECT_GE(side, of) << text;
+            EXPECT_LT(side, 2 * of) << text;
+        }
+        ASSERT_EQ(c.coverage.size(), static_cast<std::size_t>(c.width) * c.height);
+        auto at = [&](int x, int y) {
+            return c.coverage[static_cast<std::size_t>(y) * c.width + x];
+        };
+        EXPECT_EQ(at(c.width / 2, c.height / 2), 255) << text;
+        EXPECT_EQ(at(0, 0), 0) << text << ": rounded corners";
+        EXPECT_EQ(at(c.width - 1, c.height - 1), 0) << text;
+        EXPECT_GT(at(0, c.height / 2), 128) << text << ": the badge reaches its sides";
+        EXPECT_GT(at(c.width / 2, 0), 128) << text;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program on a desktop: a window (or none, with --headless), the game, its loop. The
 // steps are the program's (program.h); this entry picks the window backend.
 #include <chrono>
+#include <future>
 #include <iostream>
 
 #include "app/demo_scene.h"
@@ -51,16 +52,28 @@ int main(int argc, char** argv) {
     if (auto found = program.find_assets(argv[0]); !found) return refused(found.error());
     if (options.validate) return program.validate();
     if (auto read = program.read_replay(); !read) return refused(read.error());
-    if (options.headless)
+    const auto clock_seed =
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (options.headless) {
         program.go_headless();
-    else if (auto opened =
-                 program.open_window(make_window_platform(), window_of(options, program.assets()));
-             !opened)
-        return refused(opened.error());
-    program.make_world(
-        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    if (auto loaded = program.load_first_scene(register_demo_scene); !loaded)
-        return refused(loaded.error());
+        program.make_world(clock_seed);
+        if (auto loaded = program.load_first_scene(register_demo_scene); !loaded)
+            return refused(loaded.error());
+    } else {
+        // The world and its first scene are built on a thread while the window opens (SDL
+        // loading and linking the drivers: 40-50 ms with Mesa's). Neither touches the
+        // other's part until both are done; the scene's warm-up, which draws, runs here.
+        program.use_platform(make_window_platform());
+        std::future<Status<Start_Error>> built = std::async(std::launch::async, [&] {
+            program.make_world(clock_seed);
+            return program.load_first_scene(register_demo_scene, Program::Prepare::later);
+        });
+        auto opened = program.open_window(window_of(options, program.assets()));
+        auto loaded = built.get();
+        if (!opened) return refused(opened.error());
+        if (!loaded) return refused(loaded.error());
+        program.prepare_first_scene();
+    }
     if (auto read = program.read_touches(); !read) return refused(read.error());
     if (auto started = program.start_autoplay(); !started) return refused(started.error());
     return program.run();

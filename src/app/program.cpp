@@ -73,7 +73,11 @@ Status<Start_Error> Program::read_replay() {
 
 Status<Start_Error> Program::open_window(std::unique_ptr<Platform> platform,
                                          Window_Options window) {
-    platform_ = std::move(platform);
+    use_platform(std::move(platform));
+    return open_window(std::move(window));
+}
+
+Status<Start_Error> Program::open_window(Window_Options window) {
     auto opened = platform_ ? platform_->open(window)
                             : problem(Open_Error::no_display, "", "this build has no window");
     if (!opened && opened.error().kind == Open_Error::no_display)
@@ -130,7 +134,8 @@ void Program::make_world(std::uint32_t clock_seed) {
     }
 }
 
-Status<Start_Error> Program::load_first_scene(const std::function<void(World&)>& extra) {
+Status<Start_Error> Program::load_first_scene(const std::function<void(World&)>& extra,
+                                              Prepare prepare) {
     World& world = *world_;
     register_game_scenes(world, assets_);
     if (extra) extra(world);
@@ -139,14 +144,22 @@ Status<Start_Error> Program::load_first_scene(const std::function<void(World&)>&
         return problem(Start_Error::no_scene, scene_, "there is no scene named \"" + scene_ + "\"");
     if (auto opened = open_recording(); !opened) return opened;
     // A scene just built is drawn once unseen, so its first frame does not stall.
-    world.on_scene_loaded = [this](World& w) { platform_->prepare_scene(w); };
+    const std::function<void(World&)> prepare_scene = [this](World& w) {
+        platform_->prepare_scene(w);
+    };
+    world.on_scene_loaded = prepare == Prepare::now ? prepare_scene : std::function<void(World&)>{};
     try {
         world.load_scene_now(scene_);
     } catch (const Scene_Error& e) {
         return problem(Start_Error::broken_scene, scene_,
                        "the scene \"" + scene_ + "\" is broken: " + e.what());
     }
+    world.on_scene_loaded = prepare_scene;
     return Done{};
+}
+
+void Program::prepare_first_scene() {
+    platform_->prepare_scene(*world_);
 }
 
 Status<Start_Error> Program::open_recording() {

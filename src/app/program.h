@@ -50,13 +50,22 @@ class Program {
     // The window (or the page), opened; without a window the headless platform, whose
     // frames are fixed and counted.
     Status<Start_Error> open_window(std::unique_ptr<Platform> platform, Window_Options window);
+    // The same in two steps: the platform taken first (the world can then be made, and its
+    // first scene built, on another thread while the window opens), then opened.
+    void use_platform(std::unique_ptr<Platform> platform) { platform_ = std::move(platform); }
+    Status<Start_Error> open_window(Window_Options window);
     void go_headless();
     // The world: its seed (the clock's when none is given), the platform's services, the
     // saved settings, the deployment and the advert network it says to use.
     void make_world(std::uint32_t clock_seed);
     // The game's scenes (and `extra` ones), and the first of them loaded. With --record
     // the recording opens first: it notes the settings as they were before any scene.
-    Status<Start_Error> load_first_scene(const std::function<void(World&)>& extra = {});
+    // Each scene loaded is prepared by the platform (platform.h); the first one only by
+    // prepare_first_scene() when `prepare` is later (built where the platform cannot draw).
+    enum class Prepare { now, later };
+    Status<Start_Error> load_first_scene(const std::function<void(World&)>& extra = {},
+                                         Prepare prepare = Prepare::now);
+    void prepare_first_scene();
     // --touches, --autoplay: what plays besides (or instead of) the player.
     Status<Start_Error> read_touches();
     Status<Start_Error> start_autoplay();

@@ -101,6 +101,10 @@ void Store::open_or_replace() {
         // wrong table still lets us read.
         Values carried;
         if (opened == Opened::wrong_table && db_) read_all(db_, carried);
+        // Its log stays as it is, to go aside with it: closing would fold it into the
+        // file, or remove it.
+        if (db_)
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
         close();
         move_aside();
         if (moved_aside_ && open_file() == Opened::ok && mode_ == Mode::disk) {
@@ -189,6 +193,7 @@ Store::Opened Store::open_file() {
     if (rc != SQLITE_OK) return is_damage(rc) ? Opened::damaged : Opened::no_access;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 0);  // a frame never waits: busy is answered at once
+    keep_the_journal();
     {
         // quick_check reads every page: a truncated or scribbled file fails here, not later.
         Statement check(db_, "PRAGMA quick_check");
@@ -212,6 +217,12 @@ Store::Opened Store::open_file() {
     mode_ = writable ? Mode::disk : Mode::read_only;
     if (!writable) close();
     return Opened::ok;
+}
+
+void Store::keep_the_journal() {
+    // A setting of this connection: nothing is written, and another game on the file may
+    // use the journal either way.
+    exec(db_, "PRAGMA journal_mode=PERSIST");
 }
 
 Store::Opened Store::check_table() {
@@ -265,11 +276,18 @@ void Store::move_aside() {
     std::filesystem::rename(path_, aside, ec);
     if (ec) return;
     moved_aside_ = aside;
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        auto side = path_;
+    // Its log and journal go with it (they hold part of what it says: SQLite reads them
+    // by the file's name); the log's index is rebuilt from the log.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        auto side = path_, side_aside = aside;
         side += suffix;
-        std::filesystem::remove(side, ec);
+        side_aside += suffix;
+        if (std::filesystem::exists(std::filesystem::symlink_status(side, ec)))
+            std::filesystem::rename(side, side_aside, ec);
     }
+    auto index = path_;
+    index += "-shm";
+    std::filesystem::remove(index, ec);
 }
 
 void Store::change(Change_Body body) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,30 @@ TEST_F(Store_Folder, ADamagedFileIsKeptAsideAndTheGameStartsWithDefaults) {
     Store again(dir);
     EXPECT_EQ(again.get_int("bgm"), 1);
     EXPECT_FALSE(again.moved_aside().has_value());
+}
+
+// A damaged file's write-ahead log holds part of what it says: it goes aside with it,
+// under its new name (where SQLite looks for it), neither folded into the damaged file
+// nor removed, and nothing of it is read into the fresh file.
+TEST_F(Store_Folder, ADamagedFileGoesAsideWithItsLog) {
+    std::filesystem::create_directories(dir);
+    const auto file = dir / Store::file_name;
+    auto beside = [](std::filesystem::path p, const char* suffix) { return p += suffix; };
+    { std::ofstream(file) << "damaged" << std::string(5000, 'x'); }
+    { std::ofstream(beside(file, "-wal")) << "its log"; }
+    {
+        log::Capture capture;
+        Store s(dir);
+        ASSERT_TRUE(s.moved_aside().has_value());
+        EXPECT_TRUE(s.persistent());
+        std::ifstream log(beside(*s.moved_aside(), "-wal"));
+        std::string kept;
+        std::getline(log, kept);
+        EXPECT_EQ(kept, "its log");
+        s.set_int("bgm", 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(beside(file, "-wal")));
+    EXPECT_EQ(Store(dir).get_int("bgm"), 1);
 }
 
 TEST_F(Store_Folder, AnUnwritableFolderStillLetsTheGamePlay) {
@@ -338,9 +364,16 @@ TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
          Store::Mode::read_only, true},
     };
+    auto folder = [&] {
+        std::vector<std::filesystem::path> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string before = file_bytes(file());
+        const auto beside = folder();
         fs::permissions(file(), c.file);
         fs::permissions(dir, c.folder);
         // The child's findings, one bit each: 0 means all held.
@@ -360,8 +393,8 @@ TEST_F(Saved_Folder, FilesThatCannotBeReadOrWrittenAreLeftAloneAndSaidOnce) {
         EXPECT_EQ(failed, 0);
         fs::permissions(dir, fs::perms::owner_all);
         fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_TRUE(file_bytes(file()) == before);               // not a byte changed
-        EXPECT_EQ(fs::directory_iterator(dir)->path(), file());  // nothing beside it
+        EXPECT_TRUE(file_bytes(file()) == before);  // not a byte changed
+        EXPECT_EQ(folder(), beside);                // nothing new beside it
     }
 }
 
@@ -464,6 +497,33 @@ TEST_F(Saved_Folder, AChangeReadsWhatAnotherGameWroteSinceTheOpen) {
     EXPECT_EQ(seen, "100010");
     EXPECT_EQ(first.get_text("total_score"), "100020");
     EXPECT_EQ(Store(dir).get_text("total_score"), "100020");
+}
+
+// A change is on the disk when it returns: a game killed right after it finds it at the
+// next start. The journal stays beside the file from change to change (a save makes and
+// removes no file), and holds nothing that a later open would roll back.
+TEST_F(Saved_Folder, AChangeIsOnDiskWhenItReturnsAndItsJournalIsKept) {
+    save_progress();
+    const std::filesystem::path journal = file().string() + "-journal";
+    auto inode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto kept = inode(journal);
+    ASSERT_NE(kept, 0u) << "kept after the last change";
+    const int killed = in_a_child([&] {
+        Store s(dir);
+        s.set_text("total_score", "100010");
+        ::kill(::getpid(), SIGKILL);
+        return 2;
+    });
+    EXPECT_EQ(killed, 100) << "killed, not ended";
+    Store s(dir);
+    EXPECT_EQ(s.get_text("total_score"), "100010");
+    EXPECT_EQ(s.get_int("this_time_beishu"), 4);
+    s.set_int("bgm", 1);
+    EXPECT_EQ(inode(journal), kept) << "the same journal, neither removed nor made again";
+    EXPECT_EQ(Store(dir).get_int("bgm"), 1);
 }
 
 // Another game saving while this one opens the file: whatever moment the open meets the

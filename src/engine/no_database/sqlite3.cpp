@@ -30,6 +30,9 @@ int sqlite3_extended_result_codes(sqlite3*, int) {
 int sqlite3_busy_timeout(sqlite3*, int) {
     return SQLITE_OK;
 }
+int sqlite3_db_config(sqlite3*, int, ...) {
+    return SQLITE_OK;
+}
 int sqlite3_db_readonly(sqlite3*, const char*) {
     return 1;
 }

@@ -24,6 +24,7 @@ typedef int (*sqlite3_callback)(void*, int, char**, char**);
 #define SQLITE_OPEN_READWRITE 0x00000002
 #define SQLITE_OPEN_CREATE 0x00000004
 #define SQLITE_OPEN_NOFOLLOW 0x01000000
+#define SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE 1006
 #define SQLITE_STATIC ((sqlite3_destructor_type)0)
 #define SQLITE_TRANSIENT ((sqlite3_destructor_type)-1)
 
@@ -33,6 +34,7 @@ const char* sqlite3_errmsg(sqlite3* db);
 const char* sqlite3_errstr(int code);
 int sqlite3_extended_result_codes(sqlite3* db, int on);
 int sqlite3_busy_timeout(sqlite3* db, int ms);
+int sqlite3_db_config(sqlite3* db, int op, ...);
 int sqlite3_db_readonly(sqlite3* db, const char* name);
 int sqlite3_get_autocommit(sqlite3* db);
 int sqlite3_exec(sqlite3* db, const char* sql, sqlite3_callback callback, void* arg, char** error);

@@ -4,25 +4,41 @@
 
 namespace tumble {
 
-void halve_rgba(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& out,
-                int& out_width, int& out_height) {
+namespace {
+
+// The channel count a constant, so that the loop over channels unrolls.
+template <std::size_t n>
+void halve(const unsigned char* pixels, int width, int height, std::vector<unsigned char>& out,
+           int& out_width, int& out_height) {
     out_width = std::max(1, width / 2);
     out_height = std::max(1, height / 2);
-    out.resize(static_cast<std::size_t>(out_width) * out_height * 4);
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    out.resize(static_cast<std::size_t>(out_width) * out_height * n);
+    const std::size_t stride = static_cast<std::size_t>(width) * n;
     for (int y = 0; y < out_height; ++y) {
         const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
-        const unsigned char* a = rgba + static_cast<std::size_t>(y0) * stride;
-        const unsigned char* b = rgba + static_cast<std::size_t>(y1) * stride;
-        unsigned char* o = out.data() + static_cast<std::size_t>(y) * out_width * 4;
+        const unsigned char* a = pixels + static_cast<std::size_t>(y0) * stride;
+        const unsigned char* b = pixels + static_cast<std::size_t>(y1) * stride;
+        unsigned char* o = out.data() + static_cast<std::size_t>(y) * out_width * n;
         for (int x = 0; x < out_width; ++x) {
-            const std::size_t x0 = static_cast<std::size_t>(std::min(2 * x, width - 1)) * 4;
-            const std::size_t x1 = static_cast<std::size_t>(std::min(2 * x + 1, width - 1)) * 4;
-            for (std::size_t c = 0; c < 4; ++c)
-                o[4 * x + c] = static_cast<unsigned char>(
+            const std::size_t x0 = static_cast<std::size_t>(std::min(2 * x, width - 1)) * n;
+            const std::size_t x1 = static_cast<std::size_t>(std::min(2 * x + 1, width - 1)) * n;
+            for (std::size_t c = 0; c < n; ++c)
+                o[n * x + c] = static_cast<unsigned char>(
                     (a[x0 + c] + a[x1 + c] + b[x0 + c] + b[x1 + c] + 2) / 4);
         }
     }
+}
+
+}  // namespace
+
+void halve_rgba(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& out,
+                int& out_width, int& out_height) {
+    halve<4>(rgba, width, height, out, out_width, out_height);
+}
+
+void halve_coverage(const unsigned char* coverage, int width, int height,
+                    std::vector<unsigned char>& out, int& out_width, int& out_height) {
+    halve<1>(coverage, width, height, out, out_width, out_height);
 }
 
 Mip_Chain::Mip_Chain(int size) : size_(size) {

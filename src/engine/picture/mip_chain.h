@@ -13,6 +13,9 @@ namespace tumble {
 // picture after.
 void halve_rgba(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& out,
                 int& out_width, int& out_height);
+// The same for a picture of one byte a pixel (a coverage).
+void halve_coverage(const unsigned char* coverage, int width, int height,
+                    std::vector<unsigned char>& out, int& out_width, int& out_height);
 
 class Mip_Chain {
   public:

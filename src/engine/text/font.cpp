@@ -8,6 +8,7 @@
 
 #include "engine/assets.h"
 #include "engine/text/system_fonts.h"
+#include "engine/text/text_layout.h"
 
 namespace tumble {
 
@@ -185,31 +186,59 @@ bool Font::has_glyph(char32_t c) const {
     return stbtt_FindGlyphIndex(&face_->info, static_cast<int>(c)) != 0;
 }
 
+const Glyph_Bitmap& Font::bitmap(char32_t c) {
+    // A character the font lacks is glyph 0, the font's missing-glyph mark.
+    const int index = stbtt_FindGlyphIndex(&face_->info, static_cast<int>(c));
+    auto [it, added] = bitmaps_.try_emplace(index);
+    Glyph_Bitmap& b = it->second;
+    if (!added) return b;
+    const stbtt_fontinfo& info = face_->info;
+    const float scale = face_->scale;
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
+    // Whole pixels: every glyph starts on a pixel, as text pictures copy them one to one.
+    b.advance = std::round(static_cast<float>(advance) * scale);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
+    b.left = x0;
+    b.top = -y0;  // stb_truetype's y runs down
+    b.width = x1 - x0;
+    b.height = y1 - y0;
+    if (b.width > 0 && b.height > 0) {
+        b.pixels.resize(static_cast<std::size_t>(b.width) * b.height);
+        stbtt_MakeGlyphBitmap(&info, b.pixels.data(), b.width, b.height, b.width, scale, scale,
+                              index);
+    }
+    return b;
+}
+
+int Font::prepare(std::string_view text, int limit) {
+    int made = 0;
+    for (std::size_t i = 0; i < text.size() && made < limit;) {
+        const char32_t c = next_code_point(text, i, text.size());
+        if (c == U'\n' || c == U'\r') continue;  // breaks, never drawn
+        const int index = stbtt_FindGlyphIndex(&face_->info, static_cast<int>(c));
+        if (bitmaps_.count(index)) continue;
+        bitmap(c);
+        ++made;
+    }
+    return made;
+}
+
 const Glyph& Font::glyph(char32_t c) {
     if (glyph_generation_ != atlas_.generation()) {
         glyphs_.clear();
         glyph_generation_ = atlas_.generation();
     }
     if (auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
-    const stbtt_fontinfo& info = face_->info;
-    const float scale = face_->scale;
-    // A character the font lacks is glyph 0, the font's missing-glyph mark.
-    int index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
+    const Glyph_Bitmap& b = bitmap(c);
     Glyph g;
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
-    // Whole pixels: every glyph starts on a pixel, as text pictures copy them one to one.
-    g.advance = std::round(static_cast<float>(advance) * scale);
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
-    g.left = x0;
-    g.top = -y0;  // stb_truetype's y runs down
-    g.width = x1 - x0;
-    g.height = y1 - y0;
+    g.advance = b.advance;
+    g.left = b.left;
+    g.top = b.top;
+    g.width = b.width;
+    g.height = b.height;
     if (g.width > 0 && g.height > 0) {
-        std::vector<unsigned char> bitmap(static_cast<std::size_t>(g.width) * g.height);
-        stbtt_MakeGlyphBitmap(&info, bitmap.data(), g.width, g.height, g.width, scale, scale,
-                              index);
         if (!atlas_.place(g.width, g.height, g.x, g.y)) {
             // Full: start again; texts lay themselves out anew every frame.
             atlas_.clear();
@@ -217,7 +246,7 @@ const Glyph& Font::glyph(char32_t c) {
             glyph_generation_ = atlas_.generation();
             atlas_.place(g.width, g.height, g.x, g.y);
         }
-        atlas_.put(g.x, g.y, g.width, g.height, bitmap.data(), g.width);
+        atlas_.put(g.x, g.y, g.width, g.height, b.pixels.data(), g.width);
     }
     return glyphs_[c] = g;
 }

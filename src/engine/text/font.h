@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,8 @@ class Glyph_Atlas {
     int generation() const { return generation_; }
     // Rows changed since the last take_dirty_rows (for the texture upload).
     bool take_dirty_rows(int& first, int& end);
+    // Every glyph lies in rows [0, rows_used()); the rows below are clear.
+    int rows_used() const { return shelf_y_ + shelf_height_; }
 
   private:
     int size_;
@@ -51,6 +54,14 @@ struct Glyph {
     int x = 0, y = 0, width = 0, height = 0;  // in the atlas
     int left = 0, top = 0;                    // bitmap offset from the pen, y up
     float advance = 0;                        // pixels
+};
+
+// A glyph rasterised, wherever it lies in the atlas or whether it lies there at all.
+struct Glyph_Bitmap {
+    int width = 0, height = 0;
+    int left = 0, top = 0;              // offset from the pen, y up
+    float advance = 0;                  // pixels
+    std::vector<unsigned char> pixels;  // coverage, width x height, top row first
 };
 
 class Font {
@@ -72,8 +83,15 @@ class Font {
         const std::filesystem::path& choice, const std::filesystem::path& asset_dir);
 
     bool has_glyph(char32_t c) const;
-    // The glyph of c, rasterised into the atlas when new (an empty atlas when it was full).
+    // The glyph of c, placed into the atlas when new (an empty atlas when it was full).
     const Glyph& glyph(char32_t c);
+    // The glyph of c rasterised, once for the font's life; the atlas is left as it is.
+    const Glyph_Bitmap& bitmap(char32_t c);
+    // Rasterises ahead the glyphs of `text` (UTF-8) not yet rasterised, at most `limit`
+    // of them, without touching the atlas: a glyph then costs a copy when first placed,
+    // and the atlas's order (first use) stays what the frames make it. Returns how many
+    // it rasterised; fewer than `limit` means every glyph of the text is ready.
+    int prepare(std::string_view text, int limit);
     float line_height() const { return line_height_; }
     float ascender() const { return ascender_; }
     float descender() const { return descender_; }  // negative
@@ -87,6 +105,7 @@ class Font {
     std::filesystem::path file_;
     Glyph_Atlas atlas_;
     std::unordered_map<char32_t, Glyph> glyphs_;
+    std::unordered_map<int, Glyph_Bitmap> bitmaps_;  // by the font's glyph index
     int glyph_generation_ = 0;
     float line_height_ = 0, ascender_ = 0, descender_ = 0;
 };

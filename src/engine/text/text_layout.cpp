@@ -7,11 +7,7 @@
 
 namespace tumble {
 
-namespace {
-
-// The code point at text[i] (U+FFFD for a broken sequence, which then takes one byte),
-// moving i past it; a sequence runs no further than end.
-char32_t next_code_point(const std::string& text, std::size_t& i, std::size_t end) {
+char32_t next_code_point(std::string_view text, std::size_t& i, std::size_t end) {
     auto c = static_cast<unsigned char>(text[i]);
     int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
     if (extra < 0 || i + static_cast<std::size_t>(extra) >= end) {
@@ -31,8 +27,6 @@ char32_t next_code_point(const std::string& text, std::size_t& i, std::size_t en
     return code;
 }
 
-}  // namespace
-
 std::u32string decode_utf8(const std::string& text) {
     std::u32string out;
     for (std::size_t i = 0; i < text.size();) out.push_back(next_code_point(text, i, text.size()));
@@ -45,9 +39,13 @@ Text_Layout layout_text(Font& font, const std::string& text) {
     return out;
 }
 
+namespace {
+
 // Lines are the byte ranges between "\n" (a byte no longer sequence contains), each read
 // twice, for its width and then its glyphs: nothing is allocated but the quads' room.
-void layout_text(Font& font, const std::string& text, Text_Layout& out) {
+// `glyph_of` gives a character's metrics and its place in the atlas.
+template <class Glyph_Of>
+void lay_out(Font& font, const std::string& text, Text_Layout& out, Glyph_Of glyph_of) {
     out.quads.clear();
     out.size = {0, 0};
     const float lh = font.line_height();
@@ -63,14 +61,14 @@ void layout_text(Font& font, const std::string& text, Text_Layout& out) {
         float width = 0;
         for (std::size_t i = line_start; i < line_end;)
             if (char32_t c = next_code_point(text, i, line_end); c != U'\r')
-                width += font.glyph(c).advance;
+                width += glyph_of(c).advance;
         out.size.x = std::max(out.size.x, width / lh);
         float pen = -width / 2;
         float baseline = first_baseline - static_cast<float>(line);
         for (std::size_t i = line_start; i < line_end;) {
             const char32_t c = next_code_point(text, i, line_end);
             if (c == U'\r') continue;
-            const Glyph& g = font.glyph(c);
+            const Glyph g = glyph_of(c);
             if (g.width > 0) {
                 Glyph_Quad q;
                 q.min = {(pen + static_cast<float>(g.left)) / lh,
@@ -80,12 +78,32 @@ void layout_text(Font& font, const std::string& text, Text_Layout& out) {
                 q.uv_min = {static_cast<float>(g.x) / atlas, static_cast<float>(g.y) / atlas};
                 q.uv_max = {static_cast<float>(g.x + g.width) / atlas,
                             static_cast<float>(g.y + g.height) / atlas};
+                q.character = c;
                 out.quads.push_back(q);
             }
             pen += g.advance;
         }
         line_start = line_end + 1;
     }
+}
+
+}  // namespace
+
+void layout_text(Font& font, const std::string& text, Text_Layout& out) {
+    lay_out(font, text, out, [&](char32_t c) -> const Glyph& { return font.glyph(c); });
+}
+
+void layout_text_unplaced(Font& font, const std::string& text, Text_Layout& out) {
+    lay_out(font, text, out, [&](char32_t c) {
+        const Glyph_Bitmap& b = font.bitmap(c);
+        Glyph g;
+        g.width = b.width;
+        g.height = b.height;
+        g.left = b.left;
+        g.top = b.top;
+        g.advance = b.advance;
+        return g;
+    });
 }
 
 Vector2 readable_text_flip(const Matrix& model_view_projection) {

@@ -27,36 +27,90 @@ unsigned char round_to_byte(float v) {
     return static_cast<unsigned char>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
-}  // namespace
-
-void draw_text_picture(Texture_Data& picture, Font& font) {
-    Text_Layout layout;
-    // Laying out may fill and empty the atlas; a second pass then finds every glyph.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int generation = font.atlas().generation();
-        layout = layout_text(font, picture.text);
-        if (generation == font.atlas().generation()) break;
-    }
+// The picture's text laid out (its glyphs rasterised, the atlas left as it is), and the
+// picture's size about it.
+const Text_Layout& lay_out_picture(const Texture_Data& picture, Font& font, int& w, int& h) {
+    static thread_local Text_Layout layout;  // kept: its room is reused
+    layout_text_unplaced(font, picture.text, layout);
     const float lh = font.line_height();
     const float pad_x = 0.5f * lh, pad_y = 0.25f * lh;
-    int w = std::max(1, static_cast<int>(std::ceil(layout.size.x * lh + 2 * pad_x)));
-    int h = std::max(1, static_cast<int>(std::ceil(layout.size.y * lh + 2 * pad_y)));
-    std::vector<float> ink(static_cast<std::size_t>(w) * h, 0.0f);
-    const auto& atlas = font.atlas().pixels();
-    const int atlas_size = font.atlas().size();
+    w = std::max(1, static_cast<int>(std::ceil(layout.size.x * lh + 2 * pad_x)));
+    h = std::max(1, static_cast<int>(std::ceil(layout.size.y * lh + 2 * pad_y)));
+    return layout;
+}
+
+float badge_radius(int w, int h) {
+    return std::min(static_cast<float>(h), static_cast<float>(w)) * 0.3f;
+}
+
+int power_of_two_at_least(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
+}  // namespace
+
+bool is_badge(const Texture_Data& picture) {
+    return !picture.text.empty() && picture.text_colour.a <= 0;
+}
+
+void draw_badge_coverage(Texture_Data& picture, Font& font, Badge_Coverage& out) {
+    int w = 0, h = 0;
+    lay_out_picture(picture, font, w, h);
+    picture.width = w;
+    picture.height = h;
+    picture.rgba.clear();
+    out.width = power_of_two_at_least(w);
+    out.height = power_of_two_at_least(h);
+    out.coverage.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float sx = fw / static_cast<float>(out.width), sy = fh / static_cast<float>(out.height);
+    const float radius = badge_radius(w, h);
+    // Each pixel's centre in the picture's own pixels, where the shape is smoothed. Only the
+    // corners need the whole formula: a pixel level with the straight part of a side takes
+    // its coverage from its distance to that side alone (the same value badge_coverage
+    // gives there), and the rows between the corners are all alike.
+    auto coverage = [&](float x, float y) { return badge_coverage(x, y, fw, fh, radius); };
+    auto centre = [](int i, float scale) { return (static_cast<float>(i) + 0.5f) * scale; };
+    const float inner_x = fw / 2 - radius, inner_y = fh / 2 - radius;
+    const int middle_x = out.width / 2;
+    const unsigned char* straight_row = nullptr;  // a row between the corners, once made
+    for (int y = 0; y < out.height; ++y) {
+        unsigned char* row = &out.coverage[static_cast<std::size_t>(y) * out.width];
+        const float cy = centre(y, sy);
+        const bool between_corners = std::abs(cy - fh / 2) <= inner_y;
+        if (between_corners && straight_row) {
+            std::copy_n(straight_row, out.width, row);
+            continue;
+        }
+        const unsigned char level = round_to_byte(coverage(centre(middle_x, sx), cy) * 255);
+        for (int x = 0; x < out.width; ++x) {
+            const float cx = centre(x, sx);
+            row[x] =
+                std::abs(cx - fw / 2) <= inner_x ? level : round_to_byte(coverage(cx, cy) * 255);
+        }
+        if (between_corners) straight_row = row;
+    }
+}
+
+void draw_text_picture(Texture_Data& picture, Font& font) {
+    int w = 0, h = 0;
+    const Text_Layout& layout = lay_out_picture(picture, font, w, h);
+    const float lh = font.line_height();
+    static thread_local std::vector<float> ink;
+    ink.assign(static_cast<std::size_t>(w) * h, 0.0f);
     for (const Glyph_Quad& q : layout.quads) {
         // Glyph pixels copied one to one: the picture is drawn at the raster size.
-        int ax = static_cast<int>(std::lround(q.uv_min.x * atlas_size));
-        int ay = static_cast<int>(std::lround(q.uv_min.y * atlas_size));
-        int gw = static_cast<int>(std::lround((q.uv_max.x - q.uv_min.x) * atlas_size));
-        int gh = static_cast<int>(std::lround((q.uv_max.y - q.uv_min.y) * atlas_size));
+        const Glyph_Bitmap& glyph = font.bitmap(q.character);
+        const int gw = glyph.width, gh = glyph.height;
         int px = static_cast<int>(std::lround(q.min.x * lh + w / 2.0f));
         int py = static_cast<int>(std::lround(h / 2.0f - q.max.y * lh));  // rows from the top
         for (int y = 0; y < gh; ++y)
             for (int x = 0; x < gw; ++x) {
                 int tx = px + x, ty = py + y;
                 if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
-                float a = atlas[static_cast<std::size_t>(ay + y) * atlas_size + ax + x] / 255.0f;
+                float a = glyph.pixels[static_cast<std::size_t>(y) * gw + x] / 255.0f;
                 float& dst = ink[static_cast<std::size_t>(ty) * w + tx];
                 dst = std::max(dst, a);
             }
@@ -65,7 +119,11 @@ void draw_text_picture(Texture_Data& picture, Font& font) {
     picture.height = h;
     picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
     const Colour tc = picture.text_colour, bc = picture.badge_colour;
-    const float radius = std::min(static_cast<float>(h), static_cast<float>(w)) * 0.3f;
+    const float radius = badge_radius(w, h);
+    // Most pixels repeat the one before (the badge's inside, bare or under the same ink): the
+    // same two coverages give the same bytes, worked out once.
+    float last_text_a = -1, last_badge_a = -1;
+    unsigned char last[4] = {0, 0, 0, 0};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float text_a = ink[static_cast<std::size_t>(y) * w + x] * tc.a;
@@ -74,10 +132,16 @@ void draw_text_picture(Texture_Data& picture, Font& font) {
             // Text over badge ("over" compositing, straight alpha).
             float a = text_a + badge_a * (1 - text_a);
             if (a <= 0) continue;  // left as it is: clear
-            const Vector rgb = (Vector(tc) * text_a + Vector(bc) * badge_a * (1 - text_a)) / a;
-            const Colour c(rgb, a);
             unsigned char* p = &picture.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            for (int k = 0; k < 4; ++k) p[k] = round_to_byte(std::clamp(c[k], 0.0f, 1.0f) * 255);
+            if (text_a != last_text_a || badge_a != last_badge_a) {
+                const Vector rgb = (Vector(tc) * text_a + Vector(bc) * badge_a * (1 - text_a)) / a;
+                const Colour c(rgb, a);
+                for (int k = 0; k < 4; ++k)
+                    last[k] = round_to_byte(std::clamp(c[k], 0.0f, 1.0f) * 255);
+                last_text_a = text_a;
+                last_badge_a = badge_a;
+            }
+            std::copy_n(last, 4, p);
         }
 }
 

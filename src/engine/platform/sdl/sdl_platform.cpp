@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "engine/log.h"
 #include "engine/picture/png_io.h"
@@ -48,6 +49,13 @@ Status<Open_Error> Sdl_Platform::open(const Window_Options& options) {
         offscreen_asked = true;
     }
 #endif
+    // The font is read on a thread while SDL loads and links the video and GL drivers
+    // (40-50 ms on Mesa's, the longest wait on the way to the first frame): neither waits
+    // for the other. It is the font's own work alone, and joined before anything uses it.
+    std::future<Result<std::unique_ptr<Font>, Font_Error>> font_read = std::async(
+        std::launch::async, [font_file = options.font_file, asset_dir = options.asset_dir] {
+            return Font::open_game_font(font_file, asset_dir);
+        });
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return problem(E::no_display, "", std::string("no video: ") + SDL_GetError());
     video_ = true;
@@ -86,7 +94,7 @@ Status<Open_Error> Sdl_Platform::open(const Window_Options& options) {
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         refresh_rate_ = mode.refresh_rate;
 
-    auto font = Font::open_game_font(options.font_file, options.asset_dir);
+    auto font = font_read.get();
     if (!font) return problem(E::failed, "", font.error().text());
     font_ = std::move(*font);
     renderer_ = std::make_unique<Gl_Renderer>(*font_, options.asset_dir);

@@ -169,6 +169,34 @@ void set_texture_pixels(GLuint id, int w, int h, const unsigned char* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// How the glyph atlas and badges are sampled: trilinear, clamped at the edges.
+void coverage_sampling() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// A coverage whose sides are powers of two, as the atlas is stored: one byte a pixel,
+// every level allocated at once and the smaller ones made on the CPU.
+void set_coverage_pixels(GLuint id, int w, int h, const unsigned char* coverage) {
+    int levels = 1;
+    while ((std::max(w, h) >> levels) > 0) ++levels;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexStorage2D(GL_TEXTURE_2D, levels, GL_R8, w, h);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, coverage);
+    static thread_local std::vector<unsigned char> smaller[2];
+    const unsigned char* above = coverage;
+    for (int level = 1; level < levels; ++level) {
+        std::vector<unsigned char>& out = smaller[level % 2];
+        halve_coverage(above, w, h, out, w, h);
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, out.data());
+        above = out.data();
+    }
+    coverage_sampling();
+}
+
 // From EXT_texture_format_BGRA8888 and MESA_framebuffer_flip_y.
 constexpr GLenum bgra = 0x80E1;
 constexpr GLenum framebuffer_flip_y = 0x8BBB;
@@ -225,6 +253,7 @@ Gl_Renderer::~Gl_Renderer() {
         glDeleteBuffers(1, &t.vbo);
     }
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [_, b] : badges_) glDeleteTextures(1, &b.id);
     for (auto& [_, t] : view_targets_) drop_view_target(t);
     GLuint own_textures[] = {white_, frame_picture_};
     glDeleteTextures(2, own_textures);
@@ -256,9 +285,11 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     set_texture_pixels(white_, 1, 1, white);
 
     // The atlas's smaller levels are kept on the CPU: a new glyph updates only its rows.
+    // They start clear, as the atlas's rows below its glyphs are (most of it, often all of
+    // it: the whole chain made from it costs 5 ms on the way to the first frame).
     const Glyph_Atlas& atlas = font_.atlas();
     atlas_mips_ = std::make_unique<Mip_Chain>(atlas.size());
-    atlas_mips_->update(atlas.pixels().data(), 0, atlas.size());
+    atlas_mips_->update(atlas.pixels().data(), 0, atlas.rows_used());
     atlas_copies_.reserve(atlas_copies_max);
     add_atlas_copy();
     atlas_generation_ = font_.atlas().generation();
@@ -465,8 +496,11 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
         gpu.source = t;
     }
     bool text_changed = !t->text.empty() && t->text != gpu.drawn_text;
+    if (!gpu.glyphs_placed && !text_changed &&
+        (gpu.made_text_colour != t->text_colour || gpu.made_badge_colour != t->badge_colour))
+        text_changed = true;  // made ahead, recoloured since: drawn as it is now
     if (text_changed) {
-        draw_text_picture(*t, font_);
+        draw_picture(*t);
         gpu.drawn_text = t->text;
     } else if (!gpu.id && t->rgba.empty() && !t->file.empty()) {
         auto file = read_asset(asset_dir_, t->file);
@@ -474,6 +508,11 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
             log::error("cannot read the picture " + t->file + ": " + file.error().message);
         else if (!decode_png(*file, *t))
             log::error("the picture " + (asset_dir_ / t->file).string() + " is no PNG");
+    }
+    // Its glyphs into the atlas now, whether drawn now or made ahead, as a text's go.
+    if (!t->text.empty() && (text_changed || !gpu.glyphs_placed)) {
+        place_glyphs(t->text);
+        gpu.glyphs_placed = true;
     }
     std::size_t bytes = static_cast<std::size_t>(t->width) * t->height * 4;
     if (t->rgba.size() < bytes || bytes == 0) {
@@ -492,16 +531,140 @@ GLuint Gl_Renderer::texture_for(const Texture& t) {
     return gpu.id;
 }
 
+void Gl_Renderer::draw_picture(Texture_Data& t) {
+    ++stats_.pictures_made;
+    draw_text_picture(t, font_);
+}
+
+void Gl_Renderer::place_glyphs(const std::string& text) {
+    // Laying out may fill and empty the atlas; a second pass then finds every glyph.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int generation = font_.atlas().generation();
+        layout_text(font_, text, layout_);
+        if (generation == font_.atlas().generation()) break;
+    }
+}
+
+void Gl_Renderer::queue_texts(World& world) {
+    texts_ahead_.clear();
+    pictures_ahead_.clear();
+    texts_ahead_next_ = pictures_ahead_next_ = 0;
+    picture_ahead_drawn_ = false;
+    texts_ahead_.emplace_back("0123456789");  // the counts and scores texts are made of
+    auto picture = [&](const Texture& t, bool on_sprite) {
+        if (!t || t->text.empty()) return;
+        texts_ahead_.push_back(t->text);
+        pictures_ahead_.push_back({t, on_sprite});
+    };
+    world.find_all_and_templates(text_meshes_);
+    for (const Text_Mesh* t : text_meshes_) texts_ahead_.push_back(t->text);
+    world.find_all_and_templates(sprites_);
+    for (const Sprite_Renderer* s : sprites_) picture(s->sprite, true);
+    world.find_all_and_templates(mesh_renderers_);
+    for (const Mesh_Renderer* r : mesh_renderers_) picture(r->material.main_texture, false);
+}
+
+bool Gl_Renderer::text_step() {
+    // A step's work: a dozen glyphs (about 20 us each on a desktop CPU), or one picture's
+    // pixels, or its upload with its levels (each under a millisecond for a hint's width).
+    constexpr int glyphs_a_step = 12;
+    int glyphs = glyphs_a_step;
+    while (texts_ahead_next_ < texts_ahead_.size()) {
+        glyphs -= font_.prepare(texts_ahead_[texts_ahead_next_], glyphs);
+        if (glyphs <= 0) return true;
+        ++texts_ahead_next_;
+    }
+    if (glyphs < glyphs_a_step) return true;
+    while (pictures_ahead_next_ < pictures_ahead_.size()) {
+        const Picture_Ahead& ahead = pictures_ahead_[pictures_ahead_next_];
+        const Texture t = ahead.picture.lock();
+        if (!t || t->text.empty()) {  // gone, or no longer a text picture
+            ++pictures_ahead_next_;
+            picture_ahead_drawn_ = false;
+            continue;
+        }
+        if (ahead.on_sprite && is_badge(*t)) {  // its coverage in one step: a few corners
+            ++pictures_ahead_next_;
+            picture_ahead_drawn_ = false;
+            Gpu_Badge& badge = badge_of(t);
+            if (badge.id && badge.drawn_text == t->text) continue;  // made already
+            make_badge(*t, badge);
+            badge.glyphs_placed = false;
+            return true;
+        }
+        Gpu_Texture& gpu = textures_[t.get()];
+        if (gpu.source.lock() != t) {
+            if (gpu.id) glDeleteTextures(1, &gpu.id);
+            gpu = Gpu_Texture{};
+            gpu.source = t;
+        }
+        if (!picture_ahead_drawn_) {
+            if (t->text == gpu.drawn_text) {  // made already (shared, or shown)
+                ++pictures_ahead_next_;
+                continue;
+            }
+            draw_picture(*t);
+            gpu.drawn_text = t->text;
+            gpu.glyphs_placed = false;
+            gpu.made_text_colour = t->text_colour;
+            gpu.made_badge_colour = t->badge_colour;
+            picture_ahead_drawn_ = true;
+            return true;
+        }
+        picture_ahead_drawn_ = false;
+        ++pictures_ahead_next_;
+        const std::size_t bytes = static_cast<std::size_t>(t->width) * t->height * 4;
+        if (t->text != gpu.drawn_text || bytes == 0 || t->rgba.size() < bytes) continue;
+        if (gpu.id && gpu.pixel_bytes == bytes) continue;  // shown meanwhile: uploaded then
+        if (!gpu.id) glGenTextures(1, &gpu.id);
+        set_texture_pixels(gpu.id, t->width, t->height, t->rgba.data());
+        gpu.pixel_bytes = bytes;
+        return true;
+    }
+    return false;
+}
+
+Gl_Renderer::Gpu_Badge& Gl_Renderer::badge_of(const Texture& t) {
+    Gpu_Badge& gpu = badges_[t.get()];
+    if (gpu.source.lock() != t) {  // a new badge (or a new one at a reused address)
+        if (gpu.id) glDeleteTextures(1, &gpu.id);
+        gpu = Gpu_Badge{};
+        gpu.source = t;
+    }
+    return gpu;
+}
+
+void Gl_Renderer::make_badge(Texture_Data& t, Gpu_Badge& gpu) {
+    ++stats_.pictures_made;
+    draw_badge_coverage(t, font_, badge_pixels_);
+    gpu.drawn_text = t.text;
+    // Made anew: a new text may change its size, and storage once allocated is fixed.
+    if (gpu.id) glDeleteTextures(1, &gpu.id);
+    glGenTextures(1, &gpu.id);
+    set_coverage_pixels(gpu.id, badge_pixels_.width, badge_pixels_.height,
+                        badge_pixels_.coverage.data());
+}
+
+GLuint Gl_Renderer::badge_for(const Texture& t) {
+    Gpu_Badge& gpu = badge_of(t);
+    const bool text_changed = !gpu.id || gpu.drawn_text != t->text;
+    if (text_changed) make_badge(*t, gpu);
+    // Its glyphs into the atlas at its first showing, whether made now or ahead, as a
+    // text's go: the order the frames' texts depend on.
+    if (text_changed || !gpu.glyphs_placed) {
+        place_glyphs(t->text);
+        gpu.glyphs_placed = true;
+    }
+    return gpu.id;
+}
+
 void Gl_Renderer::add_atlas_copy() {
     Atlas_Copy& copy = atlas_copies_.emplace_back();
     copy.stale.resize(static_cast<std::size_t>(atlas_mips_->levels()));
     glGenTextures(1, &copy.id);
     glBindTexture(GL_TEXTURE_2D, copy.id);
     upload_atlas_levels(font_.atlas(), *atlas_mips_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    coverage_sampling();
 }
 
 void Gl_Renderer::update_atlas() {
@@ -528,10 +691,12 @@ void Gl_Renderer::update_atlas() {
             ++unused;
         if (unused < atlas_copies_.size()) {
             atlas_current_ = unused;
-        } else if (atlas_copies_.size() < atlas_copies_max) {
+        } else if (atlas_copies_.size() < atlas_copies_max && frames_drawn_ > 1) {
             add_atlas_copy();  // written whole: nothing stale
             atlas_current_ = atlas_copies_.size() - 1;
-        }  // else every copy is drawn from: the driver waits for this frame's draws
+        }  // else every copy is drawn from, or this is the first frame (whose few draws so
+           // far the driver finishes sooner than it writes a copy: 4-20 ms on llvmpipe; the
+           // frames after it make the copies): the driver waits for this frame's draws
     }
     Atlas_Copy& copy = atlas_copies_[atlas_current_];
     glBindTexture(GL_TEXTURE_2D, copy.id);
@@ -757,13 +922,15 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
 void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection) {
     if (s.colour.a <= 0) return;
     Matrix model = glm::scale(s.node().world_matrix(), Vector(s.size.x, s.size.y, 1));
+    // A badge in its colour, from its coverage: the same driver state as the texts.
+    const bool badge = s.sprite && is_badge(*s.sprite);
     flat_.use();
     flat_.set("u_model_view_projection", view_projection * model);
-    flat_.set("u_colour", s.colour * tint_);
-    flat_.set("u_coverage", 0);
+    flat_.set("u_colour", badge ? s.colour * tint_ * s.sprite->badge_colour : s.colour * tint_);
+    flat_.set("u_coverage", badge ? 1 : 0);
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_for(s.sprite));
+    glBindTexture(GL_TEXTURE_2D, badge ? badge_for(s.sprite) : texture_for(s.sprite));
     glDisable(GL_CULL_FACE);
     glBindVertexArray(quad_vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -1026,12 +1193,18 @@ void Gl_Renderer::drop_view_target(View_Target& t) {
 void Gl_Renderer::render(World& world, int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
-    // A warm-up left to the frames after the first: one step a frame.
-    if (frames_drawn_ > 0 && warm_up_next_ < warm_up_steps)
+    // A warm-up left to the frames after the first: one step a frame, the driver's states
+    // first (each with one copy of the atlas: the first frame makes none), then the texts.
+    const bool states_step = frames_drawn_ > 0 && warm_up_next_ < warm_up_steps;
+    if (states_step) {
         warm_up_step(world, w, h, warm_up_next_++);
+        if (atlas_copies_.size() < atlas_copies_max) add_atlas_copy();
+    }
     ++frames_drawn_;
     ensure_framebuffers(w, h);
     stats_ = {};
+    if (frames_drawn_ > 1 && !states_step && texts_ahead_pending_)
+        texts_ahead_pending_ = text_step();
     lit_uniforms_.set = false;
     for (auto& [_, m] : morphed_) m.seen = false;
     for (auto& [_, t] : texts_) t.seen = false;
@@ -1099,6 +1272,14 @@ void Gl_Renderer::render(World& world, int w, int h) {
         glDeleteTextures(1, &it->second.id);
         it = textures_.erase(it);
     }
+    for (auto it = badges_.begin(); it != badges_.end();) {
+        if (!it->second.source.expired()) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.id);
+        it = badges_.erase(it);
+    }
 
     if (samples_ > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo_);
@@ -1113,9 +1294,10 @@ void Gl_Renderer::render(World& world, int w, int h) {
 
 void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     stats_ = {};
-    // What the CPU makes: every mesh, and every picture but those of texts (drawing one
-    // lays its glyphs into the atlas, whose order the frames' texts depend on), of the
-    // scene and of its templates (a throw's axe).
+    // What the CPU makes: every mesh, and every picture but those of texts (their glyphs
+    // go into the atlas when first shown, an order the frames' texts depend on: they are
+    // made in text steps that leave the atlas alone), of the scene and of its templates
+    // (a throw's axe).
     world.find_all_and_templates(mesh_renderers_);
     for (Mesh_Renderer* r : mesh_renderers_) {
         mesh_for(*r);
@@ -1125,10 +1307,15 @@ void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
         const Texture& picture = r->material.main_texture;
         if (picture && picture->text.empty()) texture_for(picture);
     }
+    queue_texts(world);
+    texts_ahead_pending_ = true;
     if (when == Warm_Up::states_after_first_frame && frames_drawn_ == 0) {
         warm_up_next_ = 0;
         return;
     }
+    while (text_step()) {
+    }
+    texts_ahead_pending_ = false;
     // The atlas's copies (3-5 ms each on llvmpipe), so that no frame of play makes one.
     while (atlas_copies_.size() < atlas_copies_max) add_atlas_copy();
     warm_up_next_ = warm_up_steps;

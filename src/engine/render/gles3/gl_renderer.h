@@ -18,6 +18,7 @@
 #include "engine/render_components.h"
 #include "engine/screen_projection.h"
 #include "engine/text/text_layout.h"
+#include "engine/text/text_picture.h"
 
 namespace tumble {
 
@@ -65,7 +66,11 @@ class Gl_Renderer {
     // frame, `states_after_first_frame` leaves those draws to the frames after the first,
     // one step a frame: the first frame waits only for the states it draws itself (a
     // start without the driver's shader cache compiles each one), and the rest are ready
-    // before the next scene.
+    // before the next scene. The scene's texts are prepared too: their glyphs rasterised
+    // and their pictures made and uploaded, so that a text first shown in play costs its
+    // glyphs' copy into the atlas (left to that moment: the order glyphs land in there
+    // shows in every text). With `states_now` all of it is done here; otherwise a step a
+    // frame, after the driver's states.
     enum class Warm_Up { states_now, states_after_first_frame };
     void warm_up(World& world, int drawable_width, int drawable_height,
                  Warm_Up when = Warm_Up::states_after_first_frame);
@@ -82,7 +87,8 @@ class Gl_Renderer {
         int culled = 0;                    // meshes wholly outside the view, not drawn
         long long triangles_left_out = 0;  // of meshes drawn in part (see draw_triangles)
         int meshes_made = 0;               // meshes built and uploaded (new shapes, morphs)
-        int text_layouts = 0;  // texts laid out anew (changed, new, or the atlas emptied)
+        int text_layouts = 0;   // texts laid out anew (changed, new, or the atlas emptied)
+        int pictures_made = 0;  // text pictures drawn (new or changed)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
     // The picture a camera with a target renderer drew in the last render(), in pixels
@@ -116,6 +122,17 @@ class Gl_Renderer {
         GLuint id = 0;
         std::string drawn_text;  // text pictures are redrawn when their text changes
         std::size_t pixel_bytes = 0;
+        // A text picture made ahead: its glyphs go into the atlas at its first showing,
+        // and it is drawn again then if its colours have changed since.
+        bool glyphs_placed = true;
+        Colour made_text_colour{0}, made_badge_colour{0};
+    };
+    // A badge, as a sprite draws it: its coverage, sampled as the glyph atlas is.
+    struct Gpu_Badge {
+        std::weak_ptr<Texture_Data> source;
+        GLuint id = 0;
+        std::string drawn_text;
+        bool glyphs_placed = true;  // false: made ahead, its glyphs go in at its first showing
     };
     struct Morphed_Mesh {
         Gpu_Mesh mesh;
@@ -168,6 +185,17 @@ class Gl_Renderer {
     // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
     static void mesh_vertex_layout();
     GLuint texture_for(const Texture& t);
+    // Draws a text picture's pixels (into the picture), counted in the frame's stats.
+    void draw_picture(Texture_Data& t);
+    // Puts a text's glyphs into the atlas, as laying it out does.
+    void place_glyphs(const std::string& text);
+    // The scene's texts to prepare (see warm_up), and one bounded step of it: false when
+    // none is left.
+    void queue_texts(World& world);
+    bool text_step();
+    Gpu_Badge& badge_of(const Texture& t);             // its entry, new if t is new
+    void make_badge(Texture_Data& t, Gpu_Badge& gpu);  // its coverage drawn and uploaded
+    GLuint badge_for(const Texture& t);                // t is a badge (is_badge)
     void update_atlas();
     void add_atlas_copy();  // a copy of the atlas as it is now, at the end of the list
     const Gpu_Text* text_for(const Text_Mesh& t);
@@ -238,7 +266,8 @@ class Gl_Renderer {
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
     // texture that the frame's earlier draws read makes the driver finish those draws first
     // (llvmpipe: 2-3 ms in the middle of a frame). A copy is made the first time one is
-    // needed; each catches up on the rows the others took while it was not in use.
+    // needed after the first frame, or by the warm-up; each catches up on the rows the
+    // others took while it was not in use.
     struct Atlas_Copy {
         GLuint id = 0;
         long long drawn_in_frame = -1;       // frames_drawn_ when last drawn from
@@ -264,6 +293,8 @@ class Gl_Renderer {
     std::vector<float> text_vertices_;
     Text_Layout layout_;  // kept: a text laid out again allocates nothing
     std::map<const Texture_Data*, Gpu_Texture> textures_;
+    std::map<const Texture_Data*, Gpu_Badge> badges_;
+    Badge_Coverage badge_pixels_;  // kept: a badge made again allocates nothing
     std::map<std::uint64_t, View_Target> view_targets_;  // by camera
     std::map<std::uint64_t, GLuint> camera_pictures_;    // by target renderer, this frame
 
@@ -275,6 +306,18 @@ class Gl_Renderer {
     long long frames_drawn_ = 0;
     int warm_up_next_ = warm_up_steps;  // the next step left to a frame; none left
     Gpu_Mesh warm_up_quad_;             // a lit quad for the lit program's blended state
+    // Texts to prepare: glyphs of these strings, then these pictures (each made, then
+    // uploaded, in steps of their own).
+    std::vector<std::string> texts_ahead_;
+    std::size_t texts_ahead_next_ = 0;
+    struct Picture_Ahead {
+        std::weak_ptr<Texture_Data> picture;
+        bool on_sprite;  // a sprite draws a badge as its coverage, a mesh as its pixels
+    };
+    std::vector<Picture_Ahead> pictures_ahead_;
+    std::size_t pictures_ahead_next_ = 0;
+    bool picture_ahead_drawn_ = false;  // the next picture's pixels made, not yet uploaded
+    bool texts_ahead_pending_ = false;
     GLuint msaa_fbo_ = 0, msaa_colour_ = 0, msaa_depth_ = 0;
     GLuint frame_fbo_ = 0, frame_colour_ = 0, frame_depth_ = 0;
     // Without multisampling, where the driver can: the frame in the window's layout (a
