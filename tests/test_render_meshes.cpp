@@ -195,9 +195,7 @@ TEST(Mesh_Patches, TileTheMeshAndNeverLeaveOutAFaceTurnedToTheEye) {
                 const Triangle t = after[i / 3];
                 const auto was = std::find(before.begin(), before.end(), t) - before.begin();
                 const auto place = std::find(order.begin(), order.end(), was) - order.begin();
-                if (i > r.first) {
-                    EXPECT_GT(static_cast<std::size_t>(place), last_place) << c.what;
-                }
+                if (i > r.first) EXPECT_GT(static_cast<std::size_t>(place), last_place) << c.what;
                 last_place = static_cast<std::size_t>(place);
             }
         }
@@ -225,10 +223,9 @@ TEST(Mesh_Patches, TileTheMeshAndNeverLeaveOutAFaceTurnedToTheEye) {
                         << ", " << eye.z << " is left out";
                 }
             }
-            if (eye == Vector(0, 0, -500) && !c.flattened) {
+            if (eye == Vector(0, 0, -500) && !c.flattened)
                 EXPECT_GE(left_out * 5, m.indices.size() / 3)
                     << c.what << ": seen from afar, under a fifth of it is left out";
-            }
         }
     }
     // A smaller mesh is one patch, drawn whole.
