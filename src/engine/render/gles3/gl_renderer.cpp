@@ -418,7 +418,6 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
         radius2 = std::max(radius2, glm::dot(v.position, v.position));
     gpu.radius = std::sqrt(radius2);
     patch_bounds(data, gpu.patches);
-    gpu.shown_patches.clear();
     if (!gpu.patches.empty()) {
         gpu.indices.assign(data.indices.begin(), data.indices.end());
         if (!gpu.shown_vao) {
@@ -453,7 +452,7 @@ float Gl_Renderer::radius_on_screen(const Mesh_Params& mesh, const Matrix& model
     return round_radius(mesh) * scale * vertical / w * view_pixels_ / 2;
 }
 
-Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {
+const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {
     auto* skinned = component_cast<Skinned_Mesh_Renderer>(&r);
     bool morphs = skinned && !skinned->blend_shapes.empty() &&
                   std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
@@ -477,7 +476,7 @@ Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segment
     return mesh_of(params);
 }
 
-Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_of(const Mesh_Params& params) {
+const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_of(const Mesh_Params& params) {
     auto it = meshes_.find(params);
     if (it != meshes_.end()) return it->second;
     if (!is_known_shape(params.shape))
@@ -777,7 +776,7 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
 void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     Matrix model = r.node().world_matrix();
     // Small round parts with fewer segments: the same outline to the pixel, fewer triangles.
-    Gpu_Mesh& mesh = mesh_for(r, segments_on_screen(r, model, view));
+    const Gpu_Mesh& mesh = mesh_for(r, segments_on_screen(r, model, view));
     lit_.use();
     lit_.set("u_model", model);
     lit_.set("u_normal_matrix", glm::transpose(glm::inverse(glm::mat3(model))));
@@ -820,7 +819,7 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     glFrontFace(GL_CCW);
 }
 
-void Gl_Renderer::draw_triangles(Gpu_Mesh& mesh, const Matrix& model, const View& view) {
+void Gl_Renderer::draw_triangles(const Gpu_Mesh& mesh, const Matrix& model, const View& view) {
     const auto draw = [&](GLuint vao, std::size_t first, std::size_t count) {
         glBindVertexArray(vao);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
@@ -840,18 +839,17 @@ void Gl_Renderer::draw_triangles(Gpu_Mesh& mesh, const Matrix& model, const View
     const bool invertible = glm::determinant(glm::mat3(model)) != 0;
     const Vector eye =
         invertible ? Vector(glm::inverse(model) * glm::vec4(view.eye, 1)) : Vector(0);
-    shown_patches_.assign((mesh.patches.size() + 63) / 64, 0);
-    std::size_t run_first = 0, run_end = 0, runs = 0, shown_count = 0;
-    for (std::size_t p = 0; p < mesh.patches.size(); ++p) {
-        const Patch_Bounds& patch = mesh.patches[p];
+    shown_indices_.clear();
+    std::size_t run_first = 0, run_end = 0, runs = 0;
+    for (const Patch_Bounds& patch : mesh.patches) {
         const bool shown = !frustum.outside(patch.centre, patch.radius) &&
                            (mesh.double_sided || !invertible || !faces_away_from(patch, eye));
         if (!shown) {
             stats_.triangles_left_out += patch.range.count / 3;
             continue;
         }
-        shown_patches_[p / 64] |= std::uint64_t{1} << (p % 64);
-        shown_count += patch.range.count;
+        const auto at = mesh.indices.begin() + patch.range.first;
+        shown_indices_.insert(shown_indices_.end(), at, at + patch.range.count);
         if (runs == 0 || run_end != patch.range.first) {
             ++runs;
             run_first = patch.range.first;
@@ -860,26 +858,17 @@ void Gl_Renderer::draw_triangles(Gpu_Mesh& mesh, const Matrix& model, const View
     }
     if (runs == 0) return;
     // One run: drawn from the mesh's own index list. More: the patches shown, in order,
-    // from an index list of their own, sent again only when they change (in a fresh
-    // store: the driver need not wait for the draws before it).
+    // from an index list of their own (a fresh store each draw: the driver need not wait
+    // for the draw before it).
     if (runs == 1) {
         draw(mesh.vao, run_first, run_end - run_first);
         return;
     }
     glBindVertexArray(mesh.shown_vao);
-    if (mesh.shown_patches != shown_patches_) {
-        shown_indices_.clear();
-        for (std::size_t p = 0; p < mesh.patches.size(); ++p) {
-            if (!(shown_patches_[p / 64] >> (p % 64) & 1)) continue;
-            const auto at = mesh.indices.begin() + mesh.patches[p].range.first;
-            shown_indices_.insert(shown_indices_.end(), at, at + mesh.patches[p].range.count);
-        }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(shown_indices_.size() * sizeof(std::uint32_t)),
-                     shown_indices_.data(), GL_STREAM_DRAW);
-        mesh.shown_patches = shown_patches_;
-    }
-    draw(mesh.shown_vao, 0, shown_count);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(shown_indices_.size() * sizeof(std::uint32_t)),
+                 shown_indices_.data(), GL_STREAM_DRAW);
+    draw(mesh.shown_vao, 0, shown_indices_.size());
 }
 
 namespace {

@@ -112,9 +112,6 @@ class Gl_Renderer {
         std::vector<Patch_Bounds> patches;  // none: drawn whole
         std::vector<std::uint32_t> indices;
         GLuint shown_vao = 0, shown_ibo = 0;
-        // Which patches shown_ibo holds (bit p: patch p), so that a mesh seen the same way
-        // as in its last draw sends nothing again; none yet when empty.
-        std::vector<std::uint64_t> shown_patches;
     };
     static void drop(Gpu_Mesh& mesh);
     struct Gpu_Texture {
@@ -174,13 +171,13 @@ class Gl_Renderer {
 
     void ensure_framebuffers(int w, int h);
     // The renderer's mesh at `segments` (its own when 0: see has_detail_levels).
-    Gpu_Mesh& mesh_for(const Mesh_Renderer& r, int segments = 0);
+    const Gpu_Mesh& mesh_for(const Mesh_Renderer& r, int segments = 0);
     // The segments a round mesh needs at its size in the view being drawn.
     int segments_on_screen(const Mesh_Renderer& r, const Matrix& model, const View& view) const;
     // The radius of a round mesh's outline at that place in that view, in pixels (infinite
     // at the eye or behind it).
     float radius_on_screen(const Mesh_Params& mesh, const Matrix& model, const View& view) const;
-    Gpu_Mesh& mesh_of(const Mesh_Params& params);
+    const Gpu_Mesh& mesh_of(const Mesh_Params& params);
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
     // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
     static void mesh_vertex_layout();
@@ -202,7 +199,7 @@ class Gl_Renderer {
     void draw_mesh(const Mesh_Renderer& r, const View& view);
     // A mesh's triangles as drawn with this model matrix: of a mesh in patches, only the
     // patches that reach into the view and turn some face toward the eye.
-    void draw_triangles(Gpu_Mesh& mesh, const Matrix& model, const View& view);
+    void draw_triangles(const Gpu_Mesh& mesh, const Matrix& model, const View& view);
     static Vector sun_direction();  // toward the sun, for every lit program
     // Copies of one mesh (gl_renderer_instances.cpp): the program that draws them, given
     // the lit program's fragment shader...
@@ -260,7 +257,6 @@ class Gl_Renderer {
     std::vector<int> copy_segments_;  // by copy in copy_data_: the level it is drawn at
     std::vector<Mesh_Instances*> copy_sets_;
     std::vector<std::uint32_t> shown_indices_;  // the patches a draw shows
-    std::vector<std::uint64_t> shown_patches_;  // which they are (see Gpu_Mesh)
     GLuint white_ = 0;
     // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
