@@ -492,92 +492,9 @@ TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
         ball.node().set_position(c.position);
         ball.node().set_local_scale(c.scale);
         draw();
-        // The triangles of the mesh drawn: those sent, and those of its patches facing away.
-        const Gl_Renderer::Frame_Stats& stats = renderer->last_frame_stats();
-        EXPECT_EQ(stats.triangles + stats.triangles_left_out, c.triangles) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().triangles, c.triangles) << c.where;
         EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << c.where;
     }
-}
-
-// A large mesh seen in part draws only its patches that reach into the view and turn a
-// face to the eye, in one call, and looks exactly as the whole mesh drawn (one copy of
-// it, which is always drawn whole): seen from in front, from above, reaching in from the
-// side, seen through; a mirrored one shows as its mirror image.
-TEST_F(Render_Test, ALargeMeshSeenInPartLooksAsTheWholeMesh) {
-    camera_at_origin_looking_along_z({0.1f, 0.1f, 0.1f, 1});
-    Mesh_Params hill;
-    hill.shape = "sphere";
-    hill.size = {9, 3, 4};
-    hill.segments = 64;
-    struct Case {
-        const char* where;
-        Vector position;
-        Rotation turn;
-        float alpha;
-    };
-    const Case cases[] = {
-        {"in front", {0, -1, 6}, Rotation(1, 0, 0, 0), 1},
-        {"from above", {0, -4, 4}, angle_axis(-35, {1, 0, 0}), 1},
-        {"reaching in from the side", {-6, 2, 3}, angle_axis(50, {0, 1, 0}), 1},
-        {"seen through", {1, 0, 5}, angle_axis(20, {0, 0, 1}), 0.6f},
-    };
-    for (const Case& c : cases) {
-        Obj mesh = world.create_object("hill");
-        mesh.node().set_position(c.position);
-        mesh.node().set_local_rotation(c.turn);
-        auto& r = mesh.add<Mesh_Renderer>();
-        r.mesh = hill;
-        r.material.colour = {0.7f, 0.8f, 0.6f, c.alpha};
-        const Frame in_part = draw();
-        const Gl_Renderer::Frame_Stats stats = renderer->last_frame_stats();
-        EXPECT_EQ(stats.draw_calls, 1) << c.where;
-        EXPECT_GT(stats.triangles_left_out, 0) << c.where;
-        EXPECT_EQ(stats.triangles + stats.triangles_left_out, 64 * 63) << c.where;
-
-        mesh.set_active(false);
-        Obj whole = world.create_object("copy");
-        auto& set = whole.add<Mesh_Instances>();
-        set.mesh = hill;
-        set.material.colour.a = c.alpha;
-        set.add(c.position, c.turn, {1, 1, 1}, r.material.colour);
-        const Frame drawn_whole = draw();
-        EXPECT_EQ(renderer->last_frame_stats().triangles, 64 * 63) << c.where;
-        ASSERT_EQ(in_part.rgba.size(), drawn_whole.rgba.size());
-        EXPECT_TRUE(in_part.rgba == drawn_whole.rgba) << c.where << ": it looks other than whole";
-        EXPECT_GT(in_part.count(270, 480, 260, 470, [](Rgb p) { return p.g > 100; }), 1000)
-            << c.where << ": nothing of it is drawn";
-        mesh.destroy();
-        whole.destroy();
-    }
-
-    // Mirrored left to right, a lopsided hill shows as the unmirrored one's mirror image.
-    auto hill_at = [&](float mirror) {
-        Obj mesh = world.create_object("hill");
-        mesh.node().set_position({1.5f, -1, 6});
-        mesh.node().set_local_rotation(angle_axis(25, {0, 0, 1}));
-        mesh.node().set_local_scale({mirror, 1, 1});
-        auto& r = mesh.add<Mesh_Renderer>();
-        r.mesh = hill;
-        r.material.colour = {0.7f, 0.8f, 0.6f, 1};
-        return mesh;
-    };
-    Obj plain = hill_at(1);
-    const Frame unmirrored = draw();
-    plain.destroy();
-    Obj mirrored = hill_at(-1);
-    mirrored.node().set_position({-1.5f, -1, 6});
-    mirrored.node().set_local_rotation(angle_axis(-25, {0, 0, 1}));
-    const Frame mirror_image = draw();
-    EXPECT_GT(renderer->last_frame_stats().triangles_left_out, 0);
-    int differing = 0;
-    for (int y = 0; y < unmirrored.height; ++y)
-        for (int x = 0; x < unmirrored.width; ++x) {
-            const Rgb a = unmirrored.at(x, y), b = mirror_image.at(unmirrored.width - 1 - x, y);
-            if ((a.g > 60) != (b.g > 60)) ++differing;
-        }
-    // The light comes from one side: the shading differs, the outline does not (but for
-    // single pixels along it, where the mirrored triangles land a little otherwise).
-    EXPECT_LT(differing, 200) << "the mirrored hill is drawn with faces missing";
 }
 
 // A copy's segments fit its size on the screen as a mesh's do, a disc's down to eight: a

@@ -2,10 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <numeric>
-#include <string>
 
 #include "engine/render/gles3/mesh_builder.h"
 #include "engine/text/font.h"
@@ -121,118 +118,6 @@ TEST(Mesh_Detail, SegmentsFitTheRadiusOnScreen) {
         p.shape = shape;
         EXPECT_FALSE(has_detail_levels(p)) << shape;
     }
-}
-
-// A large mesh comes in patches: they run one after another through its whole index
-// list, hold every triangle it had with its winding (each patch in the order they came),
-// and a patch said to face away from an eye holds no face turned toward it, for eyes
-// about the shape, near it and inside it, on shapes stretched as the backdrop's are, a
-// tube, and a morph flattened almost to nothing. Seen from afar in front, a fifth of the
-// triangles or more are left out.
-TEST(Mesh_Patches, TileTheMeshAndNeverLeaveOutAFaceTurnedToTheEye) {
-    struct Case {
-        const char* what;
-        const char* shape;
-        Vector size;
-        int segments;
-        bool flattened;  // morphed to a fiftieth of its height, as the folded hills
-    };
-    const Case cases[] = {
-        {"sphere", "sphere", {2, 2, 2}, 32, false},
-        {"wide hill", "sphere", {420, 70, 90}, 64, false},
-        {"thin ridge", "sphere", {80, 24, 2}, 64, false},
-        {"capsule", "capsule", {2.6f, 3.6f, 2}, 32, false},
-        {"torus", "torus", {2, 2, 2}, 32, false},
-        {"cylinder", "cylinder", {1, 1, 3}, 128, false},
-        {"folded hill", "sphere", {420, 70, 90}, 64, true},
-    };
-    const Vector eyes[] = {{0, 0, -500}, {0, 0, 500},  {700, 0, 0},    {0, -300, 0},
-                           {0, 60, -60}, {3, 2, -1.5}, {0, 0, -1.05f}, {0, 0, 0}};
-    for (const Case& c : cases) {
-        Mesh_Params p;
-        p.shape = c.shape;
-        p.size = c.size;
-        p.inner = 0.5f;
-        p.segments = c.segments;
-        Mesh_Data m = build_mesh(p);
-        if (c.flattened)
-            m = apply_blend_shapes(m, p, {{"folded", {1, 0.02f, 1}, {0, -34, 0}, {0, 0, 0}}},
-                                   {100});
-        ASSERT_GE(m.indices.size() / 3, patch_min_triangles) << c.what;
-        ASSERT_FALSE(m.patches.empty()) << c.what;
-        std::uint32_t next = 0;
-        for (const Index_Range& r : m.patches) {
-            EXPECT_EQ(r.first, next) << c.what;
-            EXPECT_EQ(r.count % 3, 0u) << c.what;
-            next = r.first + r.count;
-        }
-        EXPECT_EQ(next, m.indices.size()) << c.what;
-
-        // Ordered again from a shuffled list: the same triangles, wound the same way.
-        using Triangle = std::array<std::uint32_t, 3>;
-        auto triangles_of = [](const Mesh_Data& d) {
-            std::vector<Triangle> out;
-            for (std::size_t i = 0; i < d.indices.size(); i += 3) {
-                Triangle t{d.indices[i], d.indices[i + 1], d.indices[i + 2]};
-                std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-                out.push_back(t);
-            }
-            return out;
-        };
-        std::vector<Triangle> before = triangles_of(m);
-        Mesh_Data shuffled = m;
-        std::vector<std::size_t> order(before.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = (i * 7919) % order.size();
-        ASSERT_EQ(std::gcd(std::size_t{7919}, order.size()), 1u);
-        for (std::size_t i = 0; i < order.size(); ++i)
-            std::copy_n(&m.indices[3 * order[i]], 3, &shuffled.indices[3 * i]);
-        order_in_patches(shuffled);
-        std::vector<Triangle> after = triangles_of(shuffled);
-        for (const Index_Range& r : shuffled.patches) {
-            // Within a patch, the triangles keep the order of the list they came in.
-            std::size_t last_place = 0;
-            for (std::uint32_t i = r.first; i < r.first + r.count; i += 3) {
-                const Triangle t = after[i / 3];
-                const auto was = std::find(before.begin(), before.end(), t) - before.begin();
-                const auto place = std::find(order.begin(), order.end(), was) - order.begin();
-                if (i > r.first) EXPECT_GT(static_cast<std::size_t>(place), last_place) << c.what;
-                last_place = static_cast<std::size_t>(place);
-            }
-        }
-        std::sort(before.begin(), before.end());
-        std::sort(after.begin(), after.end());
-        EXPECT_TRUE(before == after) << c.what << ": a triangle lost, added or turned";
-
-        std::vector<Patch_Bounds> bounds;
-        patch_bounds(m, bounds);
-        ASSERT_EQ(bounds.size(), m.patches.size()) << c.what;
-        for (const Vector& eye : eyes) {
-            const Vector scaled_eye = eye * glm::max(c.size / 2.0f, Vector(1));
-            std::size_t left_out = 0;
-            for (const Patch_Bounds& b : bounds) {
-                if (!faces_away_from(b, scaled_eye)) continue;
-                left_out += b.range.count / 3;
-                for (std::uint32_t i = b.range.first; i < b.range.first + b.range.count; i += 3) {
-                    const Vector a = m.vertices[m.indices[i]].position;
-                    const Vector e1 = m.vertices[m.indices[i + 1]].position - a;
-                    const Vector e2 = m.vertices[m.indices[i + 2]].position - a;
-                    // The front side is where the cross product of the edges points away
-                    // from (see build_mesh's orient).
-                    EXPECT_GE(glm::dot(scaled_eye - a, glm::cross(e1, e2)), 0)
-                        << c.what << ": a face turned toward the eye at " << eye.x << ", " << eye.y
-                        << ", " << eye.z << " is left out";
-                }
-            }
-            if (eye == Vector(0, 0, -500) && !c.flattened)
-                EXPECT_GE(left_out * 5, m.indices.size() / 3)
-                    << c.what << ": seen from afar, under a fifth of it is left out";
-        }
-    }
-    // A smaller mesh is one patch, drawn whole.
-    Mesh_Params small;
-    small.shape = "sphere";
-    small.segments = 16;
-    EXPECT_TRUE(build_mesh(small).patches.empty());
 }
 
 TEST(Blend_Shapes, WeightsMoveVerticesPartWay) {

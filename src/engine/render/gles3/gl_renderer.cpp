@@ -236,15 +236,12 @@ struct Gl_Renderer::Transparent_Item {
 Gl_Renderer::Gl_Renderer(Font& font, std::filesystem::path asset_dir)
     : font_(font), asset_dir_(std::move(asset_dir)) {}
 
-void Gl_Renderer::drop(Gpu_Mesh& m) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
-    glDeleteVertexArrays(1, &m.shown_vao);
-    glDeleteBuffers(1, &m.shown_ibo);
-}
-
 Gl_Renderer::~Gl_Renderer() {
+    auto drop = [](Gpu_Mesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    };
     for (auto& [_, m] : meshes_) drop(m);
     for (auto& [_, m] : morphed_) drop(m.mesh);
     drop(warm_up_quad_);
@@ -417,19 +414,6 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     for (const Mesh_Vertex& v : data.vertices)
         radius2 = std::max(radius2, glm::dot(v.position, v.position));
     gpu.radius = std::sqrt(radius2);
-    patch_bounds(data, gpu.patches);
-    if (!gpu.patches.empty()) {
-        gpu.indices.assign(data.indices.begin(), data.indices.end());
-        if (!gpu.shown_vao) {
-            glGenVertexArrays(1, &gpu.shown_vao);
-            glGenBuffers(1, &gpu.shown_ibo);
-            glBindVertexArray(gpu.shown_vao);
-            glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.shown_ibo);
-            mesh_vertex_layout();
-            glBindVertexArray(0);
-        }
-    }
 }
 
 int Gl_Renderer::segments_on_screen(const Mesh_Renderer& r, const Matrix& model,
@@ -815,60 +799,11 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
         // A mirrored node turns its faces inside out.
         glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
     }
-    draw_triangles(mesh, model, view);
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.draw_calls;
+    stats_.triangles += mesh.count / 3;
     glFrontFace(GL_CCW);
-}
-
-void Gl_Renderer::draw_triangles(const Gpu_Mesh& mesh, const Matrix& model, const View& view) {
-    const auto draw = [&](GLuint vao, std::size_t first, std::size_t count) {
-        glBindVertexArray(vao);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
-        ++stats_.draw_calls;
-        stats_.triangles += static_cast<long long>(count / 3);
-    };
-    if (mesh.patches.empty()) {
-        draw(mesh.vao, 0, static_cast<std::size_t>(mesh.count));
-        return;
-    }
-    // In the mesh's own space: the view's planes through its model matrix, and the eye.
-    // A patch wholly outside a plane is clipped whole; one whose every face turns its back
-    // on the eye is culled whole (a mirrored node turns its winding, and the front face
-    // with it: the side the faces' normals point to stays the front).
-    const Frustum frustum(view.view_projection * model);
-    const bool invertible = glm::determinant(glm::mat3(model)) != 0;
-    const Vector eye =
-        invertible ? Vector(glm::inverse(model) * glm::vec4(view.eye, 1)) : Vector(0);
-    shown_indices_.clear();
-    std::size_t run_first = 0, run_end = 0, runs = 0;
-    for (const Patch_Bounds& patch : mesh.patches) {
-        const bool shown = !frustum.outside(patch.centre, patch.radius) &&
-                           (mesh.double_sided || !invertible || !faces_away_from(patch, eye));
-        if (!shown) {
-            stats_.triangles_left_out += patch.range.count / 3;
-            continue;
-        }
-        const auto at = mesh.indices.begin() + patch.range.first;
-        shown_indices_.insert(shown_indices_.end(), at, at + patch.range.count);
-        if (runs == 0 || run_end != patch.range.first) {
-            ++runs;
-            run_first = patch.range.first;
-        }
-        run_end = patch.range.first + patch.range.count;
-    }
-    if (runs == 0) return;
-    // One run: drawn from the mesh's own index list. More: the patches shown, in order,
-    // from an index list of their own (a fresh store each draw: the driver need not wait
-    // for the draw before it).
-    if (runs == 1) {
-        draw(mesh.vao, run_first, run_end - run_first);
-        return;
-    }
-    glBindVertexArray(mesh.shown_vao);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(shown_indices_.size() * sizeof(std::uint32_t)),
-                 shown_indices_.data(), GL_STREAM_DRAW);
-    draw(mesh.shown_vao, 0, shown_indices_.size());
 }
 
 namespace {
@@ -1241,7 +1176,9 @@ void Gl_Renderer::render(World& world, int w, int h) {
             ++it;
             continue;
         }
-        drop(it->second.mesh);
+        glDeleteVertexArrays(1, &it->second.mesh.vao);
+        glDeleteBuffers(1, &it->second.mesh.vbo);
+        glDeleteBuffers(1, &it->second.mesh.ibo);
         it = morphed_.erase(it);
     }
     for (auto it = texts_.begin(); it != texts_.end();) {

@@ -83,12 +83,11 @@ class Gl_Renderer {
     // What the last render() asked of OpenGL (for the renderer benchmark).
     struct Frame_Stats {
         int draw_calls = 0;
-        long long triangles = 0;           // of meshes, texts and sprites
-        int culled = 0;                    // meshes wholly outside the view, not drawn
-        long long triangles_left_out = 0;  // of meshes drawn in part (see draw_triangles)
-        int meshes_made = 0;               // meshes built and uploaded (new shapes, morphs)
-        int text_layouts = 0;   // texts laid out anew (changed, new, or the atlas emptied)
-        int pictures_made = 0;  // text pictures drawn (new or changed)
+        long long triangles = 0;  // of meshes, texts and sprites
+        int culled = 0;           // meshes wholly outside the view, not drawn
+        int meshes_made = 0;      // meshes built and uploaded (new shapes, morphs)
+        int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
+        int pictures_made = 0;    // text pictures drawn (new or changed)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
     // The picture a camera with a target renderer drew in the last render(), in pixels
@@ -106,14 +105,7 @@ class Gl_Renderer {
         GLsizei count = 0;
         bool double_sided = false;
         float radius = 0;  // of a sphere about the mesh's origin holding every vertex
-        // A mesh in patches: their bounds, its indices, and a second vertex array over the
-        // same vertices whose index buffer takes the patches a draw shows (one call
-        // however they lie in the list).
-        std::vector<Patch_Bounds> patches;  // none: drawn whole
-        std::vector<std::uint32_t> indices;
-        GLuint shown_vao = 0, shown_ibo = 0;
     };
-    static void drop(Gpu_Mesh& mesh);
     struct Gpu_Texture {
         std::weak_ptr<Texture_Data> source;
         GLuint id = 0;
@@ -197,9 +189,6 @@ class Gl_Renderer {
     void add_atlas_copy();  // a copy of the atlas as it is now, at the end of the list
     const Gpu_Text* text_for(const Text_Mesh& t);
     void draw_mesh(const Mesh_Renderer& r, const View& view);
-    // A mesh's triangles as drawn with this model matrix: of a mesh in patches, only the
-    // patches that reach into the view and turn some face toward the eye.
-    void draw_triangles(const Gpu_Mesh& mesh, const Matrix& model, const View& view);
     static Vector sun_direction();  // toward the sun, for every lit program
     // Copies of one mesh (gl_renderer_instances.cpp): the program that draws them, given
     // the lit program's fragment shader...
@@ -256,7 +245,6 @@ class Gl_Renderer {
     std::vector<Matrix> copy_models_;                              // by copy
     std::vector<int> copy_segments_;  // by copy in copy_data_: the level it is drawn at
     std::vector<Mesh_Instances*> copy_sets_;
-    std::vector<std::uint32_t> shown_indices_;  // the patches a draw shows
     GLuint white_ = 0;
     // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a

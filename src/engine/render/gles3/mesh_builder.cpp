@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace tumble {
@@ -93,110 +92,7 @@ void orient(Mesh_Data& m) {
     }
 }
 
-// A face's outward direction (not of unit length; zero for a face that covers nothing):
-// the front side, where its normals point (see orient).
-Vector outward(const Mesh_Data& m, std::size_t first_index) {
-    const Vector a = m.vertices[m.indices[first_index]].position;
-    const Vector b = m.vertices[m.indices[first_index + 1]].position;
-    const Vector c = m.vertices[m.indices[first_index + 2]].position;
-    return -glm::cross(b - a, c - a);
-}
-
-// Patches are the cells of a cube about the mesh (each side in patch_cells x
-// patch_cells), a face going to the cell its middle points to from the mesh's middle, with
-// the mesh squeezed into a unit cube first: an ellipsoid's patches are then as even as a
-// sphere's.
-constexpr int patch_cells = 4;
-constexpr std::size_t patch_count = 6 * patch_cells * patch_cells;
-
-std::size_t patch_of(Vector p) {
-    const Vector a = glm::abs(p);
-    const int major = a.x >= a.y && a.x >= a.z ? 0 : a.y >= a.z ? 1 : 2;
-    if (a[major] == 0) return 0;
-    const int u = (major + 1) % 3, v = (major + 2) % 3;
-    const auto cell = [&](float t) {  // t in -1..1 across the side
-        return std::clamp(static_cast<int>((t + 1) / 2 * patch_cells), 0, patch_cells - 1);
-    };
-    const int side = 2 * major + (p[major] < 0 ? 1 : 0);
-    return static_cast<std::size_t>((side * patch_cells + cell(p[u] / a[major])) * patch_cells +
-                                    cell(p[v] / a[major]));
-}
-
 }  // namespace
-
-void order_in_patches(Mesh_Data& m) {
-    const std::size_t triangles = m.indices.size() / 3;
-    m.patches.clear();
-    if (triangles < patch_min_triangles) return;
-    Vector lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (const Mesh_Vertex& v : m.vertices) {
-        lo = glm::min(lo, v.position);
-        hi = glm::max(hi, v.position);
-    }
-    const Vector middle = (lo + hi) * 0.5f, half = glm::max((hi - lo) * 0.5f, Vector(1e-6f));
-    std::vector<std::size_t> patch(triangles);
-    std::size_t sizes[patch_count] = {};
-    for (std::size_t t = 0; t < triangles; ++t) {
-        Vector centre(0);
-        for (int k = 0; k < 3; ++k) centre += m.vertices[m.indices[3 * t + k]].position;
-        ++sizes[patch[t] = patch_of((centre / 3.0f - middle) / half)];
-    }
-    std::size_t starts[patch_count] = {};
-    for (std::size_t p = 1; p < patch_count; ++p) starts[p] = starts[p - 1] + sizes[p - 1];
-    std::vector<std::uint32_t> ordered(m.indices.size());
-    std::size_t next[patch_count];
-    std::copy(std::begin(starts), std::end(starts), std::begin(next));
-    for (std::size_t t = 0; t < triangles; ++t)
-        std::copy_n(&m.indices[3 * t], 3, &ordered[3 * next[patch[t]]++]);
-    m.indices = std::move(ordered);
-    for (std::size_t p = 0; p < patch_count; ++p)
-        if (sizes[p] > 0)
-            m.patches.push_back({static_cast<std::uint32_t>(3 * starts[p]),
-                                 static_cast<std::uint32_t>(3 * sizes[p])});
-}
-
-void patch_bounds(const Mesh_Data& m, std::vector<Patch_Bounds>& out) {
-    out.clear();
-    for (const Index_Range& range : m.patches) {
-        Patch_Bounds& b = out.emplace_back();
-        b.range = range;
-        Vector lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-        Vector sum(0);
-        for (std::uint32_t i = range.first; i < range.first + range.count; ++i) {
-            lo = glm::min(lo, m.vertices[m.indices[i]].position);
-            hi = glm::max(hi, m.vertices[m.indices[i]].position);
-        }
-        for (std::uint32_t i = range.first; i + 2 < range.first + range.count; i += 3)
-            if (const Vector f = outward(m, i); f != Vector(0)) sum += glm::normalize(f);
-        b.centre = (lo + hi) * 0.5f;
-        for (std::uint32_t i = range.first; i < range.first + range.count; ++i)
-            b.radius =
-                std::max(b.radius, glm::distance(b.centre, m.vertices[m.indices[i]].position));
-        if (glm::length(sum) == 0) continue;
-        b.axis = glm::normalize(sum);
-        float cos_spread = 1;
-        for (std::uint32_t i = range.first; i + 2 < range.first + range.count; i += 3)
-            if (const Vector f = outward(m, i); f != Vector(0))
-                cos_spread = std::min(cos_spread, glm::dot(glm::normalize(f), b.axis));
-        // A little wider than measured, for the rounding of the faces' directions.
-        cos_spread -= 1e-4f;
-        if (cos_spread <= 0) continue;
-        b.cos_spread = cos_spread;
-        b.sin_spread = std::sqrt(1 - cos_spread * cos_spread);
-        b.can_face_away = true;
-    }
-}
-
-bool faces_away_from(const Patch_Bounds& patch, Vector eye) {
-    if (!patch.can_face_away) return false;
-    // The most any face within the cone turns toward the eye, from any point of the
-    // patch's sphere: |d| cos(angle(d, axis) - spread) + radius. Below zero (with a
-    // margin for the driver's rounding), every face shows its back.
-    const Vector d = eye - patch.centre;
-    const float toward = glm::dot(d, patch.axis) * patch.cos_spread +
-                         glm::length(glm::cross(d, patch.axis)) * patch.sin_spread;
-    return toward + patch.radius < -1e-4f * glm::length(d);
-}
 
 bool is_known_shape(const std::string& shape) {
     static const char* known[] = {"box",   "sphere",  "cylinder", "disc", "ring",
@@ -287,7 +183,6 @@ Mesh_Data build_mesh(const Mesh_Params& p) {
         finish(m, p.size, false);
     }
     orient(m);
-    order_in_patches(m);
     return m;
 }
 
@@ -305,7 +200,6 @@ void apply_blend_shapes(const Mesh_Data& base, const Mesh_Params& params,
     out.vertices.assign(base.vertices.begin(), base.vertices.end());
     out.indices.assign(base.indices.begin(), base.indices.end());
     out.double_sided = base.double_sided;
-    out.patches.assign(base.patches.begin(), base.patches.end());
     float height = std::max(1e-6f, params.size.y);
     for (std::size_t i = 0; i < shapes.size() && i < weights.size(); ++i) {
         float w = weights[i] / 100;

@@ -25,46 +25,11 @@ struct Mesh_Vertex {
     Vector2 uv;
 };
 
-// A run of a mesh's index list: triangles that face about the same way, close together.
-struct Index_Range {
-    std::uint32_t first = 0, count = 0;  // in indices
-};
-
 struct Mesh_Data {
     std::vector<Mesh_Vertex> vertices;
     std::vector<std::uint32_t> indices;  // triangles, front faces counter-clockwise on screen
     bool double_sided = false;           // flat shapes are seen from both sides
-    // The index list in patches, one after another (empty: the mesh is one patch), so
-    // that a large mesh seen in part can leave out the patches outside the view or facing
-    // away (see patch_min_triangles).
-    std::vector<Index_Range> patches;
 };
-
-// A mesh of this many triangles or more comes in patches: a backdrop sphere shows a
-// fraction of its triangles (the rest are off the screen or face away), and each costs
-// its set-up on llvmpipe's one thread whether it shows or not.
-constexpr std::size_t patch_min_triangles = 512;
-// Orders the index list of a mesh of patch_min_triangles or more into patches by the
-// way its faces point (the six directions of a cube, each in four), each patch's
-// triangles in the order they had; a smaller mesh is left as it is.
-void order_in_patches(Mesh_Data& m);
-
-// What a patch covers, from its vertices where they are (a morphed mesh's own).
-struct Patch_Bounds {
-    Index_Range range;
-    Vector centre{0};
-    float radius = 0;
-    // The patch's faces' outward directions lie within this cone (can_face_away false
-    // when they spread over a half-space or more: then it always shows some face).
-    Vector axis{0, 0, 1};
-    float cos_spread = 0, sin_spread = 1;
-    bool can_face_away = false;
-};
-// Into `out`, whose storage is kept (a mesh that morphs every frame allocates nothing).
-void patch_bounds(const Mesh_Data& m, std::vector<Patch_Bounds>& out);
-// Whether every face of the patch turns its back on an eye at this point (in the mesh's
-// own space): then culling leaves none of them.
-bool faces_away_from(const Patch_Bounds& patch, Vector eye);
 
 bool is_known_shape(const std::string& shape);
 
