@@ -35,6 +35,18 @@ shots=(
     "settle_count 0 1800 tests/data/rounds/first-round.txt ''"
     "settle_escape 0 1950 tests/data/rounds/first-round.txt ''"
 )
+# A touches file is in a 540 x 960 screen's pixels; a wider window shows the same view
+# scaled between bars, so its touches are moved to where that view lies (as the game maps
+# a screen: the scale that fits, the view centred, its offset in whole pixels).
+touches_for_size() {  # file WIDTHxHEIGHT -> a file for that window
+    local w=${2%x*} h=${2#*x} mapped="$scratch/touches-$2-$(basename "$1")"
+    awk -v w="$w" -v h="$h" '
+        BEGIN { s = w / 540 < h / 960 ? w / 540 : h / 960
+                ox = int((w - int(540 * s + 0.5)) / 2); oy = int((h - int(960 * s + 0.5)) / 2) }
+        /^#/ || NF != 4 { print; next }
+        { printf "%s %s %.4f %.4f\n", $1, $2, ox + $3 * s, oy + $4 * s }' "$1" >"$mapped"
+    echo "$mapped"
+}
 for shot in "${shots[@]}"; do
     eval "set -- $shot"
     name=$1 scene=$2 frames=$3 touches=$4 from=$5
@@ -47,9 +59,11 @@ for shot in "${shots[@]}"; do
         # The notice is what a player without a browser sees: no xdg-open on the path.
         path=$PATH
         [ "$name" = front_video_notice ] && path=/nonexistent
+        at=$touches
+        [ -n "$at" ] && [ "$size" != 540x960 ] && at=$(touches_for_size "$touches" "$size")
         PATH=$path build/tumble --scene "$scene" --seed 7 --frame-time 0.0166666667 \
             --data "$data" --window "$size" --frames "$frames" \
-            ${touches:+--touches "$touches"} --screenshot "$file" >/dev/null 2>&1
+            ${at:+--touches "$at"} --screenshot "$file" >/dev/null 2>&1
         echo "$file"
     done
 done
