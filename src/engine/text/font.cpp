@@ -232,12 +232,7 @@ const Glyph& Font::glyph(char32_t c) {
     }
     if (auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
     const Glyph_Bitmap& b = bitmap(c);
-    Glyph g;
-    g.advance = b.advance;
-    g.left = b.left;
-    g.top = b.top;
-    g.width = b.width;
-    g.height = b.height;
+    Glyph g = b.unplaced();
     if (g.width > 0 && g.height > 0) {
         if (!atlas_.place(g.width, g.height, g.x, g.y)) {
             // Full: start again; texts lay themselves out anew every frame.

@@ -62,6 +62,17 @@ struct Glyph_Bitmap {
     int left = 0, top = 0;              // offset from the pen, y up
     float advance = 0;                  // pixels
     std::vector<unsigned char> pixels;  // coverage, width x height, top row first
+
+    // Its size and metrics as a glyph not placed in the atlas (atlas corner 0, 0).
+    Glyph unplaced() const {
+        Glyph g;
+        g.width = width;
+        g.height = height;
+        g.left = left;
+        g.top = top;
+        g.advance = advance;
+        return g;
+    }
 };
 
 class Font {

@@ -94,16 +94,7 @@ void layout_text(Font& font, const std::string& text, Text_Layout& out) {
 }
 
 void layout_text_unplaced(Font& font, const std::string& text, Text_Layout& out) {
-    lay_out(font, text, out, [&](char32_t c) {
-        const Glyph_Bitmap& b = font.bitmap(c);
-        Glyph g;
-        g.width = b.width;
-        g.height = b.height;
-        g.left = b.left;
-        g.top = b.top;
-        g.advance = b.advance;
-        return g;
-    });
+    lay_out(font, text, out, [&](char32_t c) { return font.bitmap(c).unplaced(); });
 }
 
 Vector2 readable_text_flip(const Matrix& model_view_projection) {
