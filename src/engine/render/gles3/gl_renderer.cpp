@@ -520,7 +520,7 @@ void Gl_Renderer::draw_picture(Texture_Data& t) {
 }
 
 void Gl_Renderer::place_glyphs(const std::string& text) {
-    // Laying out may fill and empty the atlas; a second pass then finds every glyph.
+    // Laying out may add glyphs, and a full atlas is emptied for them: then lay out again.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int generation = font_.atlas().generation();
         layout_text(font_, text, layout_);
@@ -706,12 +706,7 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         gpu.atlas_generation == font_.atlas().generation())
         return &gpu;
     ++stats_.text_layouts;
-    // Laying out may add glyphs, and a full atlas is emptied for them: then lay out again.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int generation = font_.atlas().generation();
-        layout_text(font_, t.text, layout_);
-        if (generation == font_.atlas().generation()) break;
-    }
+    place_glyphs(t.text);  // laid out into layout_
     text_vertices_.clear();
     for (const Glyph_Quad& q : layout_.quads) {
         const float x0 = q.min.x * t.size, y0 = q.min.y * t.size;

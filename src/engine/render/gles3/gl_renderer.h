@@ -176,7 +176,7 @@ class Gl_Renderer {
     GLuint texture_for(const Texture& t);
     // Draws a text picture's pixels (into the picture), counted in the frame's stats.
     void draw_picture(Texture_Data& t);
-    // Puts a text's glyphs into the atlas, as laying it out does.
+    // Lays a text out into layout_, its glyphs put into the atlas.
     void place_glyphs(const std::string& text);
     // The scene's texts to prepare (see warm_up), and one bounded step of it: false when
     // none is left.
