@@ -211,6 +211,32 @@ bool has_extension(std::string_view name) {
     return false;
 }
 
+// A picture's entry on the GPU, kept by its address: new (its old texture dropped) when
+// the picture there is not the one it was made for.
+template <class Entry>
+Entry& entry_of(std::map<const Texture_Data*, Entry>& entries, const Texture& t) {
+    Entry& e = entries[t.get()];
+    if (e.source.lock() != t) {
+        if (e.id) glDeleteTextures(1, &e.id);
+        e = Entry{};
+        e.source = t;
+    }
+    return e;
+}
+
+// Entries whose picture is gone, dropped with their textures.
+template <class Entry>
+void drop_gone(std::map<const Texture_Data*, Entry>& entries) {
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (!it->second.source.expired()) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.id);
+        it = entries.erase(it);
+    }
+}
+
 }  // namespace
 
 Vector Gl_Renderer::sun_direction() {
@@ -472,12 +498,7 @@ const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_of(const Mesh_Params& params) {
 
 GLuint Gl_Renderer::texture_for(const Texture& t) {
     if (!t) return white_;
-    Gpu_Texture& gpu = textures_[t.get()];
-    if (gpu.source.lock() != t) {  // a new picture (or a new one at a reused address)
-        if (gpu.id) glDeleteTextures(1, &gpu.id);
-        gpu = Gpu_Texture{};
-        gpu.source = t;
-    }
+    Gpu_Texture& gpu = entry_of(textures_, t);
     bool text_changed = !t->text.empty() && t->text != gpu.drawn_text;
     if (!gpu.glyphs_placed && !text_changed &&
         (gpu.made_text_colour != t->text_colour || gpu.made_badge_colour != t->badge_colour))
@@ -569,18 +590,13 @@ bool Gl_Renderer::text_step() {
         if (ahead.on_sprite && is_badge(*t)) {  // its coverage in one step: a few corners
             ++pictures_ahead_next_;
             picture_ahead_drawn_ = false;
-            Gpu_Badge& badge = badge_of(t);
+            Gpu_Badge& badge = entry_of(badges_, t);
             if (badge.id && badge.drawn_text == t->text) continue;  // made already
             make_badge(*t, badge);
             badge.glyphs_placed = false;
             return true;
         }
-        Gpu_Texture& gpu = textures_[t.get()];
-        if (gpu.source.lock() != t) {
-            if (gpu.id) glDeleteTextures(1, &gpu.id);
-            gpu = Gpu_Texture{};
-            gpu.source = t;
-        }
+        Gpu_Texture& gpu = entry_of(textures_, t);
         if (!picture_ahead_drawn_) {
             if (t->text == gpu.drawn_text) {  // made already (shared, or shown)
                 ++pictures_ahead_next_;
@@ -607,16 +623,6 @@ bool Gl_Renderer::text_step() {
     return false;
 }
 
-Gl_Renderer::Gpu_Badge& Gl_Renderer::badge_of(const Texture& t) {
-    Gpu_Badge& gpu = badges_[t.get()];
-    if (gpu.source.lock() != t) {  // a new badge (or a new one at a reused address)
-        if (gpu.id) glDeleteTextures(1, &gpu.id);
-        gpu = Gpu_Badge{};
-        gpu.source = t;
-    }
-    return gpu;
-}
-
 void Gl_Renderer::make_badge(Texture_Data& t, Gpu_Badge& gpu) {
     ++stats_.pictures_made;
     draw_badge_coverage(t, font_, badge_pixels_);
@@ -629,7 +635,7 @@ void Gl_Renderer::make_badge(Texture_Data& t, Gpu_Badge& gpu) {
 }
 
 GLuint Gl_Renderer::badge_for(const Texture& t) {
-    Gpu_Badge& gpu = badge_of(t);
+    Gpu_Badge& gpu = entry_of(badges_, t);
     const bool text_changed = !gpu.id || gpu.drawn_text != t->text;
     if (text_changed) make_badge(*t, gpu);
     // Its glyphs into the atlas at its first showing, whether made now or ahead, as a
@@ -1185,22 +1191,8 @@ void Gl_Renderer::render(World& world, int w, int h) {
         glDeleteBuffers(1, &it->second.vbo);
         it = texts_.erase(it);
     }
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (!it->second.source.expired()) {
-            ++it;
-            continue;
-        }
-        glDeleteTextures(1, &it->second.id);
-        it = textures_.erase(it);
-    }
-    for (auto it = badges_.begin(); it != badges_.end();) {
-        if (!it->second.source.expired()) {
-            ++it;
-            continue;
-        }
-        glDeleteTextures(1, &it->second.id);
-        it = badges_.erase(it);
-    }
+    drop_gone(textures_);
+    drop_gone(badges_);
 
     if (samples_ > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo_);

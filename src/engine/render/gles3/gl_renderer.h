@@ -182,7 +182,6 @@ class Gl_Renderer {
     // none is left.
     void queue_texts(World& world);
     bool text_step();
-    Gpu_Badge& badge_of(const Texture& t);             // its entry, new if t is new
     void make_badge(Texture_Data& t, Gpu_Badge& gpu);  // its coverage drawn and uploaded
     GLuint badge_for(const Texture& t);                // t is a badge (is_badge)
     void update_atlas();
