@@ -78,22 +78,14 @@ inline const char* written_characters(const char* q, std::uint64_t& characters) 
     return q + 8;
 }
 
-// The same, read into out; false when it was no number.
-inline const char* written_number(const char* q, float& out, bool& bad) {
-    std::uint64_t characters = 0;
-    const char* end = written_characters(q, characters);
-    bad |= !pose_text::written_value_of(characters, out);
-    return end;
-}
-
 // When the written form starts at q, followed by a character that cannot continue a number:
 // its value (the nearest float, as from_chars reads it) and the end of the number; else null,
 // and the general reader decides.
 inline const char* written_form(const char* q, float& out) {
-    bool bad = false;
+    std::uint64_t characters = 0;
+    const char* end = written_characters(q, characters);
     float value = 0.0f;
-    const char* end = written_number(q, value, bad);
-    if (bad || continues_number(*end)) return nullptr;
+    if (!pose_text::written_value_of(characters, value) || continues_number(*end)) return nullptr;
     out = value;
     return end;
 }
