@@ -5,7 +5,7 @@
 //
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
 //                                   [--shots DIR] [--compare DIR] [--msaa N] [--hitches] [--phases]
-//                                   [--floor-triangles N] [--start-runs N]
+//                                   [--floor-triangles N] [--start-runs N] [--times DIR]
 //
 // --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
 // same frames and prints how far each is from the PNG of that name in DIR (judging a
@@ -13,7 +13,9 @@
 // over 1.5 x the median: its number, its time, the drawing's, its allocations. --phases
 // splits each case's frame: the world's update, the render call (OpenGL's calls, run on
 // this thread by a software driver up to the triangles' set-up), the wait for OpenGL to
-// finish (the driver's threads shading the pixels), and this thread's CPU time.
+// finish (the driver's threads shading the pixels), and this thread's CPU time. --times
+// writes every frame of each case to DIR/CASE.csv (its time, the drawing's, this thread's
+// CPU, allocations, what it made), for histograms over many runs.
 //
 // Cases: "round" plays the recorded round of tests/data/rounds/first-round.txt (seed 7,
 // fresh settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail
@@ -285,6 +287,21 @@ void report(const std::string& name, const std::vector<Frame_Figures>& frames, b
                     frames[i].allocations, frames[i].meshes_made, frames[i].text_layouts,
                     frames[i].pictures_made);
     std::fflush(stdout);
+}
+
+// Every frame's figures, one line each.
+void write_times(const std::filesystem::path& file, const std::vector<Frame_Figures>& frames) {
+    std::filesystem::create_directories(file.parent_path());
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) return;
+    std::fprintf(out, "frame,ms,draw_ms,thread_cpu_ms,allocations,meshes,texts,pictures\n");
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Frame_Figures& f = frames[i];
+        std::fprintf(out, "%zu,%.3f,%.3f,%.3f,%lld,%d,%d,%d\n", i + 1, f.frame_ms, f.draw_ms,
+                     f.thread_cpu_ms, f.allocations, f.meshes_made, f.text_layouts,
+                     f.pictures_made);
+    }
+    std::fclose(out);
 }
 
 // How far a drawn frame is from a picture of it: the largest difference of one colour
@@ -571,7 +588,7 @@ void time_starts(const char* self, int runs) {
 int run(int argc, char** argv) {
     int width = 540, height = 960;
     std::string only;
-    std::filesystem::path shots, compare;
+    std::filesystem::path shots, compare, times;
     int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
     bool hitches = false, phases = false, present_one = false;
@@ -591,6 +608,8 @@ int run(int argc, char** argv) {
             compare = argv[++i];
         } else if (a == "--hitches") {
             hitches = true;
+        } else if (a == "--times" && i + 1 < argc) {
+            times = argv[++i];
         } else if (a == "--phases") {
             phases = true;
         } else if (a == "--present-one") {
@@ -605,7 +624,7 @@ int run(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] "
                          "[--compare DIR] [--msaa N] [--hitches] [--phases] [--floor-triangles N] "
-                         "[--start-runs N]\n",
+                         "[--start-runs N] [--times DIR]\n",
                          argv[0]);
             return 2;
         }
@@ -749,6 +768,7 @@ int run(int argc, char** argv) {
         }
         std::filesystem::remove_all(data);
         report(c.name, figures, hitches, phases, floors);
+        if (!times.empty()) write_times(times / (c.name + ".csv"), figures);
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
