@@ -21,7 +21,7 @@
 // fresh settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail
 // of that many knocked-out rings; "settle_200" and "settle_500" fly such a trail onto the
 // settlement board; "story" plays the story forward on the board after the recorded round
-// (the story button held), from a stored total well into the story.
+// (drawn but not measured; the story button held), from a stored total well into the story.
 //
 // Every run first draws two floors of the same screen, so that each case's median is also
 // given as a ratio measured in the same minute (the machine's load moves absolute times):
@@ -172,8 +172,8 @@ std::function<void(World&, std::int64_t)> settle_trail(World& world, int n) {
     };
 }
 
-// The recorded round played to its settlement without drawing, then the story opened and
-// its button held: the frames measured are the story playing on the board.
+// The recorded round played to its settlement (drawn, not measured), then the story opened
+// and its button held: the frames measured are the story playing on the board.
 std::function<void(World&, std::int64_t)> play_story(World& world) {
     auto feed = play_recorded_round(world);
     Super_Manager* manager = world.find_single<Super_Manager>().get();
@@ -719,6 +719,10 @@ int run(int argc, char** argv) {
             };
             world.load_scene_now("0");
             world.input().set_screen_size(width, height);
+            // The frames a case plays before its measured ones (the story's round) are drawn
+            // too, unmeasured, as a player sees them: what they show is made in them, not in
+            // the first measured frame.
+            world.on_render = [&](World& w) { renderer.render(w, width, height); };
             auto feed = c.prepare(world);
             double draw_ms = 0, submit_ms = 0;
             long long draw_allocations = 0;
