@@ -417,9 +417,8 @@ TEST_F(Render_Test, CopiesOfAMeshDrawInOneCallAsTheMeshesWouldOneByOne) {
         const char* where;
         float alpha;
         int copies_drawn;  // of the five shown in view
-        int mesh_draws;    // opaque meshes next to each other are merged into one call
     };
-    const Case cases[] = {{"opaque", 1, 3, 1}, {"seen through", 0.6f, 5, 5}};
+    const Case cases[] = {{"opaque", 1, 3}, {"seen through", 0.6f, 5}};
     Mesh_Params disc;
     disc.shape = "disc";
     for (const Case& c : cases) {
@@ -439,7 +438,7 @@ TEST_F(Render_Test, CopiesOfAMeshDrawInOneCallAsTheMeshesWouldOneByOne) {
             one_by_one.push_back(o);
         }
         const Frame meshes = draw();
-        EXPECT_EQ(renderer->last_frame_stats().draw_calls, c.mesh_draws) << c.where;
+        EXPECT_EQ(renderer->last_frame_stats().draw_calls, 5) << c.where;
         const long long disc_triangles = renderer->last_frame_stats().triangles / 5;
 
         for (Obj o : one_by_one) o.set_active(false);
@@ -462,91 +461,6 @@ TEST_F(Render_Test, CopiesOfAMeshDrawInOneCallAsTheMeshesWouldOneByOne) {
             << c.where << ": the copies look other than the meshes";
         EXPECT_GT(drawn.count(270, 480, 200, 200, [](Rgb p) { return p.r > 100; }), 1000)
             << c.where << ": nothing of them is drawn";
-        parent.destroy();
-    }
-}
-
-// Opaque meshes next to each other in the drawing order (near to far) that differ only in
-// their placement and colour are drawn in one call, pixel for pixel as each would be
-// alone: overlapping, turned, scaled unevenly, under a moved parent, and again after a
-// part has moved. A mesh drawn otherwise (unlit, seen from both sides, mirrored) starts a
-// run of its own; meshes outside the view are left out of a run; a run longer than the
-// program's arrays takes a second call. Alone means each with a picture of one white
-// pixel: as the parts look, but never merged.
-TEST_F(Render_Test, MeshesNextToEachOtherDrawInOneCallAsEachWouldAlone) {
-    camera_at_origin_looking_along_z({0.1f, 0.1f, 0.1f, 1});
-    auto white = std::make_shared<Texture_Data>();
-    white->width = white->height = 1;
-    white->rgba = {255, 255, 255, 255};
-    struct Part {
-        const char* shape;
-        Vector position, scale;
-        bool unlit = false;
-    };
-    struct Case {
-        const char* where;
-        std::vector<Part> parts;  // near to far
-        int merged_draws;         // the parts alone draw one call each
-        int culled = 0;
-    };
-    std::vector<Part> long_run;
-    for (int i = 0; i < 18; ++i)
-        long_run.push_back(
-            {"sphere", {-3.4f + 0.4f * i, 0.2f * (i % 3), 0.3f * i}, {0.8f, 0.8f, 0.8f}});
-    const Case cases[] = {
-        {"mixed",
-         {{"box", {-2, 1.5f, 0}, {1.5f, 1, 1}},
-          {"sphere", {-1.3f, 1, 0.5f}, {1.5f, 1.5f, 1.5f}},
-          {"capsule", {-0.6f, 1.5f, 1}, {1, 1, 1}},
-          {"box", {900, 0, 1.2f}, {1, 1, 1}},  // far off to the side
-          {"sphere", {0, 1, 1.5f}, {1.2f, 1.2f, 1.2f}, true},
-          {"box", {0.6f, 1.4f, 2}, {1, 1, 1}, true},
-          {"disc", {1.2f, 1, 2.5f}, {2, 2, 1}},
-          {"disc", {1.8f, 1.3f, 3}, {2, 2, 1}},
-          {"box", {-1, -1.5f, 3.5f}, {-1, 1, 1}},  // mirrored
-          {"cylinder", {-0.3f, -1.5f, 4}, {1, 1, 2}},
-          {"torus", {0.4f, -1.2f, 4.5f}, {2, 2, 1}}},
-         5,
-         1},
-        {"longer than a call takes", long_run, 2},
-    };
-    for (const Case& c : cases) {
-        Obj parent = world.create_object("parent");
-        parent.node().set_position({0.3f, 0.2f, 2});
-        parent.node().set_rotation(angle_axis(20, {0.3f, 1, 0.2f}));
-        std::vector<Mesh_Renderer*> parts;
-        for (std::size_t i = 0; i < c.parts.size(); ++i) {
-            const Part& p = c.parts[i];
-            Obj o = world.create_object("part", parent.node());
-            o.node().set_local_position(p.position);
-            o.node().set_local_rotation(angle_axis(17.0f * i, {1, 0.5f, 0}));
-            o.node().set_local_scale(p.scale);
-            auto& r = o.add<Mesh_Renderer>();
-            r.mesh.shape = p.shape;
-            r.mesh.size = {1, 1, 1};
-            r.material.colour = {0.15f + 0.07f * i, 0.9f - 0.05f * i, 0.3f + 0.11f * (i % 4), 1};
-            r.material.unlit = p.unlit;
-            parts.push_back(&r);
-        }
-        const int drawn = static_cast<int>(c.parts.size()) - c.culled;
-        for (int moved = 0; moved < 2; ++moved) {
-            if (moved) {
-                parts[1]->node().set_local_position(c.parts[1].position + Vector(0.4f, -0.3f, 0));
-                parent.node().set_position({-0.2f, 0.1f, 2.5f});
-            }
-            for (Mesh_Renderer* r : parts) r->material.main_texture = white;
-            const Frame alone = draw();
-            EXPECT_EQ(renderer->last_frame_stats().draw_calls, drawn) << c.where;
-            for (Mesh_Renderer* r : parts) r->material.main_texture = nullptr;
-            const Frame merged = draw();
-            EXPECT_EQ(renderer->last_frame_stats().draw_calls, c.merged_draws) << c.where;
-            EXPECT_EQ(renderer->last_frame_stats().culled, c.culled) << c.where;
-            ASSERT_EQ(merged.rgba.size(), alone.rgba.size());
-            EXPECT_TRUE(merged.rgba == alone.rgba)
-                << c.where << (moved ? ", moved" : "") << ": merged parts look other than alone";
-            EXPECT_GT(merged.count(270, 480, 200, 200, [](Rgb p) { return p.g > 100; }), 1000)
-                << c.where << ": nothing of them is drawn";
-        }
         parent.destroy();
     }
 }

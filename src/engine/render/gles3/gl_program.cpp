@@ -82,14 +82,5 @@ void Gl_Program::set(const char* name, float f) {
 void Gl_Program::set(const char* name, int i) {
     glUniform1i(uniform(name), i);
 }
-void Gl_Program::set(const char* name, const Matrix* m, int count) {
-    glUniformMatrix4fv(uniform(name), count, GL_FALSE, glm::value_ptr(*m));
-}
-void Gl_Program::set(const char* name, const glm::mat3* m, int count) {
-    glUniformMatrix3fv(uniform(name), count, GL_FALSE, glm::value_ptr(*m));
-}
-void Gl_Program::set(const char* name, const Colour* c, int count) {
-    glUniform4fv(uniform(name), count, glm::value_ptr(*c));
-}
 
 }  // namespace tumble

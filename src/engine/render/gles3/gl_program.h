@@ -39,10 +39,6 @@ class Gl_Program {
     void set(const char* name, Colour c);
     void set(const char* name, float f);
     void set(const char* name, int i);
-    // The first `count` elements of an array.
-    void set(const char* name, const Matrix* m, int count);
-    void set(const char* name, const glm::mat3* m, int count);
-    void set(const char* name, const Colour* c, int count);
 
   private:
     GLuint id_ = 0;

@@ -22,33 +22,23 @@ namespace tumble {
 
 namespace {
 
-// A mesh, or several parts drawn in one call (merged_parts of them at most): each part's
-// model matrix, normal matrix and colour are elements of the arrays. Merged parts have no
-// picture (they are drawn with the white pixel), so their picture coordinate carries the
-// part's number instead.
 const char* lit_vertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
-uniform mat4 u_models[16];
-uniform mat3 u_normal_matrices[16];
-uniform vec4 u_colours[16];
+uniform mat4 u_model;
 uniform mat4 u_view_projection;
-uniform int u_merged;
+uniform mat3 u_normal_matrix;
 uniform int u_flip_v;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
-flat out vec4 v_colour;
 void main() {
-    int part = u_merged != 0 ? int(a_uv.x) : 0;
-    vec4 world = u_models[part] * vec4(a_position, 1.0);
+    vec4 world = u_model * vec4(a_position, 1.0);
     v_world = world.xyz;
-    v_normal = u_normal_matrices[part] * a_normal;
-    v_colour = u_colours[part];
-    vec2 uv = u_merged != 0 ? vec2(0.5) : a_uv;
+    v_normal = u_normal_matrix * a_normal;
     // A camera's picture runs bottom up, unlike pictures from files.
-    v_uv = u_flip_v != 0 ? vec2(uv.x, 1.0 - uv.y) : uv;
+    v_uv = u_flip_v != 0 ? vec2(a_uv.x, 1.0 - a_uv.y) : a_uv;
     gl_Position = u_view_projection * world;
 }
 )";
@@ -60,14 +50,14 @@ precision mediump float;
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
-flat in vec4 v_colour;
+uniform vec4 u_colour;
 uniform sampler2D u_texture;
 uniform int u_unlit;
 uniform vec3 u_light_direction;
 uniform vec3 u_eye;
 out vec4 o_colour;
 void main() {
-    vec4 base = v_colour * texture(u_texture, v_uv);
+    vec4 base = u_colour * texture(u_texture, v_uv);
     if (u_unlit != 0) { o_colour = base; return; }
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
@@ -281,7 +271,6 @@ Gl_Renderer::~Gl_Renderer() {
     for (auto& [_, m] : meshes_) drop(m);
     for (auto& [_, m] : morphed_) drop(m.mesh);
     drop(warm_up_quad_);
-    for (Merged_Mesh& m : merged_) drop_merged(m);
     for (auto& [_, t] : texts_) {
         glDeleteVertexArrays(1, &t.vao);
         glDeleteBuffers(1, &t.vbo);
@@ -447,9 +436,6 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     glBindVertexArray(0);
     gpu.count = static_cast<GLsizei>(data.indices.size());
     gpu.double_sided = data.double_sided;
-    // A made shape small enough to be put together with others (a morph changes each frame).
-    constexpr std::size_t most_merged_vertices = 4096;
-    if (!dynamic && data.vertices.size() <= most_merged_vertices) gpu.kept = data;
     float radius2 = 0;
     for (const Mesh_Vertex& v : data.vertices)
         radius2 = std::max(radius2, glm::dot(v.position, v.position));
@@ -476,19 +462,12 @@ float Gl_Renderer::radius_on_screen(const Mesh_Params& mesh, const Matrix& model
     return round_radius(mesh) * scale * vertical / w * view_pixels_ / 2;
 }
 
-namespace {
-// A skinned renderer whose blend shapes move its vertices now.
-const Skinned_Mesh_Renderer* morphing(const Mesh_Renderer& r) {
-    auto* skinned = component_cast<Skinned_Mesh_Renderer>(&r);
-    const bool morphs = skinned && !skinned->blend_shapes.empty() &&
-                        std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
-                                    [](float w) { return w != 0; });
-    return morphs ? skinned : nullptr;
-}
-}  // namespace
-
 const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {
-    if (const Skinned_Mesh_Renderer* skinned = morphing(r)) {
+    auto* skinned = component_cast<Skinned_Mesh_Renderer>(&r);
+    bool morphs = skinned && !skinned->blend_shapes.empty() &&
+                  std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
+                              [](float w) { return w != 0; });
+    if (morphs) {
         Morphed_Mesh& m = morphed_[key_of(r.id())];
         m.seen = true;
         const bool new_shape = !same_mesh(m.params, r.mesh) || !m.mesh.vao;
@@ -784,12 +763,28 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     // Small round parts with fewer segments: the same outline to the pixel, fewer triangles.
     const Gpu_Mesh& mesh = mesh_for(r, segments_on_screen(r, model, view));
     lit_.use();
-    lit_.set("u_models", model);
-    lit_.set("u_normal_matrices", glm::transpose(glm::inverse(glm::mat3(model))));
-    lit_.set("u_colours", Colour(Vector(r.material.colour), alpha_of(r.material)));
+    lit_.set("u_model", model);
+    lit_.set("u_normal_matrix", glm::transpose(glm::inverse(glm::mat3(model))));
+    lit_.set("u_colour", Colour(Vector(r.material.colour), alpha_of(r.material)));
     auto view_picture = camera_pictures_.find(key_of(r.id()));
     const bool shows_camera = view_picture != camera_pictures_.end();
-    set_lit_uniforms(view, r.material.unlit, shows_camera, false);
+    // What stays the same from mesh to mesh is given once: each call is a validation in the
+    // driver, on the thread every draw waits for.
+    Lit_Uniforms& u = lit_uniforms_;
+    if (!u.set || u.view_projection != view.view_projection || u.eye != view.eye) {
+        lit_.set("u_view_projection", view.view_projection);
+        lit_.set("u_eye", view.eye);
+        if (!u.set) {
+            lit_.set("u_light_direction", light_direction);
+            lit_.set("u_texture", 0);
+        }
+        u.view_projection = view.view_projection;
+        u.eye = view.eye;
+    }
+    const int unlit = r.material.unlit ? 1 : 0, flip_v = shows_camera ? 1 : 0;
+    if (!u.set || u.unlit != unlit) lit_.set("u_unlit", u.unlit = unlit);
+    if (!u.set || u.flip_v != flip_v) lit_.set("u_flip_v", u.flip_v = flip_v);
+    u.set = true;
     glActiveTexture(GL_TEXTURE0);
     // A warm-up leaves text pictures to their first showing: drawing one lays its glyphs
     // into the atlas, whose order the frames' texts depend on.
@@ -810,120 +805,6 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     ++stats_.draw_calls;
     stats_.triangles += mesh.count / 3;
     glFrontFace(GL_CCW);
-}
-
-void Gl_Renderer::set_lit_uniforms(const View& view, bool unlit_part, bool flip, bool merge) {
-    // What stays the same from mesh to mesh is given once: each call is a validation in the
-    // driver, on the thread every draw waits for.
-    Lit_Uniforms& u = lit_uniforms_;
-    if (!u.set || u.view_projection != view.view_projection || u.eye != view.eye) {
-        lit_.set("u_view_projection", view.view_projection);
-        lit_.set("u_eye", view.eye);
-        if (!u.set) {
-            lit_.set("u_light_direction", light_direction);
-            lit_.set("u_texture", 0);
-        }
-        u.view_projection = view.view_projection;
-        u.eye = view.eye;
-    }
-    const int unlit = unlit_part ? 1 : 0, flip_v = flip ? 1 : 0, merged = merge ? 1 : 0;
-    if (!u.set || u.unlit != unlit) lit_.set("u_unlit", u.unlit = unlit);
-    if (!u.set || u.flip_v != flip_v) lit_.set("u_flip_v", u.flip_v = flip_v);
-    if (!u.set || u.merged != merged) lit_.set("u_merged", u.merged = merged);
-    u.set = true;
-}
-
-bool Gl_Renderer::merged_part(const Mesh_Renderer& r, const View& view, Merged_Part& part) {
-    // A warm-up draws each mesh alone, in the states a frame draws it with.
-    if (warming_ || r.material.main_texture || morphing(r)) return false;
-    if (camera_pictures_.find(key_of(r.id())) != camera_pictures_.end()) return false;
-    part.model = r.node().world_matrix();
-    // A mirrored node turns its faces inside out: drawn alone, with the other winding.
-    if (glm::determinant(glm::mat3(part.model)) < 0) return false;
-    part.mesh = &mesh_for(r, segments_on_screen(r, part.model, view));
-    if (part.mesh->kept.vertices.empty()) return false;
-    part.colour = Colour(Vector(r.material.colour), alpha_of(r.material));
-    part.unlit = r.material.unlit;
-    return true;
-}
-
-void Gl_Renderer::draw_merged(const View& view) {
-    const std::size_t n = merged_run_.size();
-    // The run's vertices, put together the first time it is drawn: most frames draw the
-    // same runs, whatever their parts' places.
-    auto same_parts = [&](const Merged_Mesh& m) {
-        if (m.parts.size() != n) return false;
-        for (std::size_t k = 0; k < n; ++k)
-            if (m.parts[k] != merged_run_[k].mesh) return false;
-        return true;
-    };
-    auto found = std::find_if(merged_.begin(), merged_.end(), same_parts);
-    if (found == merged_.end()) {
-        ++stats_.merged_made;
-        merged_data_.vertices.clear();
-        merged_data_.indices.clear();
-        Merged_Mesh& m = merged_.emplace_back();
-        for (std::size_t k = 0; k < n; ++k) {
-            const Mesh_Data& part = merged_run_[k].mesh->kept;
-            const auto first = static_cast<std::uint32_t>(merged_data_.vertices.size());
-            for (Mesh_Vertex v : part.vertices) {
-                v.uv = Vector2(static_cast<float>(k), 0);  // the part's number
-                merged_data_.vertices.push_back(v);
-            }
-            for (std::uint32_t index : part.indices) merged_data_.indices.push_back(first + index);
-            m.parts.push_back(merged_run_[k].mesh);
-        }
-        glGenVertexArrays(1, &m.vao);
-        glGenBuffers(1, &m.vbo);
-        glGenBuffers(1, &m.ibo);
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(merged_data_.vertices.size() * sizeof(Mesh_Vertex)),
-                     merged_data_.vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(merged_data_.indices.size() * sizeof(std::uint32_t)),
-                     merged_data_.indices.data(), GL_STATIC_DRAW);
-        mesh_vertex_layout();
-        m.count = static_cast<GLsizei>(merged_data_.indices.size());
-        found = merged_.end() - 1;
-    }
-    Merged_Mesh& merged = *found;
-    merged.drawn_in_frame = frames_drawn_;
-    merged_models_.clear();
-    merged_normals_.clear();
-    merged_colours_.clear();
-    for (const Merged_Part& part : merged_run_) {
-        merged_models_.push_back(part.model);
-        merged_normals_.push_back(glm::transpose(glm::inverse(glm::mat3(part.model))));
-        merged_colours_.push_back(part.colour);
-    }
-    lit_.use();
-    const int count = static_cast<int>(n);
-    lit_.set("u_models", merged_models_.data(), count);
-    lit_.set("u_normal_matrices", merged_normals_.data(), count);
-    lit_.set("u_colours", merged_colours_.data(), count);
-    set_lit_uniforms(view, merged_run_[0].unlit, false, true);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    if (merged_run_[0].mesh->double_sided) {
-        glDisable(GL_CULL_FACE);
-    } else {
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-    }
-    glBindVertexArray(merged.vao);
-    glDrawElements(GL_TRIANGLES, merged.count, GL_UNSIGNED_INT, nullptr);
-    ++stats_.draw_calls;
-    stats_.merged_parts += count;
-    stats_.triangles += merged.count / 3;
-}
-
-void Gl_Renderer::drop_merged(Merged_Mesh& m) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
 }
 
 namespace {
@@ -1070,34 +951,11 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     std::sort(opaque_.begin(), opaque_.end(), [](const auto& a, const auto& b) {
         return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
     });
-    // Meshes next to each other in that order that differ only in their placement and
-    // colour are drawn in one call, in the same order: the same pixels, fewer calls.
-    for (std::size_t i = 0; i < opaque_.size();) {
-        const Transparent_Item& item = opaque_[i];
-        if (item.copies) {
+    for (const Transparent_Item& item : opaque_) {
+        if (item.copies)
             draw_copies(*item.copies, item.range, view);
-            ++i;
-            continue;
-        }
-        merged_run_.clear();
-        Merged_Part part;
-        std::size_t end = i;
-        while (end < opaque_.size() && opaque_[end].mesh &&
-               merged_run_.size() < static_cast<std::size_t>(merged_parts) &&
-               merged_part(*opaque_[end].mesh, view, part) &&
-               (merged_run_.empty() ||
-                (part.unlit == merged_run_[0].unlit &&
-                 part.mesh->double_sided == merged_run_[0].mesh->double_sided))) {
-            merged_run_.push_back(part);
-            ++end;
-        }
-        if (merged_run_.size() >= 2) {
-            draw_merged(view);
-            i = end;
-        } else {
+        else
             draw_mesh(*item.mesh, view);
-            ++i;
-        }
     }
     world.find_all(text_meshes_);
     for (Text_Mesh* t : text_meshes_)
@@ -1335,16 +1193,6 @@ void Gl_Renderer::render(World& world, int w, int h) {
     }
     drop_gone(textures_);
     drop_gone(badges_);
-    // Runs of merged meshes not drawn for a second or so.
-    constexpr long long merged_kept_frames = 60;
-    for (auto it = merged_.begin(); it != merged_.end();) {
-        if (frames_drawn_ - it->drawn_in_frame <= merged_kept_frames) {
-            ++it;
-            continue;
-        }
-        drop_merged(*it);
-        it = merged_.erase(it);
-    }
 
     if (samples_ > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo_);
@@ -1430,13 +1278,12 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
             upload(warm_up_quad_, build_mesh(quad), false);
         }
         lit_.use();
-        lit_.set("u_models", Matrix(1));
+        lit_.set("u_model", Matrix(1));
         lit_.set("u_view_projection", Matrix(1));
-        lit_.set("u_normal_matrices", glm::mat3(1));
-        lit_.set("u_colours", Colour(1, 1, 1, 0.5f));
+        lit_.set("u_normal_matrix", glm::mat3(1));
+        lit_.set("u_colour", Colour(1, 1, 1, 0.5f));
         lit_.set("u_unlit", 0);
         lit_.set("u_flip_v", 0);
-        lit_.set("u_merged", 0);
         lit_.set("u_texture", 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, white_);

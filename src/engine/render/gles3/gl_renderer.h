@@ -88,8 +88,6 @@ class Gl_Renderer {
         int meshes_made = 0;      // meshes built and uploaded (new shapes, morphs)
         int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
         int pictures_made = 0;    // text pictures drawn (new or changed)
-        int merged_parts = 0;     // meshes drawn as parts of a merged draw
-        int merged_made = 0;      // runs of meshes put together for a merged draw
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
     // The picture a camera with a target renderer drew in the last render(), in pixels
@@ -107,7 +105,6 @@ class Gl_Renderer {
         GLsizei count = 0;
         bool double_sided = false;
         float radius = 0;  // of a sphere about the mesh's origin holding every vertex
-        Mesh_Data kept;    // a made shape's vertices and indices, for merged draws
     };
     struct Gpu_Texture {
         std::weak_ptr<Texture_Data> source;
@@ -156,22 +153,6 @@ class Gl_Renderer {
         float depth = 0;
     };
     struct Transparent_Item;
-    // Opaque meshes next to each other in the drawing order, each drawn as it would be
-    // alone (its model matrix, normal matrix and colour an element of the lit program's
-    // arrays), in one call: their vertices put together once for that run of meshes.
-    static constexpr int merged_parts = 16;  // the lit program's arrays
-    struct Merged_Part {
-        const Gpu_Mesh* mesh = nullptr;
-        Matrix model{1};
-        Colour colour{1};
-        bool unlit = false;
-    };
-    struct Merged_Mesh {
-        std::vector<const Gpu_Mesh*> parts;  // what it was put together from, in order
-        GLuint vao = 0, vbo = 0, ibo = 0;
-        GLsizei count = 0;
-        long long drawn_in_frame = 0;
-    };
     using View = Camera_View;  // what the camera sees, as the screen projection has it
     // Where a camera with a target renderer draws its view.
     struct View_Target {
@@ -207,14 +188,6 @@ class Gl_Renderer {
     void add_atlas_copy();  // a copy of the atlas as it is now, at the end of the list
     const Gpu_Text* text_for(const Text_Mesh& t);
     void draw_mesh(const Mesh_Renderer& r, const View& view);
-    // The view's and the common uniforms of the lit program, given when they change.
-    void set_lit_uniforms(const View& view, bool unlit, bool flip_v, bool merged);
-    // Whether a mesh may be drawn as a merged part (no picture, no morph, not mirrored,
-    // its shape's vertices kept), and as which.
-    bool merged_part(const Mesh_Renderer& r, const View& view, Merged_Part& part);
-    // The parts in merged_run_, in one call.
-    void draw_merged(const View& view);
-    static void drop_merged(Merged_Mesh& m);
     static Vector sun_direction();  // toward the sun, for every lit program
     // Copies of one mesh (gl_renderer_instances.cpp): the program that draws them, given
     // the lit program's fragment shader...
@@ -255,15 +228,9 @@ class Gl_Renderer {
         bool set = false;
         Matrix view_projection{1};
         Vector eye{0};
-        int unlit = 0, flip_v = 0, merged = 0;
+        int unlit = 0, flip_v = 0;
     };
     Lit_Uniforms lit_uniforms_;
-    std::vector<Merged_Part> merged_run_;
-    std::vector<Matrix> merged_models_;
-    std::vector<glm::mat3> merged_normals_;
-    std::vector<Colour> merged_colours_;
-    std::vector<Merged_Mesh> merged_;  // kept while drawn: most frames draw the same runs
-    Mesh_Data merged_data_;
 
     Font& font_;
     Frame_Stats stats_;

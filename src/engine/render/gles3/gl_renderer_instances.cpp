@@ -1,7 +1,7 @@
 // Copies of one mesh drawn in one instanced call (glDrawElementsInstanced, also in
 // WebGL2): each copy's model matrix, normal matrix and colour are attributes that step
 // once a copy. The copies are shaded exactly as the lit program shades a mesh: the same
-// fragment shader, its colour given by the vertex shader (here the copy's).
+// fragment shader, its colour read from the copy instead of a uniform.
 #include <algorithm>
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
@@ -28,7 +28,7 @@ uniform mat4 u_view_projection;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
-flat out vec4 v_colour;
+out vec4 v_colour;
 void main() {
     vec4 world = a_model * vec4(a_position, 1.0);
     v_world = world.xyz;
@@ -42,6 +42,17 @@ void main() {
 // A copy's floats: model matrix, normal matrix, colour.
 constexpr std::size_t copy_floats = 16 + 9 + 4;
 constexpr GLsizei copy_stride = copy_floats * sizeof(float);
+
+// The lit fragment shader with its colour uniform read from the vertex shader instead.
+std::string copies_fragment_from(const char* lit_fragment_source) {
+    std::string source = lit_fragment_source;
+    const std::string uniform = "uniform vec4 u_colour;";
+    const auto at = source.find(uniform);
+    if (at == std::string::npos)
+        fail_invariant("the lit fragment shader declares no u_colour for its copies to replace");
+    source.replace(at, uniform.size(), "in vec4 v_colour;\n#define u_colour v_colour");
+    return source;
+}
 
 // The copy's attributes in the bound vertex array, from the copies' buffer.
 void copy_attribute_layout(GLuint copies_vbo) {
@@ -90,8 +101,9 @@ constexpr int most_copy_runs = 4;
 }  // namespace
 
 Status<Gl_Error> Gl_Renderer::init_copies(const char* lit_fragment_source) {
+    const std::string fragment = copies_fragment_from(lit_fragment_source);
     glGenBuffers(1, &copies_vbo_);
-    return lit_copies_.build(copies_vertex, lit_fragment_source);
+    return lit_copies_.build(copies_vertex, fragment.c_str());
 }
 
 void Gl_Renderer::drop_copies() {
