@@ -242,6 +242,25 @@ void Gl_Renderer::draw_copies(const Mesh_Instances& m, const Copy_Range& range, 
         glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, count);
         ++stats_.draw_calls;
         stats_.triangles += static_cast<long long>(mesh.count / 3) * count;
+        if (draw_list_) {
+            // Listed with the nearest copy's box (drawn first when opaque).
+            Draw_Entry entry;
+            entry.kind = Draw_Entry::Kind::copies;
+            entry.node = m.node();
+            entry.mesh = m.mesh;
+            entry.segments = params.segments;
+            entry.triangles = static_cast<long long>(mesh.count / 3) * count;
+            entry.copies = count;
+            Matrix model;
+            std::copy_n(copy_data_.data() + first * copy_floats, 16, &model[0][0]);
+            for (std::size_t k = first; k < last; ++k) {
+                Matrix each;
+                std::copy_n(copy_data_.data() + k * copy_floats, 16, &each[0][0]);
+                entry.radius_pixels =
+                    std::max(entry.radius_pixels, radius_on_screen(m.mesh, each, view));
+            }
+            list_draw(std::move(entry), &mesh, &model, &view);
+        }
         first = last;
     }
     glBindVertexArray(0);
