@@ -490,10 +490,7 @@ float Gl_Renderer::radius_on_screen(const Mesh_Params& mesh, const Matrix& model
     const float w = glm::dot(glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]), model[3]);
     if (w <= 1e-4f) return std::numeric_limits<float>::infinity();
     const float vertical = glm::length(Vector(m[0][1], m[1][1], m[2][1]));
-    const glm::mat3 axes(model);
-    const float scale = std::sqrt(std::max(
-        {glm::dot(axes[0], axes[0]), glm::dot(axes[1], axes[1]), glm::dot(axes[2], axes[2])}));
-    return round_radius(mesh) * scale * vertical / w * view_pixels_ / 2;
+    return round_radius(mesh, glm::mat3(model)) * vertical / w * view_pixels_ / 2;
 }
 
 namespace {
@@ -1284,8 +1281,8 @@ void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     for (Mesh_Renderer* r : mesh_renderers_) {
         mesh_for(*r);
         if (has_detail_levels(r->mesh))  // every level: a part may be seen near or far
-            for (int s = r->mesh.segments; s / 2 >= min_detail_segments; s /= 2)
-                mesh_for(*r, s / 2);
+            for (int s = lower_detail_level(r->mesh.segments); s > 0; s = lower_detail_level(s))
+                mesh_for(*r, s);
         const Texture& picture = r->material.main_texture;
         if (picture && picture->text.empty()) texture_for(picture);
     }
