@@ -5,7 +5,8 @@
 //
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
 //                                   [--shots DIR] [--compare DIR] [--msaa N] [--hitches] [--phases]
-//                                   [--floor-triangles N] [--start-runs N] [--times DIR]
+//                                   [--floor-triangles N] [--start-runs N] [--draws]
+//                                   [--times DIR]
 //
 // --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
 // same frames and prints how far each is from the PNG of that name in DIR (judging a
@@ -13,9 +14,11 @@
 // over 1.5 x the median: its number, its time, the drawing's, its allocations. --phases
 // splits each case's frame: the world's update, the render call (OpenGL's calls, run on
 // this thread by a software driver up to the triangles' set-up), the wait for OpenGL to
-// finish (the driver's threads shading the pixels), and this thread's CPU time. --times
-// writes every frame of each case to DIR/CASE.csv (its time, the drawing's, this thread's
-// CPU, allocations, what it made), for histograms over many runs.
+// finish (the driver's threads shading the pixels), and this thread's CPU time. --draws
+// lists each case's draws over all its frames, a line a thing drawn: its mesh, the
+// segments it is drawn at, its triangles, and its size on the screen at its largest.
+// --times writes every frame of each case to DIR/CASE.csv (its time, the drawing's, this
+// thread's CPU, allocations, what it made), for histograms over many runs.
 //
 // Cases: "round" plays the recorded round of tests/data/rounds/first-round.txt (seed 7,
 // fresh settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail
@@ -46,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <new>
 #include <sstream>
 #include <string>
@@ -303,6 +307,86 @@ void write_times(const std::filesystem::path& file, const std::vector<Frame_Figu
     }
     std::fclose(out);
 }
+
+// "Root/Child/Grandchild" of a node.
+std::string path_of(Node node) {
+    std::string path;
+    for (; node.valid(); node = node.parent())
+        path = node.object().name() + (path.empty() ? "" : "/") + path;
+    return path;
+}
+
+// What a case drew over its frames, a thing drawn a line: the most triangles first. Each
+// frame's draws are added while the world has their nodes (a thrown axe's are gone later).
+struct Drawn_Thing {
+    Gl_Renderer::Draw_Entry largest;  // the entry with the most triangles
+    long long draws = 0, triangles = 0;
+    int fewest_segments = 0, most_segments = 0;
+    float radius_pixels = 0, width_pixels = 0, height_pixels = 0;  // at their largest
+};
+
+class Draw_Listing {
+  public:
+    using Entry = Gl_Renderer::Draw_Entry;
+    void add_frame(std::vector<Entry>& entries) {
+        for (const Entry& e : entries) {
+            static const char* kinds[] = {"mesh", "copies", "text", "sprite"};
+            const std::string key = path_of(e.node) + " " + kinds[static_cast<int>(e.kind)] +
+                                    (e.in_picture ? " (picture)" : "");
+            Drawn_Thing& t = things_[key];
+            if (t.draws == 0 || e.triangles > t.largest.triangles) t.largest = e;
+            if (t.draws == 0 || e.segments < t.fewest_segments) t.fewest_segments = e.segments;
+            t.most_segments = std::max(t.most_segments, e.segments);
+            ++t.draws;
+            t.triangles += e.triangles;
+            t.radius_pixels = std::max(t.radius_pixels, e.radius_pixels);
+            t.width_pixels = std::max(t.width_pixels, e.width_pixels);
+            t.height_pixels = std::max(t.height_pixels, e.height_pixels);
+        }
+        draws_ += static_cast<long long>(entries.size());
+        ++frames_;
+        entries.clear();
+    }
+    void print(const std::string& name) const {
+        std::vector<std::pair<std::string, Drawn_Thing>> sorted(things_.begin(), things_.end());
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return a.second.triangles != b.second.triangles
+                       ? a.second.triangles > b.second.triangles
+                       : a.first < b.first;
+        });
+        std::printf(
+            "  %s draws over %lld frames, %lld draws: a thing drawn a line, sizes on "
+            "the screen at their largest\n",
+            name.c_str(), frames_, draws_);
+        std::printf("  %9s %6s %9s %8s %6s %9s %11s  %s\n", "tri/frame", "draws", "triangles",
+                    "segments", "asked", "radius", "box", "what (shape, size)");
+        for (const auto& [key, t] : sorted) {
+            const Entry& e = t.largest;
+            char shape[96] = "";
+            if (e.kind == Entry::Kind::mesh || e.kind == Entry::Kind::copies)
+                std::snprintf(shape, sizeof shape, " (%s %gx%gx%g)", e.mesh.shape.c_str(),
+                              static_cast<double>(e.mesh.size.x),
+                              static_cast<double>(e.mesh.size.y),
+                              static_cast<double>(e.mesh.size.z));
+            char segments[32];
+            if (t.fewest_segments == t.most_segments)
+                std::snprintf(segments, sizeof segments, "%d", t.most_segments);
+            else
+                std::snprintf(segments, sizeof segments, "%d-%d", t.fewest_segments,
+                              t.most_segments);
+            std::printf("  %9.0f %6lld %9lld %8s %6d %7.1fpx %5.0fx%-5.0f  %s%s\n",
+                        static_cast<double>(t.triangles) / static_cast<double>(frames_), t.draws,
+                        e.triangles, segments, e.mesh.segments,
+                        static_cast<double>(t.radius_pixels), static_cast<double>(t.width_pixels),
+                        static_cast<double>(t.height_pixels), key.c_str(), shape);
+        }
+        std::fflush(stdout);
+    }
+
+  private:
+    std::map<std::string, Drawn_Thing> things_;
+    long long frames_ = 0, draws_ = 0;
+};
 
 // How far a drawn frame is from a picture of it: the largest difference of one colour
 // channel, and the pixels where some channel differs by more than 8 (of 255).
@@ -624,7 +708,7 @@ int run(int argc, char** argv) {
     std::filesystem::path shots, compare, times;
     int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
-    bool hitches = false, phases = false, present_one = false;
+    bool hitches = false, phases = false, present_one = false, draws = false;
     int ready_to = -1;  // --present-one: the descriptor told when the frame is shown
     long long floor_triangles = 67000;  // what the round draws
     int start_runs = 5;
@@ -646,6 +730,8 @@ int run(int argc, char** argv) {
             times = argv[++i];
         } else if (a == "--phases") {
             phases = true;
+        } else if (a == "--draws") {
+            draws = true;
         } else if (a == "--present-one") {
             present_one = true;
         } else if (a == "--ready-fd" && i + 1 < argc) {
@@ -660,7 +746,7 @@ int run(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] "
                          "[--compare DIR] [--msaa N] [--hitches] [--phases] [--floor-triangles N] "
-                         "[--start-runs N] [--times DIR]\n",
+                         "[--start-runs N] [--draws] [--times DIR]\n",
                          argv[0]);
             return 2;
         }
@@ -745,6 +831,9 @@ int run(int argc, char** argv) {
         if (only.empty() ? c.name == all_cases().front().name : true)
             std::printf("(%d samples)\n", renderer.samples());
         std::vector<Frame_Figures> figures;
+        std::vector<Gl_Renderer::Draw_Entry> drawn;
+        Draw_Listing listing;
+        if (draws) renderer.list_draws(&drawn);
         figures.reserve(static_cast<std::size_t>(frames_override ? frames_override : c.frames));
         {
             World world(seed);
@@ -799,6 +888,7 @@ int run(int argc, char** argv) {
                 f.text_layouts = renderer.last_frame_stats().text_layouts;
                 f.pictures_made = renderer.last_frame_stats().pictures_made;
                 figures.push_back(f);
+                if (draws) listing.add_frame(drawn);
                 if (std::find(c.shots.begin(), c.shots.end(), frame) == c.shots.end()) continue;
                 if (shots.empty() && compare.empty()) continue;
                 int w = 0, h = 0;
@@ -814,6 +904,7 @@ int run(int argc, char** argv) {
         std::filesystem::remove_all(data);
         report(c.name, figures, hitches, phases, floors);
         if (!times.empty()) write_times(times / (c.name + ".csv"), figures);
+        if (draws) listing.print(c.name);
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);

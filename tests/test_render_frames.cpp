@@ -466,31 +466,42 @@ TEST_F(Render_Test, CopiesOfAMeshDrawInOneCallAsTheMeshesWouldOneByOne) {
 }
 
 // A round part's segments fit its size on the screen: a sphere filling much of the view
-// keeps all its triangles, the same sphere far off (or scaled down) draws a quarter of
-// them, and the warm-up made both, so moving it makes no mesh.
+// keeps all its triangles, the same sphere far off (or scaled down) draws fewer, a tall
+// sphere that its node squashes to a small ball is drawn as that ball (its size on the
+// screen is the shape's placed by the node, not its tallest side times the node's largest
+// scale), and the warm-up made every level, so moving them makes no mesh.
 TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
-    Obj ball = world.create_object("Ball");
-    auto& r = ball.add<Mesh_Renderer>();
-    r.mesh.shape = "sphere";
-    r.mesh.size = {4, 4, 4};
-    r.mesh.segments = 32;
+    auto sphere = [&](const char* name, Vector size) -> Obj {
+        Obj o = world.create_object(name);
+        auto& r = o.add<Mesh_Renderer>();
+        r.mesh.shape = "sphere";
+        r.mesh.size = size;
+        r.mesh.segments = 32;
+        return o;
+    };
+    Obj ball = sphere("Ball", {4, 4, 4}), post = sphere("Post", {0.4f, 4, 0.4f});
     renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_now);
     struct Case {
         const char* where;
+        Obj* part;
         Vector position, scale;
-        // 32 segments: 32 x 16 x 2 but the 32 at the top pole, which cover nothing; 16:
-        // 16 x 8 x 2 but 16.
+        // n segments: n x n/2 x 2 triangles but the n at the top pole, which cover nothing.
         long long triangles;
     };
     const Case cases[] = {
-        {"near", {0, 0, 0}, {1, 1, 1}, 992},
-        {"far off", {0, 0, 400}, {1, 1, 1}, 240},
-        {"near, scaled down", {0, 0, 0}, {0.02f, 0.02f, 0.02f}, 240},
+        {"near: 166 pixels", &ball, {0, 0, 0}, {1, 1, 1}, 32 * 31},
+        {"farther: 28 pixels", &ball, {0, 0, 50}, {1, 1, 1}, 24 * 23},
+        {"far off: 4 pixels", &ball, {0, 0, 400}, {1, 1, 1}, 12 * 11},
+        {"farthest: 2 pixels", &ball, {0, 0, 800}, {1, 1, 1}, 6 * 5},
+        {"near, scaled down", &ball, {0, 0, 0}, {0.04f, 0.04f, 0.04f}, 12 * 11},
+        {"tall, squashed to a small ball", &post, {0, 0, 0}, {1, 0.1f, 1}, 24 * 23},
     };
     for (const Case& c : cases) {
-        ball.node().set_position(c.position);
-        ball.node().set_local_scale(c.scale);
+        ball.set_active(c.part == &ball);
+        post.set_active(c.part == &post);
+        c.part->node().set_position(c.position);
+        c.part->node().set_local_scale(c.scale);
         draw();
         EXPECT_EQ(renderer->last_frame_stats().triangles, c.triangles) << c.where;
         EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << c.where;

@@ -82,22 +82,27 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Generated_Mesh, ::testing::ValuesIn(shape_cases
                              return n;
                          });
 
-// Round parts small on the screen get fewer segments, never so few that their outline
-// strays from the circle by more than the tolerance, never under the fewest level, and a
-// shape's own small count (a five-sided prism) is kept at any size.
+// Round parts small on the screen get fewer segments, from the ladder 6, 8, 12, 16, 24,
+// 32, 48, 64, ... (or the count halved, for copies), never so few that their outline strays
+// from the circle by more than the tolerance, never under the fewest level, and a shape's
+// own small count (a five-sided prism) is kept at any size.
 TEST(Mesh_Detail, SegmentsFitTheRadiusOnScreen) {
     struct Case {
         int asked;
         float radius_pixels;
         int expected;
+        bool halving;
     };
     const Case cases[] = {
-        {32, 500, 32}, {32, 30, 32}, {32, 8, 16}, {32, 0.1f, 16},   {64, 500, 64},
-        {64, 30, 32},  {64, 8, 16},  {64, 2, 16}, {24, 2, 12},      {20, 0.5f, 20},
-        {5, 0.5f, 5},  {48, 20, 24}, {48, 8, 12}, {256, 1000, 256}, {256, 200, 64},
+        {32, 500, 32, false}, {32, 30, 24, false},     {32, 8, 12, false},    {32, 0.1f, 6, false},
+        {64, 500, 64, false}, {64, 100, 48, false},    {64, 8, 12, false},    {64, 2, 6, false},
+        {24, 2, 6, false},    {20, 0.5f, 20, false},   {5, 0.5f, 5, false},   {48, 20, 24, false},
+        {40, 50, 32, false},  {256, 1000, 192, false}, {256, 200, 64, false}, {32, 30, 32, true},
+        {32, 8, 16, true},    {64, 30, 32, true},
     };
     for (const Case& c : cases) {
-        const int n = segments_for_radius(c.asked, c.radius_pixels);
+        const int n = c.halving ? segments_for_radius(c.asked, c.radius_pixels, 12, true)
+                                : segments_for_radius(c.asked, c.radius_pixels);
         EXPECT_EQ(n, c.expected) << c.asked << " segments at " << c.radius_pixels << " px";
         if (n < c.asked) {
             EXPECT_LE(c.radius_pixels * (1 - std::cos(3.14159265f / static_cast<float>(n))),
@@ -117,6 +122,72 @@ TEST(Mesh_Detail, SegmentsFitTheRadiusOnScreen) {
     for (const char* shape : {"box", "disc", "ring", "cone", "quad"}) {
         p.shape = shape;
         EXPECT_FALSE(has_detail_levels(p)) << shape;
+    }
+}
+
+// The radius a part's round outline has once its node places it: the largest semi-axis of
+// the shape's circle or ellipsoid after the node's scale and turn, not the shape's largest
+// side times the node's largest scale.
+TEST(Mesh_Detail, TheRoundOutlineIsTheShapeAsItsNodePlacesIt) {
+    struct Case {
+        const char* what;
+        const char* shape;
+        Vector size;
+        glm::mat3 axes;
+        float radius;
+    };
+    const glm::mat3 turned = glm::mat3_cast(angle_axis(90, {0, 0, 1}));
+    const Case cases[] = {
+        {"a ball", "sphere", {2, 2, 2}, glm::mat3(1), 1},
+        {"a tall point squashed flat",
+         "sphere",
+         {0.3f, 1.5f, 0.3f},
+         glm::mat3(glm::vec3(0.9f, 0, 0), glm::vec3(0, 0.1f, 0), glm::vec3(0, 0, 0.9f)),
+         0.135f},
+        {"a flat cloud", "sphere", {26, 6, 8}, glm::mat3(1), 13},
+        {"a long cylinder: its circle only", "cylinder", {0.12f, 0.12f, 2.6f}, glm::mat3(1), 0.06f},
+        {"a capsule standing: its circle only",
+         "capsule",
+         {0.55f, 1.5f, 0.55f},
+         glm::mat3(1),
+         0.275f},
+        {"a ring stretched and turned", "torus", {1, 1, 1}, turned * glm::mat3(2), 1},
+        // A child turned under a parent scaled along x: its axes are no longer square.
+        {"sheared",
+         "sphere",
+         {2, 2, 2},
+         glm::mat3(glm::vec3(2, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)) *
+             glm::mat3_cast(angle_axis(45, {0, 0, 1})),
+         2},
+    };
+    for (const Case& c : cases) {
+        Mesh_Params p;
+        p.shape = c.shape;
+        p.size = c.size;
+        EXPECT_NEAR(round_radius(p, c.axes), c.radius, 1e-3f) << c.what;
+    }
+}
+
+// A torus's tube has the fewest segments that stray from its circle no more than the ring's
+// segments stray from theirs: a thin ring's tube needs few.
+TEST(Mesh_Detail, ATorusTubeHasTheSegmentsItsThicknessNeeds) {
+    struct Case {
+        int segments;
+        float inner;
+        int tube;
+    };
+    const Case cases[] = {{32, 0.86f, 9}, {16, 0.7f, 7}, {32, 0.0f, 23}, {6, 0.9f, 3}};
+    for (const Case& c : cases) {
+        const int tube = torus_tube_segments(c.segments, c.inner);
+        EXPECT_EQ(tube, c.tube) << c.segments << " segments, inner " << c.inner;
+        const float ratio = 0.5f - c.inner / 2;  // the tube's radius over the ring's
+        const float ring = 1 - std::cos(3.14159265f / static_cast<float>(c.segments));
+        EXPECT_LE(ratio * (1 - std::cos(3.14159265f / static_cast<float>(tube))), ring + 1e-6f);
+        Mesh_Params p;
+        p.shape = "torus";
+        p.inner = c.inner;
+        p.segments = c.segments;
+        EXPECT_EQ(build_mesh(p).indices.size(), static_cast<std::size_t>(c.segments * tube * 6));
     }
 }
 

@@ -437,9 +437,43 @@ void Gl_Renderer::upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic) {
     gpu.count = static_cast<GLsizei>(data.indices.size());
     gpu.double_sided = data.double_sided;
     float radius2 = 0;
-    for (const Mesh_Vertex& v : data.vertices)
+    gpu.low = gpu.high = data.vertices.empty() ? Vector(0) : data.vertices.front().position;
+    for (const Mesh_Vertex& v : data.vertices) {
         radius2 = std::max(radius2, glm::dot(v.position, v.position));
+        gpu.low = glm::min(gpu.low, v.position);
+        gpu.high = glm::max(gpu.high, v.position);
+    }
     gpu.radius = std::sqrt(radius2);
+}
+
+void Gl_Renderer::list_draw(Draw_Entry entry, const Gpu_Mesh* mesh, const Matrix* model,
+                            const View* view) {
+    if (!draw_list_ || warming_) return;
+    entry.in_picture = drawing_picture_;
+    if (mesh && model && view) {
+        // The box's corners on the screen; one behind the eye: the whole view.
+        Vector2 low(1), high(-1);
+        bool behind = false;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector p((corner & 1 ? mesh->high : mesh->low).x,
+                           (corner & 2 ? mesh->high : mesh->low).y,
+                           (corner & 4 ? mesh->high : mesh->low).z);
+            const glm::vec4 clip = view->view_projection * *model * glm::vec4(p, 1);
+            if (clip.w <= 1e-4f) {
+                behind = true;
+                break;
+            }
+            const Vector2 at = Vector2(clip) / clip.w;
+            low = glm::min(low, at);
+            high = glm::max(high, at);
+        }
+        if (behind) low = Vector2(-1), high = Vector2(1);
+        low = glm::clamp(low, Vector2(-1), Vector2(1));
+        high = glm::clamp(high, Vector2(-1), Vector2(1));
+        entry.width_pixels = std::max(0.0f, high.x - low.x) / 2 * view_width_pixels_;
+        entry.height_pixels = std::max(0.0f, high.y - low.y) / 2 * view_pixels_;
+    }
+    draw_list_->push_back(std::move(entry));
 }
 
 int Gl_Renderer::segments_on_screen(const Mesh_Renderer& r, const Matrix& model,
@@ -456,18 +490,23 @@ float Gl_Renderer::radius_on_screen(const Mesh_Params& mesh, const Matrix& model
     const float w = glm::dot(glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]), model[3]);
     if (w <= 1e-4f) return std::numeric_limits<float>::infinity();
     const float vertical = glm::length(Vector(m[0][1], m[1][1], m[2][1]));
-    const glm::mat3 axes(model);
-    const float scale = std::sqrt(std::max(
-        {glm::dot(axes[0], axes[0]), glm::dot(axes[1], axes[1]), glm::dot(axes[2], axes[2])}));
-    return round_radius(mesh) * scale * vertical / w * view_pixels_ / 2;
+    return round_radius(mesh, glm::mat3(model)) * vertical / w * view_pixels_ / 2;
 }
 
-const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {
+namespace {
+// A renderer whose mesh is bent by its blend shapes now: drawn from its own morphed mesh, at
+// its own segments.
+const Skinned_Mesh_Renderer* morphing(const Mesh_Renderer& r) {
     auto* skinned = component_cast<Skinned_Mesh_Renderer>(&r);
-    bool morphs = skinned && !skinned->blend_shapes.empty() &&
-                  std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
-                              [](float w) { return w != 0; });
-    if (morphs) {
+    const bool morphs = skinned && !skinned->blend_shapes.empty() &&
+                        std::any_of(skinned->blend_weights.begin(), skinned->blend_weights.end(),
+                                    [](float w) { return w != 0; });
+    return morphs ? skinned : nullptr;
+}
+}  // namespace
+
+const Gl_Renderer::Gpu_Mesh& Gl_Renderer::mesh_for(const Mesh_Renderer& r, int segments) {
+    if (const Skinned_Mesh_Renderer* skinned = morphing(r)) {
         Morphed_Mesh& m = morphed_[key_of(r.id())];
         m.seen = true;
         const bool new_shape = !same_mesh(m.params, r.mesh) || !m.mesh.vao;
@@ -805,6 +844,15 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     ++stats_.draw_calls;
     stats_.triangles += mesh.count / 3;
     glFrontFace(GL_CCW);
+    if (draw_list_) {
+        Draw_Entry entry;
+        entry.node = r.node();
+        entry.mesh = r.mesh;
+        entry.segments = morphing(r) ? r.mesh.segments : segments_on_screen(r, model, view);
+        entry.triangles = mesh.count / 3;
+        entry.radius_pixels = radius_on_screen(r.mesh, model, view);
+        list_draw(std::move(entry), &mesh, &model, &view);
+    }
 }
 
 namespace {
@@ -842,6 +890,13 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
         ++stats_.draw_calls;
         stats_.triangles += text->count / 3;
     }
+    if (draw_list_) {
+        Draw_Entry entry;
+        entry.kind = Draw_Entry::Kind::text;
+        entry.node = t.node();
+        entry.triangles = (text->count + (outlined ? text->outline_count : 0)) / 3;
+        list_draw(std::move(entry));
+    }
 }
 
 void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_projection) {
@@ -861,6 +916,13 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++stats_.draw_calls;
     stats_.triangles += 2;
+    if (draw_list_) {
+        Draw_Entry entry;
+        entry.kind = Draw_Entry::Kind::sprite;
+        entry.node = s.node();
+        entry.triangles = 2;
+        list_draw(std::move(entry));
+    }
 }
 
 void Gl_Renderer::draw_screen(World& world, const Matrix& projection) {
@@ -1058,7 +1120,10 @@ void Gl_Renderer::draw_camera_pictures(World& world, const Camera_View* main_vie
         glClearColor(clear.r, clear.g, clear.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         view_pixels_ = static_cast<float>(height);
+        view_width_pixels_ = static_cast<float>(width);
+        drawing_picture_ = true;
         draw_view(world, *camera, static_cast<float>(width) / static_cast<float>(height));
+        drawing_picture_ = false;
         camera_pictures_[key_of(target->id())] = t.colour;
     }
     glDisable(GL_BLEND);
@@ -1161,6 +1226,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     view_pixels_ = static_cast<float>(vp[3]);
+    view_width_pixels_ = static_cast<float>(vp[2]);
     if (camera) draw_view(world, *camera, view_aspect);
 
     glDisable(GL_DEPTH_TEST);
@@ -1215,8 +1281,8 @@ void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     for (Mesh_Renderer* r : mesh_renderers_) {
         mesh_for(*r);
         if (has_detail_levels(r->mesh))  // every level: a part may be seen near or far
-            for (int s = r->mesh.segments; s / 2 >= min_detail_segments; s /= 2)
-                mesh_for(*r, s / 2);
+            for (int s = lower_detail_level(r->mesh.segments); s > 0; s = lower_detail_level(s))
+                mesh_for(*r, s);
         const Texture& picture = r->material.main_texture;
         if (picture && picture->text.empty()) texture_for(picture);
     }

@@ -90,6 +90,23 @@ class Gl_Renderer {
         int pictures_made = 0;    // text pictures drawn (new or changed)
     };
     const Frame_Stats& last_frame_stats() const { return stats_; }
+    // One draw call of a frame, as the renderer benchmark lists them (list_draws).
+    struct Draw_Entry {
+        enum class Kind { mesh, copies, text, sprite };
+        Kind kind = Kind::mesh;
+        Node node;         // whose draw it is (copies: the set's node)
+        Mesh_Params mesh;  // meshes and copies: the shape as the scene gives it
+        int segments = 0;  // the level drawn
+        long long triangles = 0;
+        int copies = 1;
+        float radius_pixels = 0;  // a mesh's round outline on the screen (the largest copy's)
+        // Its bounding box on the screen, within the view, in pixels (the screen layer's
+        // texts and sprites: 0).
+        float width_pixels = 0, height_pixels = 0;
+        bool in_picture = false;  // into a camera's picture, not the frame
+    };
+    // While set, every draw call of render() is added to `into` (null: none).
+    void list_draws(std::vector<Draw_Entry>* into) { draw_list_ = into; }
     // The picture a camera with a target renderer drew in the last render(), in pixels
     // (0 x 0 when it drew none).
     struct Picture_Size {
@@ -104,7 +121,8 @@ class Gl_Renderer {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         bool double_sided = false;
-        float radius = 0;  // of a sphere about the mesh's origin holding every vertex
+        float radius = 0;        // of a sphere about the mesh's origin holding every vertex
+        Vector low{0}, high{0};  // the box holding every vertex
     };
     struct Gpu_Texture {
         std::weak_ptr<Texture_Data> source;
@@ -170,6 +188,10 @@ class Gl_Renderer {
     // at the eye or behind it).
     float radius_on_screen(const Mesh_Params& mesh, const Matrix& model, const View& view) const;
     const Gpu_Mesh& mesh_of(const Mesh_Params& params);
+    // A draw for the listing, if one is asked for (list_draws), with the mesh's box on the
+    // screen.
+    void list_draw(Draw_Entry entry, const Gpu_Mesh* mesh = nullptr, const Matrix* model = nullptr,
+                   const View* view = nullptr);
     void upload(Gpu_Mesh& gpu, const Mesh_Data& data, bool dynamic);
     // Position, normal and picture coordinate of Mesh_Vertex, from the bound buffer.
     static void mesh_vertex_layout();
@@ -286,6 +308,9 @@ class Gl_Renderer {
     GLsizei samples_ = 0;
     bool warming_ = false;   // within warm_up(): everything drawn, nothing shown
     float view_pixels_ = 1;  // the height of the view being drawn, in pixels
+    float view_width_pixels_ = 1;
+    std::vector<Draw_Entry>* draw_list_ = nullptr;
+    bool drawing_picture_ = false;  // a camera's picture, not the frame
     long long frames_drawn_ = 0;
     int warm_up_next_ = warm_up_steps;  // the next step left to a frame; none left
     Gpu_Mesh warm_up_quad_;             // a lit quad for the lit program's blended state

@@ -85,12 +85,13 @@ void append_copy(std::vector<float>& out, const Matrix& model, Colour colour) {
 }
 
 // The fewest segments a copy of this mesh is drawn with when small on the screen (0: its
-// own count only). A disc is flat: its segments show in nothing but its outline, so its
+// own count only). A copy's levels are its count halved again and again (each level a call
+// of its own). A disc is flat: its segments show in nothing but its outline, so its
 // levels go down to an octagon, which stays within the outline's tolerance up to a radius
 // of 3.9 pixels (the trail's far rings).
 int fewest_copy_segments(const Mesh_Params& mesh) {
     if (mesh.shape == "disc") return mesh.segments >= 16 ? 8 : 0;
-    return has_detail_levels(mesh) ? min_detail_segments : 0;
+    return has_detail_levels(mesh) ? 12 : 0;
 }
 
 // More changes of level than this along a set's drawing order, and the set is drawn in
@@ -167,9 +168,10 @@ void Gl_Renderer::choose_copy_segments(const Mesh_Params& mesh, const View& view
     int runs = 0, finest = 0;
     for (const auto& [_, i] : copy_order_) {
         const int segments =
-            fewest == 0 ? mesh.segments
-                        : segments_for_radius(
-                              mesh.segments, radius_on_screen(mesh, copy_models_[i], view), fewest);
+            fewest == 0
+                ? mesh.segments
+                : segments_for_radius(mesh.segments, radius_on_screen(mesh, copy_models_[i], view),
+                                      fewest, true);
         if (copy_segments_.size() == range.first || copy_segments_.back() != segments) ++runs;
         finest = std::max(finest, segments);
         copy_segments_.push_back(segments);
@@ -242,6 +244,25 @@ void Gl_Renderer::draw_copies(const Mesh_Instances& m, const Copy_Range& range, 
         glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, count);
         ++stats_.draw_calls;
         stats_.triangles += static_cast<long long>(mesh.count / 3) * count;
+        if (draw_list_) {
+            // Listed with the nearest copy's box (drawn first when opaque).
+            Draw_Entry entry;
+            entry.kind = Draw_Entry::Kind::copies;
+            entry.node = m.node();
+            entry.mesh = m.mesh;
+            entry.segments = params.segments;
+            entry.triangles = static_cast<long long>(mesh.count / 3) * count;
+            entry.copies = count;
+            Matrix model;
+            std::copy_n(copy_data_.data() + first * copy_floats, 16, &model[0][0]);
+            for (std::size_t k = first; k < last; ++k) {
+                Matrix each;
+                std::copy_n(copy_data_.data() + k * copy_floats, 16, &each[0][0]);
+                entry.radius_pixels =
+                    std::max(entry.radius_pixels, radius_on_screen(m.mesh, each, view));
+            }
+            list_draw(std::move(entry), &mesh, &model, &view);
+        }
         first = last;
     }
     glBindVertexArray(0);

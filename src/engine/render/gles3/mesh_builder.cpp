@@ -101,25 +101,77 @@ bool is_known_shape(const std::string& shape) {
                        [&](const char* k) { return shape == k; });
 }
 
+namespace {
+constexpr int own_segments_under = 24;  // a count under this is the shape's own
+}  // namespace
+
 bool has_detail_levels(const Mesh_Params& p) {
-    return p.segments / 2 >= min_detail_segments && (p.shape == "sphere" || p.shape == "capsule" ||
-                                                     p.shape == "cylinder" || p.shape == "torus");
+    return p.segments >= own_segments_under && (p.shape == "sphere" || p.shape == "capsule" ||
+                                                p.shape == "cylinder" || p.shape == "torus");
 }
 
-int segments_for_radius(int segments, float radius_pixels, int fewest) {
+int lower_detail_level(int segments, int fewest) {
+    int below = 0;
+    // 6, 8, 12, 16, 24, ...: by 4/3 from a multiple of three, by 3/2 from a power of two.
+    for (int c = 6; c < segments; c = c % 3 == 0 ? c / 3 * 4 : c / 2 * 3) below = c;
+    return below >= fewest ? below : 0;
+}
+
+int segments_for_radius(int segments, float radius_pixels, int fewest, bool halving) {
     // n sides of a circle of radius r stray from it by r (1 - cos(pi / n)) at most.
     const float needed = radius_pixels <= outline_tolerance
                              ? 0.0f
                              : pi / std::acos(1 - outline_tolerance / radius_pixels);
-    while (segments / 2 >= fewest && static_cast<float>(segments / 2) >= needed) segments /= 2;
-    return segments;
+    if (!halving && segments < own_segments_under) return segments;
+    for (;;) {
+        const int lower = halving ? (segments / 2 >= fewest ? segments / 2 : 0)
+                                  : lower_detail_level(segments, fewest);
+        if (lower == 0 || static_cast<float>(lower) < needed) return segments;
+        segments = lower;
+    }
 }
 
-float round_radius(const Mesh_Params& p) {
-    const Vector s = glm::abs(p.size);
-    if (p.shape == "cylinder" || p.shape == "torus") return std::max(s.x, s.y) / 2;
-    if (p.shape == "capsule") return std::max(s.x, s.z) / 2;
-    return std::max({s.x, s.y, s.z}) / 2;
+namespace {
+// The largest eigenvalue of a symmetric 3 x 3 matrix (from the angle of its
+// characteristic polynomial's roots).
+float largest_eigenvalue(const glm::mat3& a) {
+    const float off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+    const float q = (a[0][0] + a[1][1] + a[2][2]) / 3;
+    const float spread = (a[0][0] - q) * (a[0][0] - q) + (a[1][1] - q) * (a[1][1] - q) +
+                         (a[2][2] - q) * (a[2][2] - q) + 2 * off;
+    if (spread <= 0) return q;
+    const float p = std::sqrt(spread / 6);
+    const glm::mat3 b = (a - glm::mat3(q)) / p;
+    const float r = std::clamp(glm::determinant(b) / 2, -1.0f, 1.0f);
+    return q + 2 * p * std::cos(std::acos(r) / 3);
+}
+}  // namespace
+
+float round_radius(const Mesh_Params& p, const glm::mat3& axes) {
+    // The outline's semi-axes in the shape's own frame: a shape round about z has its
+    // circle in x and y, a capsule in x and z, a sphere is round every way.
+    Vector half = glm::abs(p.size) / 2.0f;
+    if (p.shape == "cylinder" || p.shape == "torus" || p.shape == "disc" || p.shape == "ring")
+        half.z = 0;
+    else if (p.shape == "capsule")
+        half.y = 0;
+    // The largest semi-axis once placed: the largest singular value of axes x half (its
+    // columns' length when the node's axes stay square to each other).
+    const glm::mat3 m =
+        axes * glm::mat3(glm::vec3(half.x, 0, 0), glm::vec3(0, half.y, 0), glm::vec3(0, 0, half.z));
+    return std::sqrt(std::max(0.0f, largest_eigenvalue(glm::transpose(m) * m)));
+}
+
+int torus_tube_segments(int segments, float inner) {
+    // The tube's radius over the ring's outer one, the unit torus's tube and centre being
+    // (0.5 - inner) / 2 and inner + tube (build_mesh).
+    const float in = std::clamp(inner, 0.0f, 0.999f) * 0.5f;
+    const float ratio = (0.5f - in) / 2 / 0.5f;
+    const float ring_strays = 1 - std::cos(pi / static_cast<float>(segments));
+    int tube = 3;
+    while (tube < segments && ratio * (1 - std::cos(pi / static_cast<float>(tube))) > ring_strays)
+        ++tube;
+    return tube;
 }
 
 Mesh_Data build_mesh(const Mesh_Params& p) {
@@ -147,9 +199,10 @@ Mesh_Data build_mesh(const Mesh_Params& p) {
         finish(m, p.size, true);
     } else if (s == "torus") {
         float tube = (0.5f - inner) / 2, centre = inner + tube;
+        const int around_tube = torus_tube_segments(seg, p.inner);
         std::vector<Outline_Point> circle;
-        for (int i = 0; i <= seg; ++i) {
-            float a = 2 * pi * static_cast<float>(i) / static_cast<float>(seg);
+        for (int i = 0; i <= around_tube; ++i) {
+            float a = 2 * pi * static_cast<float>(i) / static_cast<float>(around_tube);
             circle.push_back(
                 {centre + tube * std::cos(a), tube * std::sin(a), std::cos(a), std::sin(a)});
         }

@@ -33,18 +33,28 @@ struct Mesh_Data {
 
 bool is_known_shape(const std::string& shape);
 
-// Round shapes (sphere, capsule, cylinder, torus) come in levels of detail: the segments
-// asked for, then halved while at least min_detail_segments remain (a count under 24 is
+// Round shapes (sphere, capsule, cylinder, torus) of 24 segments or more come in levels of
+// detail: the segments asked for, then every count of the ladder 6, 8, 12, 16, 24, 32, 48,
+// 64, ... (the powers of two and the counts halfway between) below it (a count under 24 is
 // the shape's own: a five-sided prism stays one).
-constexpr int min_detail_segments = 12;
+constexpr int fewest_detail_segments = 6;
 bool has_detail_levels(const Mesh_Params& params);
+// The next level under `segments` on that ladder, 0 when it would be under `fewest`.
+int lower_detail_level(int segments, int fewest = fewest_detail_segments);
 // The fewest segments of those levels whose outline stays within outline_tolerance
-// pixels of the true circle, for a circle of this radius on the screen, in pixels (halved
-// while at least `fewest` remain).
+// pixels of the true circle, for a circle of this radius on the screen, in pixels (none
+// under `fewest`). With `halving`, the levels are the count halved again and again instead
+// (fewer levels, for copies drawn in one call a level).
 constexpr float outline_tolerance = 0.3f;
-int segments_for_radius(int segments, float radius_pixels, int fewest = min_detail_segments);
-// The radius of the shape's round outline, in its own units (before its node's scale).
-float round_radius(const Mesh_Params& params);
+int segments_for_radius(int segments, float radius_pixels, int fewest = fewest_detail_segments,
+                        bool halving = false);
+// The largest radius of the shape's round outline once placed by `axes` (the linear part of
+// its node's matrix, rotation and scale), in world units: the largest semi-axis of the
+// ellipse the outline becomes.
+float round_radius(const Mesh_Params& params, const glm::mat3& axes);
+// The segments about a torus's tube for this many about its ring: the fewest whose
+// outline strays from the tube's circle no more than the ring's does from its own.
+int torus_tube_segments(int segments, float inner);
 // An unknown shape gives a box.
 Mesh_Data build_mesh(const Mesh_Params& params);
 
