@@ -6,6 +6,7 @@
 //   build/bench/tumble_render_bench [--size 540x960] [--case NAME] [--frames N]
 //                                   [--shots DIR] [--compare DIR] [--msaa N] [--hitches] [--phases]
 //                                   [--floor-triangles N] [--start-runs N] [--draws]
+//                                   [--times DIR]
 //
 // --shots writes a few frames of each case as PNGs (CASE_FRAME.png); --compare draws the
 // same frames and prints how far each is from the PNG of that name in DIR (judging a
@@ -16,12 +17,14 @@
 // finish (the driver's threads shading the pixels), and this thread's CPU time. --draws
 // lists each case's draws over all its frames, a line a thing drawn: its mesh, the
 // segments it is drawn at, its triangles, and its size on the screen at its largest.
+// --times writes every frame of each case to DIR/CASE.csv (its time, the drawing's, this
+// thread's CPU, allocations, what it made), for histograms over many runs.
 //
 // Cases: "round" plays the recorded round of tests/data/rounds/first-round.txt (seed 7,
 // fresh settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail
 // of that many knocked-out rings; "settle_200" and "settle_500" fly such a trail onto the
 // settlement board; "story" plays the story forward on the board after the recorded round
-// (the story button held), from a stored total well into the story.
+// (drawn but not measured; the story button held), from a stored total well into the story.
 //
 // Every run first draws two floors of the same screen, so that each case's median is also
 // given as a ratio measured in the same minute (the machine's load moves absolute times):
@@ -173,8 +176,8 @@ std::function<void(World&, std::int64_t)> settle_trail(World& world, int n) {
     };
 }
 
-// The recorded round played to its settlement without drawing, then the story opened and
-// its button held: the frames measured are the story playing on the board.
+// The recorded round played to its settlement (drawn, not measured), then the story opened
+// and its button held: the frames measured are the story playing on the board.
 std::function<void(World&, std::int64_t)> play_story(World& world) {
     auto feed = play_recorded_round(world);
     Super_Manager* manager = world.find_single<Super_Manager>().get();
@@ -288,6 +291,21 @@ void report(const std::string& name, const std::vector<Frame_Figures>& frames, b
                     frames[i].allocations, frames[i].meshes_made, frames[i].text_layouts,
                     frames[i].pictures_made);
     std::fflush(stdout);
+}
+
+// Every frame's figures, one line each.
+void write_times(const std::filesystem::path& file, const std::vector<Frame_Figures>& frames) {
+    std::filesystem::create_directories(file.parent_path());
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) return;
+    std::fprintf(out, "frame,ms,draw_ms,thread_cpu_ms,allocations,meshes,texts,pictures\n");
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Frame_Figures& f = frames[i];
+        std::fprintf(out, "%zu,%.3f,%.3f,%.3f,%lld,%d,%d,%d\n", i + 1, f.frame_ms, f.draw_ms,
+                     f.thread_cpu_ms, f.allocations, f.meshes_made, f.text_layouts,
+                     f.pictures_made);
+    }
+    std::fclose(out);
 }
 
 // "Root/Child/Grandchild" of a node.
@@ -687,7 +705,7 @@ void time_starts(const char* self, int runs) {
 int run(int argc, char** argv) {
     int width = 540, height = 960;
     std::string only;
-    std::filesystem::path shots, compare;
+    std::filesystem::path shots, compare, times;
     int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
     bool hitches = false, phases = false, present_one = false, draws = false;
@@ -708,6 +726,8 @@ int run(int argc, char** argv) {
             compare = argv[++i];
         } else if (a == "--hitches") {
             hitches = true;
+        } else if (a == "--times" && i + 1 < argc) {
+            times = argv[++i];
         } else if (a == "--phases") {
             phases = true;
         } else if (a == "--draws") {
@@ -726,7 +746,7 @@ int run(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: %s [--size WxH] [--case NAME] [--frames N] [--shots DIR] "
                          "[--compare DIR] [--msaa N] [--hitches] [--phases] [--floor-triangles N] "
-                         "[--start-runs N] [--draws]\n",
+                         "[--start-runs N] [--draws] [--times DIR]\n",
                          argv[0]);
             return 2;
         }
@@ -829,6 +849,10 @@ int run(int argc, char** argv) {
             };
             world.load_scene_now("0");
             world.input().set_screen_size(width, height);
+            // The frames a case plays before its measured ones (the story's round) are drawn
+            // too, unmeasured, as a player sees them: what they show is made in them, not in
+            // the first measured frame.
+            world.on_render = [&](World& w) { renderer.render(w, width, height); };
             auto feed = c.prepare(world);
             double draw_ms = 0, submit_ms = 0;
             long long draw_allocations = 0;
@@ -879,6 +903,7 @@ int run(int argc, char** argv) {
         }
         std::filesystem::remove_all(data);
         report(c.name, figures, hitches, phases, floors);
+        if (!times.empty()) write_times(times / (c.name + ".csv"), figures);
         if (draws) listing.print(c.name);
     }
     SDL_GL_DeleteContext(context);

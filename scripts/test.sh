@@ -32,6 +32,10 @@ cmake --build --preset tsan --target tumble_tests
 SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
     timeout 600 build-tsan/tests/tumble_tests --gtest_brief=1 \
     --gtest_filter='Advert*:*/Advert*:Sim_Network*:Deployment*:Secrets*'
+# The settings' commits run on a thread beside the frame: the store's tests too.
+cmake --build --preset tsan --target tumble_engine_tests
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" timeout 600 build-tsan/tests/engine/tumble_engine_tests \
+    --gtest_brief=1 --gtest_filter='Store_Folder*:Saved_Folder*'
 
 # A short soak: autoplayed rounds on the sanitizer build, each checked against the score
 # rules; scripts/soak.sh with no argument plays a thousand.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "engine/log.h"
@@ -80,8 +81,9 @@ std::filesystem::path default_data_folder() {
 }
 
 void Store::rebuild() {
-    values_ = disk_;
-    for (const Change_Body& body : pending_) run_body(body, values_);
+    values_ = committing_ ? committing_->after : disk_;
+    for (std::size_t i = committing_ ? 1 : 0; i < pending_.size(); ++i)
+        run_body(pending_[i], values_);
 }
 
 Store::Store(const std::filesystem::path& folder, std::chrono::milliseconds retry_every)
@@ -167,6 +169,7 @@ void Store::open_or_replace() {
 }
 
 Store::~Store() {
+    wait_for_writes();
     close();
 }
 
@@ -306,6 +309,10 @@ void Store::change(Change_Body body) {
 }
 
 void Store::retry() {
+    if (committing_) {
+        take_in(false);
+        return;
+    }
     if (mode_ != Mode::locked && (mode_ != Mode::disk || pending_.empty())) return;
     auto now = std::chrono::steady_clock::now();
     if (now < next_try_) return;
@@ -316,18 +323,21 @@ void Store::retry() {
 }
 
 void Store::flush() {
-    if (pending_.empty()) return;
-    while (mode_ == Mode::disk && !pending_.empty()) {
-        int rc = commit(pending_.front(), disk_);
+    while (!committing_ && mode_ == Mode::disk && !pending_.empty()) {
+        Values fresh;
+        int rc = start_commit(pending_.front(), fresh);
         if (rc != SQLITE_OK) {
             report_unsaved(rc);
             next_try_ = std::chrono::steady_clock::now() + retry_every_;
             break;
         }
+        if (committing_) break;
+        disk_ = std::move(fresh);  // a body dropped against the disk: nothing to commit
         pending_.pop_front();
     }
-    // What the disk holds now (another game's rounds included), and on it what still
-    // waits; each waiting body's last run is the one against what the game reads.
+    // What the disk holds now (another game's rounds included), or will once the commit
+    // lands, and on it what still waits; each waiting body's last run is the one against
+    // what the game reads.
     rebuild();
     if (pending_.empty() && unsaved_reported_) {
         unsaved_reported_ = false;
@@ -335,11 +345,10 @@ void Store::flush() {
     }
 }
 
-int Store::commit(const Change_Body& body, Values& after) {
+int Store::start_commit(const Change_Body& body, Values& fresh) {
     // IMMEDIATE takes the write lock before the reads: another game saving its round at
     // the same moment is refused (and tries again), then reads what this one wrote.
     int rc = exec(db_, "BEGIN IMMEDIATE");
-    Values fresh;
     if (rc == SQLITE_OK) rc = read_all(db_, fresh);
     if (rc == SQLITE_OK) {
         std::vector<std::pair<std::string, bool>> written;
@@ -350,7 +359,6 @@ int Store::commit(const Change_Body& body, Values& after) {
             // values another game wrote. Dropped, with nothing of it written.
             exec(db_, "ROLLBACK");
             log::error("a change of the settings could not be applied to what the disk holds");
-            after = std::move(fresh);
             return SQLITE_OK;
         }
         Statement write(db_, upsert);
@@ -370,22 +378,57 @@ int Store::commit(const Change_Body& body, Values& after) {
             sqlite3_reset(write.st);
         }
     }
-    if (rc == SQLITE_OK) rc = exec(db_, "COMMIT");
     if (rc != SQLITE_OK) {
         if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
         return rc;
     }
-    after = std::move(fresh);
+    committing_ = std::make_unique<Commit_Under_Way>();
+    committing_->after = std::move(fresh);
+    auto commit = [db = db_, under_way = committing_.get()] {
+        int rc = exec(db, "COMMIT");
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+        under_way->rc = rc;
+        under_way->done.store(true, std::memory_order_release);
+    };
+    try {
+        committing_->thread = std::thread(commit);
+    } catch (const std::system_error&) {
+        commit();  // no thread to be had: this frame waits for the disk
+    }
     return SQLITE_OK;
+}
+
+void Store::take_in(bool wait) {
+    if (!committing_ || (!wait && !committing_->done.load(std::memory_order_acquire))) return;
+    if (committing_->thread.joinable()) committing_->thread.join();
+    const int rc = committing_->rc;
+    Values after = std::move(committing_->after);
+    committing_.reset();
+    if (rc != SQLITE_OK) {
+        // Rolled back: the change waits again, on what the disk held before it.
+        report_unsaved(rc);
+        next_try_ = std::chrono::steady_clock::now() + retry_every_;
+        rebuild();
+        return;
+    }
+    disk_ = std::move(after);
+    pending_.pop_front();
+    flush();  // the next waiting change
+}
+
+void Store::wait_for_writes() {
+    while (committing_) take_in(true);
 }
 
 std::size_t Store::finish(std::chrono::milliseconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
+    wait_for_writes();
     if (mode_ == Mode::locked || !pending_.empty()) {
         // The one place that waits: the game is ending and no frame is left to keep.
         while (true) {
             next_try_ = {};
             retry();
+            wait_for_writes();
             if (mode_ != Mode::locked && (mode_ != Mode::disk || pending_.empty())) break;
             if (std::chrono::steady_clock::now() >= until) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

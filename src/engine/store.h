@@ -1,13 +1,16 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,15 +32,22 @@ namespace tumble {
 //   not at all and two games both count. A body may therefore run more than once: it
 //   captures by value what it needs, touches nothing but its Change, and reports what it
 //   found through something it owns.
-// - No frame ever waits for the disk. A change that cannot be written at once (the file
-//   is locked by another program, the disk is full, a write fails) stays in memory as the
-//   change it was, in order behind any others, and is tried again from the frame
-//   (`retry`, at most every `retry_every`), each in a transaction of its own, until it
-//   lands. Busy is not damage: a locked file is never moved aside or rewritten.
+// - No frame ever waits for the disk. A change's transaction is begun and its rows
+//   written at once; its commit (the disk's syncs, 1-4 ms, the whole of a save's cost)
+//   runs on a thread of its own beside the frame's drawing, and the next frame's `retry`
+//   takes in its result once it is done (a frame later, or more on a slow disk): from
+//   then on the change is on the disk, and until then it counts as `unsaved`. One commit
+//   runs at a time; changes made meanwhile wait behind it, each its own transaction.
+// - A change that cannot be written (the file is locked by another program, the disk is
+//   full, a write or the commit fails) stays in memory as the change it was, in order
+//   behind any others, and is tried again from the frame (`retry`, at most every
+//   `retry_every`), each in a transaction of its own, until it lands. Busy is not damage:
+//   a locked file is never moved aside or rewritten.
 // - After `change` returns, the body's last run was against what the game now reads, so
 //   what it reported matches the values in memory.
-// - At the end of the session `finish` tries once more, waiting a bounded time, and says
-//   how many changes could not be kept.
+// - At the end of the session `finish` waits for the commit under way, tries once more,
+//   waiting a bounded time, and says how many changes could not be kept. The store's end
+//   waits for the commit under way and writes what waits behind it, once each.
 //
 // Nothing about the file stops the game, and nothing healthy is ever thrown away:
 // - a file SQLite itself finds to be no database or malformed, or whose settings table
@@ -100,8 +110,12 @@ class Store {
     // The session ends: tries to write what waits, for at most `wait`, and says how many
     // changes could not be kept. Returns that number.
     std::size_t finish(std::chrono::milliseconds wait);
-    // Changes made this session that have not reached the disk yet.
+    // Changes made this session that have not reached the disk yet (the one being
+    // committed included, until a frame takes in its result).
     std::size_t unsaved() const { return pending_.size(); }
+    // Waits for the commit under way and takes in its result, as a later frame would, and
+    // so on for the changes that wait behind it, until all have landed or one fails.
+    void wait_for_writes();
 
     // Every key and its value as text, in key order (a recording keeps them).
     std::vector<std::pair<std::string, std::string>> entries() const;
@@ -140,13 +154,19 @@ class Store {
     // durability.
     void keep_the_journal();
     void close();
-    // Writes the waiting changes in order, one transaction each, until one fails.
+    // Starts writing the oldest waiting change, unless a commit is under way, and so on
+    // while a change needs no commit; stops at a failure.
     void flush();
-    // One change as one transaction against what the disk holds; `after` becomes it.
-    int commit(const Change_Body& body, Values& after);
+    // Begins one change's transaction against what the disk holds (`fresh` becomes that,
+    // with the change run on it), writes its rows and starts its commit beside the frame.
+    // A body that throws against the disk is dropped: OK, and no commit under way.
+    int start_commit(const Change_Body& body, Values& fresh);
+    // Takes in the result of the commit under way, once it is done (or waiting for it).
+    void take_in(bool wait);
     // Runs one body against `values`; returns the keys it wrote.
     std::vector<std::pair<std::string, bool>> run_body(const Change_Body& body, Values& values);
-    // values_ = disk_ with every waiting change run on it, in order.
+    // values_ = what the disk holds (or will once the commit under way lands) with every
+    // other waiting change run on it, in order.
     void rebuild();
     void report_unsaved(int rc);
 
@@ -160,6 +180,16 @@ class Store {
     // the waiting changes run on it.
     Values disk_, values_;
     std::deque<Change_Body> pending_;  // not on disk yet, oldest first
+    // The commit of pending_.front() under way. Its statements ran on the game's thread;
+    // `thread` runs the COMMIT and touches nothing else, and the connection is not used
+    // again until it is joined.
+    struct Commit_Under_Way {
+        std::thread thread;
+        std::atomic<bool> done{false};
+        int rc = 0;    // the COMMIT's, read once joined
+        Values after;  // what the disk holds once it lands
+    };
+    std::unique_ptr<Commit_Under_Way> committing_;
     bool unsaved_reported_ = false;
     Change* active_ = nullptr;  // the change whose body is running
     std::uint64_t writes_ = 0;

@@ -73,6 +73,7 @@ TEST_F(Store_Folder, ADamagedFileIsKeptAsideAndTheGameStartsWithDefaults) {
     std::getline(aside, first);
     EXPECT_EQ(first.substr(0, junk.size()), junk);  // nothing of the old file was overwritten
     s.set_int("bgm", 1);
+    s.wait_for_writes();
     Store again(dir);
     EXPECT_EQ(again.get_int("bgm"), 1);
     EXPECT_FALSE(again.moved_aside().has_value());
@@ -212,6 +213,7 @@ TEST_F(Saved_Folder, AFileLockedAtTheStartIsReadOnceTheLockGoesAndNeverTakenForD
     other.exec("COMMIT");
     s.retry();
     EXPECT_EQ(s.mode(), Store::Mode::disk);
+    s.wait_for_writes();  // as the next frames would take in its commit
     EXPECT_EQ(s.unsaved(), 0u);
     EXPECT_EQ(s.get_text("total_score"), "100000");  // the file's progress, read at last
     EXPECT_EQ(s.get_int("bgm"), 1);                  // and this session's change on it
@@ -242,6 +244,7 @@ TEST_F(Saved_Folder, AChangeDuringAnotherProgramsLockLandsOnceTheLockGoes) {
     other.exec("UPDATE settings SET value = '100500' WHERE key = 'total_score'");
     other.exec("COMMIT");
     s.retry();
+    s.wait_for_writes();
     EXPECT_EQ(s.unsaved(), 0u);
     EXPECT_EQ(s.get_text("total_score"), "100520");
     EXPECT_EQ(Store(dir).get_text("total_score"), "100520");
@@ -273,11 +276,73 @@ TEST_F(Saved_Folder, RoundsOnAFullDiskWaitAndLandOnceThereIsRoom) {
         if (capture.errors().size() != 1) bad |= 4;
         ::setrlimit(RLIMIT_FSIZE, &room);
         s.retry();
+        s.wait_for_writes();
         if (s.unsaved() != 0) bad |= 8;
         if (Store(dir).get_text("total_score") != "100020") bad |= 16;
         return bad;
     });
     EXPECT_EQ(failed, 0);
+}
+
+// A commit refused at its very end (another program reads the file, so the journal cannot
+// be played into it) is known a frame later: the change waits in memory, it is said once,
+// and it lands once the reader has gone, on whatever that program wrote.
+TEST_F(Saved_Folder, ACommitRefusedBesideTheFrameIsKnownAFrameLaterAndLandsLater) {
+    save_progress();
+    Store s(dir, 0ms);
+    Raw_Db other(file());
+    other.exec("BEGIN");
+    other.exec("SELECT count(*) FROM settings");  // a read that holds the file until COMMIT
+    log::Capture capture;
+    s.set_int("bgm", 1);
+    EXPECT_EQ(s.get_int("bgm"), 1);
+    EXPECT_EQ(s.unsaved(), 1u);
+    s.wait_for_writes();
+    EXPECT_EQ(s.unsaved(), 1u) << "refused, and kept";
+    ASSERT_EQ(capture.errors().size(), 1u);
+    EXPECT_NE(capture.errors()[0].find("locked"), std::string::npos) << capture.errors()[0];
+    s.retry();  // still read: refused again, not said again
+    s.wait_for_writes();
+    EXPECT_EQ(s.unsaved(), 1u);
+    EXPECT_EQ(capture.errors().size(), 1u);
+    other.exec("COMMIT");
+    EXPECT_EQ(Store(dir).get_int("bgm"), 0) << "nothing of it reached the file";
+    s.retry();
+    s.wait_for_writes();
+    EXPECT_EQ(s.unsaved(), 0u);
+    EXPECT_EQ(Store(dir).get_int("bgm"), 1);
+    EXPECT_EQ(Store(dir).get_text("total_score"), "100000");
+    EXPECT_TRUE(capture.contains("saved again"));
+}
+
+// Changes made while one is being committed wait behind it and land in order, each its
+// own transaction, and two games on one folder saving at the same moments both count.
+TEST_F(Saved_Folder, ChangesMadeDuringACommitLandInOrderAndTwoGamesBothCount) {
+    save_progress();
+    Store first(dir, 0ms), second(dir, 0ms);
+    log::Capture capture;
+    auto add = [](int n) {
+        return [n](Store::Change& c) {
+            c.set_text("total_score", std::to_string(std::stoll(c.get_text("total_score")) + n));
+        };
+    };
+    for (int round = 0; round < 5; ++round) {
+        first.change(add(1));
+        second.change(add(100));
+        first.change(add(10));
+        first.retry();
+        second.retry();
+    }
+    for (int frame = 0; frame < 2000 && first.unsaved() + second.unsaved() > 0; ++frame) {
+        std::this_thread::sleep_for(1ms);
+        first.retry();
+        second.retry();
+    }
+    ASSERT_EQ(first.unsaved() + second.unsaved(), 0u);
+    EXPECT_EQ(Store(dir).get_text("total_score"), "100555");
+    // The last to land has read the other's rounds.
+    EXPECT_TRUE(first.get_text("total_score") == "100555" ||
+                second.get_text("total_score") == "100555");
 }
 
 // The game ends with a change still waiting: a bounded last try, then it says how many
@@ -460,6 +525,7 @@ TEST_F(Saved_Folder, StoredValuesBeyondWhatTheGameWritesReadSoundly) {
                                              "2",
                                              3));
     s.set_text("nul written", std::string("a\0b", 3));
+    s.wait_for_writes();
     EXPECT_EQ(Store(dir).get_text("nul written"), std::string("a\0b", 3));
 }
 
@@ -489,6 +555,7 @@ TEST_F(Saved_Folder, AChangeReadsWhatAnotherGameWroteSinceTheOpen) {
     save_progress();
     Store first(dir), second(dir);
     second.set_text("total_score", "100010");
+    second.wait_for_writes();
     std::string seen;  // by its last run, the body has seen what is on disk
     first.change([&seen](Store::Change& c) {
         seen = c.get_text("total_score");
@@ -496,13 +563,16 @@ TEST_F(Saved_Folder, AChangeReadsWhatAnotherGameWroteSinceTheOpen) {
     });
     EXPECT_EQ(seen, "100010");
     EXPECT_EQ(first.get_text("total_score"), "100020");
+    first.wait_for_writes();
     EXPECT_EQ(Store(dir).get_text("total_score"), "100020");
 }
 
-// A change is on the disk when it returns: a game killed right after it finds it at the
-// next start. The journal stays beside the file from change to change (a save makes and
-// removes no file), and holds nothing that a later open would roll back.
-TEST_F(Saved_Folder, AChangeIsOnDiskWhenItReturnsAndItsJournalIsKept) {
+// A change is on the disk once a frame has taken in its commit: a game killed then finds
+// it at the next start. Killed while the commit is under way, the game finds the disk as
+// before the change or as after it, never between. The journal stays beside the file from
+// change to change (a save makes and removes no file), and holds nothing that a later open
+// would roll back.
+TEST_F(Saved_Folder, AChangeIsOnDiskOnceAFrameTookItInAndItsJournalIsKept) {
     save_progress();
     const std::filesystem::path journal = file().string() + "-journal";
     auto inode = [](const std::filesystem::path& p) {
@@ -514,16 +584,40 @@ TEST_F(Saved_Folder, AChangeIsOnDiskWhenItReturnsAndItsJournalIsKept) {
     const int killed = in_a_child([&] {
         Store s(dir);
         s.set_text("total_score", "100010");
+        while (s.unsaved() > 0) {  // the frames that follow the change
+            std::this_thread::sleep_for(1ms);
+            s.retry();
+        }
         ::kill(::getpid(), SIGKILL);
         return 2;
     });
     EXPECT_EQ(killed, 100) << "killed, not ended";
+    {
+        Store s(dir);
+        EXPECT_EQ(s.get_text("total_score"), "100010");
+        EXPECT_EQ(s.get_int("this_time_beishu"), 4);
+    }
+    const int killed_while_committing = in_a_child([&] {
+        Store s(dir);
+        s.change([](Store::Change& c) {
+            c.set_text("total_score", "100020");
+            c.set_int("this_time_beishu", 5);
+        });
+        ::kill(::getpid(), SIGKILL);
+        return 2;
+    });
+    EXPECT_EQ(killed_while_committing, 100) << "killed, not ended";
+    log::Capture capture;
     Store s(dir);
-    EXPECT_EQ(s.get_text("total_score"), "100010");
-    EXPECT_EQ(s.get_int("this_time_beishu"), 4);
+    EXPECT_FALSE(s.moved_aside().has_value());
+    const std::string total = s.get_text("total_score");
+    EXPECT_TRUE(total == "100010" || total == "100020") << total;
+    EXPECT_EQ(s.get_int("this_time_beishu"), total == "100010" ? 4 : 5) << "one change, whole";
     s.set_int("bgm", 1);
+    s.wait_for_writes();
     EXPECT_EQ(inode(journal), kept) << "the same journal, neither removed nor made again";
     EXPECT_EQ(Store(dir).get_int("bgm"), 1);
+    EXPECT_TRUE(capture.errors().empty());
 }
 
 // Another game saving while this one opens the file: whatever moment the open meets the

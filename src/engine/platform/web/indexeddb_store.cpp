@@ -107,6 +107,10 @@ void Store::flush() {
     }
 }
 
+// Each change's transaction is handed to IndexedDB as it is made, which keeps it off the
+// frame itself: nothing here is ever under way between calls.
+void Store::wait_for_writes() {}
+
 std::size_t Store::finish(std::chrono::milliseconds) {
     // A page's session ends when its tab closes; what waits is tried once more now.
     flush();
