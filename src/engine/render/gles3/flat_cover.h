@@ -5,8 +5,11 @@
 // or quad (a ring's number under the smaller rings nested in front of it). Exact, not a
 // guess: each answer holds for every point of the text, with a margin over the depth
 // buffer's and the rasteriser's rounding.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -57,15 +60,16 @@ inline bool covers_no_pixel(const Matrix& model_view_projection, Vector2 min, Ve
     return false;
 }
 
-// Whether the rectangle min..max of a text drawn with `model_view_projection` lies wholly
-// behind `cover` on the screen, so that the depth test refuses every fragment of it.
-// Both are flat, so on the screen each one's depth is an affine function of the position,
-// and their difference too: it is positive over the text's whole convex outline if it is
-// at the four corners. And the cover, wholly in front of the eye, maps its convex shape
-// onto the screen one to one: the text's outline lies within the cover's if its corners
-// do. So four corners decide, each seen along its own ray onto the cover's plane.
-inline bool hidden_behind(const Flat_Cover& cover, const Matrix& model_view_projection, Vector2 min,
-                          Vector2 max) {
+// Whether a text drawn with `model_view_projection`, every vertex of it inside the convex
+// `outline` (corners in its plane z = 0), lies wholly behind `cover` on the screen, so that
+// the depth test refuses every fragment of it. Both are flat, so on the screen each one's
+// depth is an affine function of the position, and their difference too: it is positive
+// over the text's whole convex outline if it is at the corners. And the cover, wholly in
+// front of the eye, maps its convex shape onto the screen one to one: the text's outline
+// lies within the cover's if its corners do. So the corners decide, each seen along its
+// own ray onto the cover's plane.
+inline bool hidden_behind(const Flat_Cover& cover, const Matrix& model_view_projection,
+                          std::span<const Vector2> outline) {
     using namespace flat_cover_detail;
     const Matrix& c = cover.model_view_projection;
     // Every point of the cover in front of the eye and inside the depth range (its clip w
@@ -84,8 +88,8 @@ inline bool hidden_behind(const Flat_Cover& cover, const Matrix& model_view_proj
         (1 - edge_margin);
     if (!(h.x > 0 && h.y > 0)) return false;
     const glm::vec4 ux = c[0], uy = c[1], o = c[3];  // clip = ux u + uy v + o on the plane
-    const Vector2 at[4] = {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}};
-    for (const Vector2 p : at) {
+    if (outline.empty()) return false;
+    for (const Vector2 p : outline) {
         const glm::vec4 t = corner(model_view_projection, p);
         if (!(t.w > 0)) return false;
         const float x = t.x / t.w, y = t.y / t.w, z = t.z / t.w;
@@ -104,6 +108,30 @@ inline bool hidden_behind(const Flat_Cover& cover, const Matrix& model_view_proj
         if (!(q.w > 0) || !(z - q.z / q.w > depth_margin)) return false;
     }
     return true;
+}
+
+// The convex hull of `points` (reordered), counter-clockwise, into `hull` (its room reused).
+inline void convex_hull(std::vector<Vector2>& points, std::vector<Vector2>& hull) {
+    std::sort(points.begin(), points.end(),
+              [](Vector2 a, Vector2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    hull.clear();
+    if (points.size() < 3) {
+        hull.assign(points.begin(), points.end());
+        return;
+    }
+    const auto turn = [](Vector2 o, Vector2 a, Vector2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    for (int pass = 0; pass < 2; ++pass) {  // the lower chain, then the upper
+        const std::size_t start = hull.size();
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const Vector2 p = pass == 0 ? points[k] : points[points.size() - 1 - k];
+            while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), p) <= 0)
+                hull.pop_back();
+            hull.push_back(p);
+        }
+        hull.pop_back();  // the next chain's first point
+    }
 }
 
 }  // namespace tumble

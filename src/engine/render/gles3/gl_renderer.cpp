@@ -746,6 +746,10 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
                                        text_vertices_[k + 3], text_vertices_[k + 4]});
         }
     }
+    text_corners_.clear();
+    for (std::size_t k = 0; k < text_vertices_.size(); k += 5)
+        text_corners_.emplace_back(text_vertices_[k], text_vertices_[k + 1]);
+    convex_hull(text_corners_, gpu.outline);
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
@@ -833,9 +837,7 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     // A text that can change no pixel costs its draws and its fragments for nothing (a
     // ring's number under the rings in front of it: 13 copies the depth test refuses). Its
     // glyphs are in the atlas all the same (text_for), where their order shows in every text.
-    const auto hides = [&](const Flat_Cover& c) {
-        return hidden_behind(c, drawn, text->min, text->max);
-    };
+    const auto hides = [&](const Flat_Cover& c) { return hidden_behind(c, drawn, text->outline); };
     if (covers_no_pixel(drawn, text->min, text->max) ||
         (!t.on_top && !t.on_screen && std::any_of(covers_.begin(), covers_.end(), hides))) {
         ++stats_.culled;

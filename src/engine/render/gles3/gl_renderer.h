@@ -141,6 +141,7 @@ class Gl_Renderer {
         float size = 0;
         float outline_width = 0;       // 0: no outline
         Vector2 min{0, 0}, max{0, 0};  // of every quad, the outline's too, in its plane
+        std::vector<Vector2> outline;  // their vertices' convex hull
         int atlas_generation = -1;
         bool seen = false;
     };
@@ -248,6 +249,7 @@ class Gl_Renderer {
     std::vector<Mesh_Instances*> copy_sets_;
     // The opaque discs and quads of the view being drawn, that may hide a text behind them.
     std::vector<Flat_Cover> covers_;
+    std::vector<Vector2> text_corners_;  // a text's vertices, for their hull
     GLuint white_ = 0;
     // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
