@@ -484,10 +484,16 @@ double median_frame_ms(const std::vector<Frame_Figures>& frames) {
     return percentile(ms, 0.5);
 }
 
-// One whole process, from before it is started until it has ended, in ms (-1: it failed).
-// The environment is this one's, less `unset`, plus `set` ("NAME=value").
-double time_process(const std::vector<std::string>& args, const std::vector<std::string>& set,
-                    const std::vector<std::string>& unset) {
+// One whole process, from before it is started: when it said its first frame was shown
+// (one byte on the descriptor it was told with --ready-fd) and when it ended, in ms; both
+// -1 when it failed. The environment is this one's, less `unset`, plus `set`
+// ("NAME=value").
+struct Process_Times {
+    double ready_ms = -1, end_ms = -1;
+};
+constexpr int ready_fd = 3;  // the descriptor a timed start writes its byte to
+Process_Times time_process(std::vector<std::string> args, const std::vector<std::string>& set,
+                           const std::vector<std::string>& unset) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
@@ -499,30 +505,49 @@ double time_process(const std::vector<std::string>& args, const std::vector<std:
         if (!replaced) env.push_back(entry);
     }
     env.insert(env.end(), set.begin(), set.end());
+    args.insert(args.end(), {"--ready-fd", std::to_string(ready_fd)});
     std::vector<char*> argv, envp;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&quiet, ready[1], ready_fd);  // open in the child only
+    Process_Times times;
     auto t = Clock::now();
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
+    ::close(ready[1]);
+    if (spawned != 0) {
+        ::close(ready[0]);
+        return {};
+    }
+    char byte = 0;
+    ssize_t got = 0;
+    do got = ::read(ready[0], &byte, 1);
+    while (got < 0 && errno == EINTR);
+    const double ready_ms = ms_since(t);
+    ::close(ready[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return ms_since(t);
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        got != 1)
+        return {};
+    times.end_ms = ms_since(t);
+    times.ready_ms = ready_ms;
+    return times;
 }
 
-// Start to the end of a one-frame run, for the front page and the round, with Mesa's
-// shader cache (a private one, filled by a run first) and without; the window floor is
-// this program opening the same window and showing one cleared frame. No sound device:
-// the sound driver is left to SDL's choice (none here), as on a machine without one.
+// Start to the first frame shown and to the end of a one-frame run, for the front page
+// and the round, with Mesa's shader cache (a private one, filled by a run first) and
+// without; the window floor is this program opening the same window and showing one
+// cleared frame. No sound device: the sound driver is left to SDL's choice (none here), as
+// on a machine without one.
 void time_starts(const char* self, int runs) {
     auto data = std::filesystem::temp_directory_path() /
                 ("tumble-render-bench-start-" + std::to_string(::getpid()));
@@ -539,29 +564,37 @@ void time_starts(const char* self, int runs) {
     std::vector<Start> starts = {
         {"window", {self, "--present-one"}}, {"front", game}, {"round", game}};
     starts[2].args.insert(starts[2].args.end(), {"--scene", "0"});
-    std::printf("\n%-24s %5s %8s %8s %8s %9s\n", "start to one frame's end", "runs", "median",
-                "min", "max", "x window");
+    std::printf("\n%-24s %5s %8s %8s %8s %9s %8s %9s\n", "start to the first frame", "runs",
+                "median", "min", "max", "x window", "end med", "x window");
     for (bool cached : {true, false}) {
         std::vector<std::string> set = {"SDL_VIDEODRIVER=offscreen"};
         if (cached)
             set.push_back("MESA_SHADER_CACHE_DIR=" + cache_dir);
         else
             set.push_back("MESA_SHADER_CACHE_DISABLE=true");
-        double window_ms = 0;
+        double window_ready = 0, window_end = 0;
         for (const Start& s : starts) {
             if (cached) time_process(s.args, set, unset);  // fills the cache
-            std::vector<double> ms;
-            for (int i = 0; i < runs; ++i) ms.push_back(time_process(s.args, set, unset));
-            if (std::any_of(ms.begin(), ms.end(), [](double m) { return m < 0; })) {
+            std::vector<double> ready, end;
+            for (int i = 0; i < runs; ++i) {
+                Process_Times t = time_process(s.args, set, unset);
+                ready.push_back(t.ready_ms);
+                end.push_back(t.end_ms);
+            }
+            if (std::any_of(ready.begin(), ready.end(), [](double m) { return m < 0; })) {
                 std::printf("%s: the run failed\n", s.name);
                 continue;
             }
-            const double median = percentile(ms, 0.5);
-            if (std::string_view(s.name) == "window") window_ms = median;
+            const double median = percentile(ready, 0.5), end_median = percentile(end, 0.5);
+            if (std::string_view(s.name) == "window") {
+                window_ready = median;
+                window_end = end_median;
+            }
             std::string name = std::string(s.name) + (cached ? ", cache" : ", no cache");
-            std::printf("%-24s %5d %8.1f %8.1f %8.1f %9.2f\n", name.c_str(), runs, median,
-                        percentile(ms, 0), percentile(ms, 1),
-                        window_ms > 0 ? median / window_ms : 0);
+            std::printf("%-24s %5d %8.1f %8.1f %8.1f %9.2f %8.1f %9.2f\n", name.c_str(), runs,
+                        median, percentile(ready, 0), percentile(ready, 1),
+                        window_ready > 0 ? median / window_ready : 0, end_median,
+                        window_end > 0 ? end_median / window_end : 0);
             std::fflush(stdout);
         }
     }
@@ -575,6 +608,7 @@ int run(int argc, char** argv) {
     int msaa = Gl_Renderer::choose_samples;
     std::int64_t frames_override = 0;
     bool hitches = false, phases = false, present_one = false;
+    int ready_to = -1;  // --present-one: the descriptor told when the frame is shown
     long long floor_triangles = 67000;  // what the round draws
     int start_runs = 5;
     for (int i = 1; i < argc; ++i) {
@@ -595,6 +629,8 @@ int run(int argc, char** argv) {
             phases = true;
         } else if (a == "--present-one") {
             present_one = true;
+        } else if (a == "--ready-fd" && i + 1 < argc) {
+            ready_to = std::atoi(argv[++i]);
         } else if (a == "--floor-triangles" && i + 1 < argc) {
             floor_triangles = std::atoll(argv[++i]);
         } else if (a == "--start-runs" && i + 1 < argc) {
@@ -635,6 +671,11 @@ int run(int argc, char** argv) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
+        if (ready_to >= 0) {  // as the game says it (--ready-fd)
+            const char ready = 'r';
+            [[maybe_unused]] const auto written = ::write(ready_to, &ready, 1);
+            ::close(ready_to);
+        }
         glFinish();
         SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);

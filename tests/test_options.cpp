@@ -1,5 +1,7 @@
 // The command line: what each refusal is, and that --help lists what is read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <sstream>
@@ -29,6 +31,8 @@ TEST(Options, EachRefusedCommandLineSaysWhatKindOfWrongAndWhere) {
         {{"--msaa", "3"}, bad_value, "--msaa"},
         {{"--autoplay", "--skill", "1.5"}, bad_value, "--skill"},
         {{"--autoplay", "--rounds", "0"}, bad_value, "--rounds"},
+        {{"--ready-fd", "-1"}, bad_value, "--ready-fd"},
+        {{"--ready-fd", "3x"}, bad_value, "--ready-fd"},
         {{"--replay", "a.rec", "--seed", "3"}, conflicting_options, "--seed"},
         {{"--replay", "a.rec", "--autoplay"}, conflicting_options, "--autoplay"},
         {{"--rounds", "3"}, conflicting_options, "--autoplay"},
@@ -92,14 +96,31 @@ TEST(Options, AFileThatCannotServeIsRefusedBeforeAnyFrame) {
     touches_folder.touches = folder.path;
     Options screenshot_nowhere;
     screenshot_nowhere.screenshot = folder.path / "missing" / "x.png";
+    // A readiness descriptor must be open for writing: a pipe's read end is not, nor one
+    // closed again.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    int closed[2];
+    ASSERT_EQ(::pipe(closed), 0);
+    ::close(closed[0]);
+    ::close(closed[1]);
+    Options ready_read_end, ready_closed;
+    ready_read_end.ready_fd = ends[0];
+    ready_closed.ready_fd = closed[1];
     Options fine;
     fine.screenshot = folder.path / "x.png";
-    for (const Options* o : {&touches_folder, &screenshot_nowhere}) {
+    fine.ready_fd = ends[1];
+    for (const Options* o :
+         {&touches_folder, &screenshot_nowhere, &ready_read_end, &ready_closed}) {
         auto checked = check_option_files(*o);
         ASSERT_FALSE(checked);
         EXPECT_EQ(checked.error().kind, Option_Error::unusable_file);
+        EXPECT_FALSE(checked.error().message.empty());
     }
+    EXPECT_EQ(check_option_files(ready_read_end).error().where, "--ready-fd");
     EXPECT_TRUE(check_option_files(fine));
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The program's set-up steps, headless: what each refuses, and a short run through them
 // all.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <future>
@@ -118,6 +121,43 @@ TEST_F(Program_Steps, AFirstSceneBuiltAwayFromTheWindowIsPreparedWhenAsked) {
     EXPECT_EQ(counting.prepared, std::vector<std::string>{"front"});
     program.world().load_scene_now("0");
     EXPECT_EQ(counting.prepared, (std::vector<std::string>{"front", "0"}));
+}
+
+// --ready-fd: one byte, written once the first frame has been shown (not before it), and
+// the descriptor closed, however many frames follow.
+TEST_F(Program_Steps, AStartSaysItIsReadyOnceAfterItsFirstFrameIsShown) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    struct Watching_Platform : Headless_Platform {
+        int reader = -1;
+        std::vector<bool> ready_when_shown;  // whether the byte had come, at each present
+        void present(World& world) override {
+            int waiting = 0;
+            ready_when_shown.push_back(::ioctl(reader, FIONREAD, &waiting) == 0 && waiting > 0);
+            Headless_Platform::present(world);
+        }
+    };
+    auto platform = std::make_unique<Watching_Platform>();
+    Watching_Platform& watching = *platform;
+    watching.reader = ends[0];
+    Options o = headless();
+    o.frames = 3;
+    o.frame_time = 1.0f / 60;
+    o.ready_fd = ends[1];
+    log::Capture logged;
+    Program program(o);
+    ASSERT_TRUE(program.find_assets("tumble"));
+    ASSERT_TRUE(program.open_window(std::move(platform), Window_Options{}));
+    program.make_world(1);
+    ASSERT_TRUE(program.load_first_scene());
+    EXPECT_EQ(program.run(), 0);
+
+    EXPECT_EQ(watching.ready_when_shown, (std::vector<bool>{false, true, true}));
+    char got[4];
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 1);
+    EXPECT_EQ(got[0], 'r');
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 0);  // closed: no more will come
+    ::close(ends[0]);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <charconv>
 #include <string_view>
@@ -111,6 +113,11 @@ const Option options_table[] = {
      [](Options& o, const std::string& v) { return whole(v, o.rounds, std::int64_t{1}); }},
     {"--csv", nullptr, "FILE", "autoplay: write one line per round to FILE", nullptr,
      [](Options& o, const std::string& v) { return o.csv = v, true; }},
+    {"--ready-fd", nullptr, "N",
+     "write one byte to the open file descriptor N once the first\n"
+     "frame is shown, then close it (for timing a start)",
+     "a file descriptor's number (0 or more)",
+     [](Options& o, const std::string& v) { return whole(v, o.ready_fd, 0); }},
     {"--help", "-h", nullptr, "print these options, then exit", nullptr,
      [](Options& o, const std::string&) { return o.help = true; }},
 };
@@ -208,6 +215,12 @@ Status<Option_Error> check_option_files(const Options& o) {
         if (!folder.empty() && !fs::is_directory(folder, ec))
             return unusable("--screenshot",
                             "there is no folder " + folder.string() + " for the screenshot");
+    }
+    if (o.ready_fd >= 0) {
+        const int mode = ::fcntl(o.ready_fd, F_GETFL);
+        if (mode == -1 || (mode & O_ACCMODE) == O_RDONLY)
+            return unusable("--ready-fd", "file descriptor " + std::to_string(o.ready_fd) +
+                                              " is not open for writing");
     }
     return Done{};
 }

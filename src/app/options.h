@@ -31,6 +31,7 @@ struct Options {
     float skill = 0.5f;         // 0 (weakest) .. 1 (strongest)
     std::int64_t rounds = 0;    // autoplay: stop after this many rounds (0: 10)
     std::filesystem::path csv;  // autoplay: every round's line
+    int ready_fd = -1;          // one byte written here once the first frame is shown
 };
 
 // What is wrong with a command line. The problem's `where` is the argument at fault;
@@ -48,7 +49,8 @@ Result<Options, Option_Error> parse_options(const std::vector<std::string>& args
 // The help text, written from the same table parse_options reads.
 std::string usage();
 // A file an option names that cannot serve, said before any frame runs: a touch script
-// that is no file, a screenshot in a folder that does not exist.
+// that is no file, a screenshot in a folder that does not exist, a --ready-fd that is
+// not open for writing.
 Status<Option_Error> check_option_files(const Options& options);
 
 }  // namespace tumble

@@ -1,5 +1,8 @@
 #include "app/program.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -223,6 +226,21 @@ Loop_Options Program::make_loop() {
             return !autoplay_->done(rounds) && !autoplay_->stuck();
         };
     }
+    if (options_.ready_fd >= 0)
+        loop.after_present = [fd = options_.ready_fd](World&) mutable {
+            if (fd < 0) return;
+            // Whoever waits on it times the start; the run goes on whether it still reads
+            // or not (a pipe whose reader has gone must not end the game).
+            struct sigaction ignore {
+            }, before{};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &before);
+            const char ready = 'r';
+            [[maybe_unused]] const auto written = ::write(fd, &ready, 1);
+            ::sigaction(SIGPIPE, &before, nullptr);
+            ::close(fd);
+            fd = -1;
+        };
     if (recorder_) recorder_->attach(*world_, loop);
     if (replay_) replay_->attach(*world_, loop);
     return loop;

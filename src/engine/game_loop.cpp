@@ -30,6 +30,7 @@ bool Game_Loop::step() {
     if (!focused && clocked) {
         // Paused: the clock restarts on return, so no frame time piles up.
         platform_.present(world_);
+        if (options_.after_present) options_.after_present(world_);
         last_ = platform_.now();
         return true;
     }
@@ -45,6 +46,7 @@ bool Game_Loop::step() {
     ++frames_run_;
     if (options_.after_frame) options_.after_frame(world_);
     platform_.present(world_);
+    if (options_.after_present) options_.after_present(world_);
     if (options_.keep_running && !options_.keep_running(world_)) return end_run();
     return true;
 }

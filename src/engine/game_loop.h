@@ -25,6 +25,8 @@ struct Loop_Options {
     std::function<void(World&, std::int64_t)> before_frame;
     // Called after each frame (a recording writes its time down, a replay checks).
     std::function<void(World&)> after_frame;
+    // Called after each frame has been shown (paused ones too): a start's readiness.
+    std::function<void(World&)> after_present;
     // Called when the window loses (false) or regains (true) focus.
     std::function<void(World&, bool focused)> on_focus_change;
     // The time of each frame, by its number, instead of the clock (a replay). The loop
@@ -44,7 +46,7 @@ struct Loop_Options {
 //   3. the frame's time: the replayed or fixed one, else the clock's since the last frame,
 //      clamped to max_frame_time;
 //   4. before_frame, World::run_frame (the phases of frame.h; drawing is its step 8),
-//      after_frame, and the platform presents.
+//      after_frame, the platform presents, after_present.
 // step() is false once the run is over: the player quit, the frame count is reached, or
 // keep_running said so. finish() then writes the screenshot and gives the exit status.
 // The loop hands the world's drawing (World::on_render) to the platform for as long as it
