@@ -330,6 +330,68 @@ TEST_F(Render_Test, AWorldTextOnTopShowsThroughWhatStandsInFront) {
     }
 }
 
+// A world text that can change no pixel is not drawn: one wholly behind an opaque disc or
+// quad (a ring's number under the rings in front of it), one scaled to nothing, one
+// outside the view. One that shows anywhere is drawn: its outline alone reaching past the
+// disc's edge, in front of it, behind a disc seen through, over it on top. A text left
+// out still puts its glyphs into the atlas, whose order every later text depends on.
+TEST_F(Render_Test, AWorldTextThatCanShowNoPixelIsLeftOut) {
+    camera_at_origin_looking_along_z({0, 0, 0, 1});
+    Obj cover = world.create_object("Cover");
+    auto& disc = cover.add<Mesh_Renderer>();
+    disc.mesh.size = {4, 4, 1};  // a radius of 2 about the middle of the view
+    disc.material.colour = {0, 0, 1, 1};
+    disc.material.unlit = true;
+    Obj sign = world.create_object("Sign");
+    auto& text = sign.add<Text_Mesh>();
+    text.text = "中";
+    text.colour = {0, 1, 0, 1};
+    text.outline_colour = {1, 0, 0, 1};
+    struct Case {
+        const char* what;
+        const char* shape;
+        Vector position;
+        float size, outline_width, scale;
+        bool transparent_cover, on_top, drawn;
+    };
+    const Case cases[] = {
+        {"behind the disc", "disc", {0, 0, 0.01f}, 1, 0.1f, 1, false, false, false},
+        {"behind a quad", "quad", {1, 1, 0.5f}, 1, 0.1f, 1, false, false, false},
+        {"wider than the disc", "disc", {0, 0, 0.01f}, 6, 0.1f, 1, false, false, true},
+        // The glyph ends about 1.8 from the middle, inside; its outline reaches 2.1.
+        {"its outline past the disc's edge",
+         "disc",
+         {1.35f, 0, 0.01f},
+         1,
+         0.3f,
+         1,
+         false,
+         false,
+         true},
+        {"in front of the disc", "disc", {0, 0, -0.01f}, 1, 0.1f, 1, false, false, true},
+        {"behind a disc seen through", "disc", {0, 0, 0.01f}, 1, 0.1f, 1, true, false, true},
+        {"behind the disc, on top", "disc", {0, 0, 0.01f}, 1, 0.1f, 1, false, true, true},
+        {"scaled to nothing", "disc", {3, 3, -1}, 1, 0.1f, 0, false, false, false},
+        {"outside the view", "disc", {300, 0, -1}, 1, 0.1f, 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        disc.mesh.shape = c.shape;
+        disc.material.transparent = c.transparent_cover;
+        disc.material.colour.a = c.transparent_cover ? 0.5f : 1;
+        sign.node().set_position(c.position);
+        sign.node().set_local_scale(Vector(c.scale));
+        text.size = c.size;
+        text.outline_width = c.outline_width;
+        text.on_top = c.on_top;
+        const Frame f = draw();
+        EXPECT_EQ(renderer->last_frame_stats().draw_calls, 1 + (c.drawn ? 2 : 0));
+        EXPECT_GT(font->atlas().rows_used(), 0) << "its glyph is in the atlas";
+        const auto shows = [](Rgb p) { return p.r > 100 || p.g > 100; };
+        EXPECT_EQ(f.count(270, 480, 260, 470, shows) > 0, c.drawn);
+    }
+}
+
 TEST_F(Render_Test, TransparentThingsAreDrawnBackToFront) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
     auto pane = [&](float z, Colour c) {

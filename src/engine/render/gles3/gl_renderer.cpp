@@ -765,8 +765,16 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
     }
     // The outline: the strokes copied around a circle, drawn under the text.
     const std::size_t text_floats = text_vertices_.size();
+    gpu.min = Vector2(std::numeric_limits<float>::max());
+    gpu.max = Vector2(std::numeric_limits<float>::lowest());
+    for (std::size_t k = 0; k < text_floats; k += 5) {
+        gpu.min = glm::min(gpu.min, Vector2(text_vertices_[k], text_vertices_[k + 1]));
+        gpu.max = glm::max(gpu.max, Vector2(text_vertices_[k], text_vertices_[k + 1]));
+    }
     if (outlined) {
         const float r = outline_width * t.size;
+        gpu.min -= Vector2(r);
+        gpu.max += Vector2(r);
         text_vertices_.reserve(text_floats * 13);
         for (int i = 0; i < 12; ++i) {
             float a = static_cast<float>(i) * 6.2831853f / 12;
@@ -777,6 +785,10 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
                                        text_vertices_[k + 3], text_vertices_[k + 4]});
         }
     }
+    text_corners_.clear();
+    for (std::size_t k = 0; k < text_vertices_.size(); k += 5)
+        text_corners_.emplace_back(text_vertices_[k], text_vertices_[k + 1]);
+    convex_hull(text_corners_, gpu.outline);
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
@@ -869,8 +881,18 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     update_atlas();
     Matrix model_view_projection = view_projection * t.node().world_matrix();
     Vector2 flip = readable_text_flip(model_view_projection);
+    const Matrix drawn = glm::scale(model_view_projection, Vector(flip, 1));
+    // A text that can change no pixel costs its draws and its fragments for nothing (a
+    // ring's number under the rings in front of it: 13 copies the depth test refuses). Its
+    // glyphs are in the atlas all the same (text_for), where their order shows in every text.
+    const auto hides = [&](const Flat_Cover& c) { return hidden_behind(c, drawn, text->outline); };
+    if (covers_no_pixel(drawn, text->min, text->max) ||
+        (!t.on_top && !t.on_screen && std::any_of(covers_.begin(), covers_.end(), hides))) {
+        ++stats_.culled;
+        return;
+    }
     flat_.use();
-    flat_.set("u_model_view_projection", glm::scale(model_view_projection, Vector(flip, 1)));
+    flat_.set("u_model_view_projection", drawn);
     flat_.set("u_coverage", 1);
     flat_.set("u_texture", 0);
     glActiveTexture(GL_TEXTURE0);
@@ -1013,11 +1035,21 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     std::sort(opaque_.begin(), opaque_.end(), [](const auto& a, const auto& b) {
         return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
     });
+    covers_.clear();
     for (const Transparent_Item& item : opaque_) {
-        if (item.copies)
+        if (item.copies) {
             draw_copies(*item.copies, item.range, view);
-        else
-            draw_mesh(*item.mesh, view);
+            continue;
+        }
+        const Mesh_Renderer& r = *item.mesh;
+        draw_mesh(r, view);
+        // Flat, drawn both sides into the depth buffer, and in the shape its parameters say
+        // (a bending mesh is not).
+        const Mesh_Params& m = r.mesh;
+        if ((m.shape == "disc" || m.shape == "quad") && !component_cast<Skinned_Mesh_Renderer>(&r))
+            covers_.push_back({view.view_projection * r.node().world_matrix(),
+                               Vector2(m.size) / 2.0f,
+                               m.shape == "disc" ? std::clamp(m.segments, 3, 256) : 0});
     }
     world.find_all(text_meshes_);
     for (Text_Mesh* t : text_meshes_)
@@ -1043,6 +1075,7 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
         }
         if (item.sprite) draw_sprite(*item.sprite, view.view_projection);
     }
+    covers_.clear();
     glDepthMask(GL_TRUE);
 }
 

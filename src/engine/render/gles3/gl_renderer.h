@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/picture/mip_chain.h"
+#include "engine/render/gles3/flat_cover.h"
 #include "engine/render/gles3/gl_program.h"
 #include "engine/render/gles3/mesh_builder.h"
 #include "engine/render_components.h"
@@ -84,7 +85,7 @@ class Gl_Renderer {
     struct Frame_Stats {
         int draw_calls = 0;
         long long triangles = 0;  // of meshes, texts and sprites
-        int culled = 0;           // meshes wholly outside the view, not drawn
+        int culled = 0;           // meshes and texts that could show no pixel, not drawn
         int meshes_made = 0;      // meshes built and uploaded (new shapes, morphs)
         int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
         int pictures_made = 0;    // text pictures drawn (new or changed)
@@ -156,7 +157,9 @@ class Gl_Renderer {
         GLsizei outline_count = 0;  // then its outline's, if it has one
         std::string text;
         float size = 0;
-        float outline_width = 0;  // 0: no outline
+        float outline_width = 0;       // 0: no outline
+        Vector2 min{0, 0}, max{0, 0};  // of every quad, the outline's too, in its plane
+        std::vector<Vector2> outline;  // their vertices' convex hull
         int atlas_generation = -1;
         bool seen = false;
     };
@@ -266,6 +269,9 @@ class Gl_Renderer {
     std::vector<Matrix> copy_models_;                              // by copy
     std::vector<int> copy_segments_;  // by copy in copy_data_: the level it is drawn at
     std::vector<Mesh_Instances*> copy_sets_;
+    // The opaque discs and quads of the view being drawn, that may hide a text behind them.
+    std::vector<Flat_Cover> covers_;
+    std::vector<Vector2> text_corners_;  // a text's vertices, for their hull
     GLuint white_ = 0;
     // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
