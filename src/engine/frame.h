@@ -8,8 +8,9 @@
 //
 //  1. Clocks: frame_time = the frame's duration, since_start += it, frame_count += 1.
 //  2. Work posted from other threads (Main_Thread_Queue) runs, in posting order; work
-//     posted for a component that is gone by now is dropped. Then the store tries again,
-//     without waiting, to write changes the disk did not take yet (Store::retry).
+//     posted for a component that is gone by now is dropped. Then the store takes in the
+//     commit that ran beside the frame before and tries again, without waiting, to write
+//     changes the disk did not take yet (Store::retry).
 //  3. Input: queued touch and mouse events become this frame's touches, one step per
 //     finger (began, moved or ended; what is queued behind it waits for the next frame);
 //     touches that land on a button go to the button and not to the game.
