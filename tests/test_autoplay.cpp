@@ -64,14 +64,17 @@ struct Autoplay : ::testing::Test {
         loop.before_frame = [&](World& w, std::int64_t f) {
             // Time for the network's answers: more while the half-back's offer waits for
             // its video (the player waits ten seconds of play, 600 frames, for it), and
-            // more again while the video is not ready: on a loaded machine the network's
+            // more again while the video is not ready, or once it was asked for (its close
+            // and reward come from the network's threads too): on a loaded machine those
             // threads may answer a second late, and the player would give up on it.
             if (network) {
                 auto* p = w.find_single<Player_Ctrl>().get();
                 const bool offer = p && p->wait_watch_ads;
                 auto* label = w.find_object("UI/Ads_Btn/Label").get<Text_Mesh>();
                 const bool ready = label && label->text == Ads_Ctrl::ready_text;
-                const int wait_us = !offer ? 100 : ready ? 2000 : 20000;
+                const int wait_us = !offer                               ? 100
+                                    : ready && !player.asked_for_video() ? 2000
+                                                                         : 20000;
                 std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
             }
             player.before_frame(w, f);

@@ -67,6 +67,9 @@ class Autoplayer {
         return rounds_.size() >= rounds && frame_ - last_progress_ > 600;
     }
     static constexpr std::int64_t stuck_frames = 60 * 60 * 5;
+    // True from the tap on this round's watch button to the round's end: the player waits
+    // on the network's answers (the video's close, its reward) from then on.
+    bool asked_for_video() const { return asked_for_video_; }
 
   private:
     struct Planned {
