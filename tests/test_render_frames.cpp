@@ -91,6 +91,15 @@ class Render_Test : public ::testing::Test {
         eye.node().set_position({0, 0, -10});
         eye.add<Camera>().clear_colour = clear;
     }
+    Text_Mesh& screen_text(const char* name, Vector2 at, std::string text, float size) {
+        Obj o = world.create_object(name);
+        o.node().set_position({at, 0});
+        auto& t = o.add<Text_Mesh>();
+        t.text = std::move(text);
+        t.size = size;
+        t.on_screen = true;
+        return t;
+    }
     Sprite_Renderer& screen_sprite(Vector2 at, Vector2 size, Colour c) {
         Obj o = world.create_object("Sprite");
         o.node().set_position({at, 0});
@@ -122,12 +131,7 @@ TEST_F(Render_Test, MeshTextsAndSpriteLandWhereTheirNodesAre) {
     world_text.size = 1.2f;
     world_text.colour = {0, 0, 0, 1};
     // A white screen text low in the frame, and a green sprite in the top-left corner.
-    Obj label = world.create_object("Label");
-    label.node().set_position({270, 200, 0});
-    auto& t = label.add<Text_Mesh>();
-    t.text = "中";
-    t.size = 100;
-    t.on_screen = true;
+    screen_text("Label", {270, 200}, "中", 100);
     screen_sprite({100, 860}, {80, 80}, {0, 1, 0, 1});
 
     Frame f = draw();
@@ -638,12 +642,7 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     };
     add("box", {-2, 0, 0}, {1, 0, 0, 1}, true);
     Obj hidden = add("sphere", {2, 0, 0}, {0, 0, 1, 0.5f}, false);
-    Obj label = world.create_object("Label");
-    label.node().set_position({270, 700, 0});
-    auto& t = label.add<Text_Mesh>();
-    t.text = "木鱼";
-    t.size = 60;
-    t.on_screen = true;
+    screen_text("Label", {270, 700}, "木鱼", 60);
     const Frame unwarmed = draw();
     hidden.set_active(true);
     const Frame unwarmed_shown = draw();
@@ -674,12 +673,7 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
 // picture recoloured after it was made ahead is drawn again when shown.
 TEST_F(Render_Test, AWarmUpMakesTextPicturesAheadAndLeavesFramesAndAtlasAsTheyWere) {
     camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
-    Obj shown = world.create_object("Count");
-    shown.node().set_position({270, 200, 0});
-    auto& count = shown.add<Text_Mesh>();
-    count.text = "功德";
-    count.size = 60;
-    count.on_screen = true;
+    screen_text("Count", {270, 200}, "功德", 60);
     Obj hint = world.create_object("Hint");
     hint.node().set_position({270, 600, 0});
     auto& badge = hint.add<Sprite_Renderer>();
@@ -802,19 +796,14 @@ TEST_F(Render_Test, AShaderTheDriverRefusesIsReportedByKind) {
 
 TEST_F(Render_Test, ATextIsLaidOutOnlyWhenItChanges) {
     camera_at_origin_looking_along_z({0, 0, 0, 1});
-    Obj label = world.create_object("Label");
-    label.node().set_position({270, 480, 0});
-    auto& t = label.add<Text_Mesh>();
-    t.text = "一代宗师";
-    t.size = 80;
-    t.on_screen = true;
+    auto& t = screen_text("Label", {270, 480}, "一代宗师", 80);
     auto layouts_of_a_frame = [&] {
         draw();
         return renderer->last_frame_stats().text_layouts;
     };
     EXPECT_EQ(layouts_of_a_frame(), 1) << "the first frame";
     EXPECT_EQ(layouts_of_a_frame(), 0) << "nothing changed";
-    label.node().set_position({200, 400, 0});
+    t.node().set_position({200, 400, 0});
     t.colour.a = 0.5f;
     EXPECT_EQ(layouts_of_a_frame(), 0) << "moved and faded: the same glyphs";
     t.text = "功德量";
@@ -896,12 +885,8 @@ TEST_F(Render_Test, AnOutlineRingsEveryStrokeAndLiesUnderTheWholeText) {
 // outline reads its own glyph only, whatever lies next to it in the atlas.
 TEST_F(Render_Test, AnOutlineDoesNotTakeInItsNeighboursInTheGlyphAtlas) {
     camera_at_origin_looking_along_z({0.2f, 0.4f, 0.8f, 1});
-    Obj label = world.create_object("Label");
-    label.node().set_position({270, 480, 0});
-    auto& t = label.add<Text_Mesh>();
-    t.text = "1";  // narrow: its outline reaches well past its cell on both sides
-    t.size = 160;
-    t.on_screen = true;
+    // "1" is narrow: its outline reaches well past its cell on both sides.
+    auto& t = screen_text("Label", {270, 480}, "1", 160);
     t.outline_colour = {0, 0, 0, 1};
     t.outline_width = 0.3f;
     font->atlas().clear();
