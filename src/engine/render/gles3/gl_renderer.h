@@ -253,14 +253,19 @@ class Gl_Renderer {
         bool set = false;
         Matrix view_projection{1};
         Vector eye{0};
-        int unlit = 0, flip_v = 0;
+        int unlit = 0, flip_v = 0, coverage = 0;
     };
+    // The lit program's view (lit_ in use): given only when it changes.
+    void lit_view(const Matrix& view_projection, Vector eye);
+    // The lit program in use for a text or sprite: unlit, its picture a colour or a
+    // coverage (its colour given by the caller).
+    void use_unlit(const Matrix& model_view_projection, bool coverage);
     Lit_Uniforms lit_uniforms_;
 
     Font& font_;
     Frame_Stats stats_;
     std::filesystem::path asset_dir_;
-    Gl_Program lit_, flat_;
+    Gl_Program lit_;         // meshes, texts and sprites
     Gl_Program lit_copies_;  // the lit program, with a model and colour a copy
     GLuint copies_vbo_ = 0;  // this draw's copies
     std::map<Mesh_Params, GLuint, Mesh_Params_Less> copies_vaos_;  // a mesh and the copies
@@ -272,7 +277,8 @@ class Gl_Renderer {
     // The opaque discs and quads of the view being drawn, that may hide a text behind them.
     std::vector<Flat_Cover> covers_;
     std::vector<Vector2> text_corners_;  // a text's vertices, for their hull
-    GLuint white_ = 0;
+    GLuint white_ = 0;                   // a white picture, RGBA (copies without a picture)
+    GLuint white_coverage_ = 0;          // full coverage, stored and sampled as the glyph atlas is
     // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
     // texture that the frame's earlier draws read makes the driver finish those draws first
