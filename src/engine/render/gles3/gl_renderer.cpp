@@ -44,12 +44,12 @@ void main() {
 )";
 
 // One sun, a sky-and-ground ambient, a soft highlight and a faint rim: shapes read
-// clearly with nothing but a colour per material. Texts and sprites are drawn by it too,
-// unlit: colour times picture, or colour with its alpha times a coverage (the glyph atlas,
-// badges, and the white coverage of meshes without a picture). One program, one vertex
-// layout and one picture kind for plain meshes and texts alike: llvmpipe compiles a state
-// for each program, blending, depth, and bound picture's format it meets (25-110 ms of
-// LLVM each, in a start without the shader cache), and the first frame meets one.
+// clearly with nothing but a colour per material. Until the warm-up has made the driver's
+// states, texts and sprites are drawn by it too (unlit: colour times picture, or colour
+// with its alpha times a coverage: the glyph atlas, badges, and the white coverage of
+// meshes without a picture), in the meshes' vertex layout: llvmpipe compiles a state for
+// each program, blending, depth and bound picture's format it meets (25-110 ms of LLVM
+// each, in a start without the shader cache), and so the first frame meets one.
 const char* lit_fragment = R"(#version 300 es
 precision mediump float;
 in vec3 v_world;
@@ -82,6 +82,32 @@ void main() {
     float r = clamp(1.0 - dot(n, to_eye), 0.0, 1.0);
     float rim = r * r * r;
     o_colour = vec4(lit + highlight * 0.22 + rim * 0.10 * base.rgb, base.a);
+}
+)";
+
+// Texts and sprites once the warm-up is done: the lit program runs all of its lighting
+// for them too, masked (about half a round's frame more).
+const char* flat_vertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+out vec2 v_uv;
+void main() {
+    v_uv = a_uv;
+    gl_Position = u_model * vec4(a_position, 1.0);
+}
+)";
+
+const char* flat_fragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform vec4 u_colour;
+uniform sampler2D u_texture;
+uniform int u_coverage;
+out vec4 o_colour;
+void main() {
+    vec4 t = texture(u_texture, v_uv);
+    o_colour = u_coverage != 0 ? vec4(u_colour.rgb, u_colour.a * t.r) : u_colour * t;
 }
 )";
 
@@ -273,6 +299,7 @@ int Gl_Renderer::samples_for(std::string_view name) {
 
 Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     if (auto lit = lit_.build(lit_vertex, lit_fragment); !lit) return lit;
+    if (auto flat = flat_.build(flat_vertex, flat_fragment); !flat) return flat;
     if (auto copies = init_copies(lit_fragment); !copies) return copies;
 
     const unsigned char white[4] = {255, 255, 255, 255};
@@ -806,9 +833,11 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     // into the atlas, whose order the frames' texts depend on.
     const Texture& picture = r.material.main_texture;
     const bool left_for_later = warming_ && picture && !picture->text.empty();
-    // Without a picture: the white coverage, blended even when opaque (its alpha is 1, so
-    // blending writes its colour as it is), in the texts' state.
-    const bool plain = !shows_camera && (!picture || left_for_later);
+    // Without a picture: the white coverage, blended (in the texts' state). An opaque one
+    // is drawn so (its alpha is 1: blending writes its colour as it is) only until the
+    // warm-up has made its own state.
+    const bool plain = !shows_camera && (!picture || left_for_later) &&
+                       (is_transparent(r.material) || merged_states_);
     lit_view(view.view_projection, view.eye);
     Lit_Uniforms& u = lit_uniforms_;
     const int unlit = r.material.unlit ? 1 : 0, flip_v = shows_camera ? 1 : 0;
@@ -823,9 +852,10 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
             glDisable(GL_BLEND);
     }
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shows_camera ? view_picture->second
-                                 : plain      ? white_coverage_
-                                              : texture_for(picture));
+    const GLuint white = plain ? white_coverage_ : white_;
+    glBindTexture(GL_TEXTURE_2D, shows_camera                 ? view_picture->second
+                                 : !picture || left_for_later ? white
+                                                              : texture_for(picture));
     if (mesh.double_sided) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -869,7 +899,15 @@ void Gl_Renderer::lit_view(const Matrix& view_projection, Vector eye) {
     u.set = true;
 }
 
-void Gl_Renderer::use_unlit(const Matrix& model_view_projection, bool coverage) {
+Gl_Program& Gl_Renderer::use_unlit(const Matrix& model_view_projection, bool coverage,
+                                   bool merged) {
+    if (!merged) {
+        flat_.use();
+        flat_.set("u_model", model_view_projection);
+        flat_.set("u_coverage", coverage ? 1 : 0);
+        flat_.set("u_texture", 0);
+        return flat_;
+    }
     lit_.use();
     lit_view(Matrix(1), lit_uniforms_.set ? lit_uniforms_.eye : Vector(0));
     lit_.set("u_model", model_view_projection);
@@ -877,6 +915,7 @@ void Gl_Renderer::use_unlit(const Matrix& model_view_projection, bool coverage) 
     if (u.unlit != 1) lit_.set("u_unlit", u.unlit = 1);
     if (u.flip_v != 0) lit_.set("u_flip_v", u.flip_v = 0);
     if (u.coverage != int{coverage}) lit_.set("u_coverage", u.coverage = coverage);
+    return lit_;
 }
 
 namespace {
@@ -903,20 +942,20 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
         ++stats_.culled;
         return;
     }
-    use_unlit(drawn, true);
+    Gl_Program& program = use_unlit(drawn, true, merged_states_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_texture());
     atlas_copies_[atlas_current_].drawn_in_frame = frames_drawn_;
     glDisable(GL_CULL_FACE);
     glBindVertexArray(text->vao);
     if (outlined && text->outline_count > 0) {
-        lit_.set("u_colour", outline * tint_);
+        program.set("u_colour", outline * tint_);
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
         stats_.triangles += text->outline_count / 3;
     }
     if (t.colour.a > 0) {
-        lit_.set("u_colour", t.colour * tint_);
+        program.set("u_colour", t.colour * tint_);
         glDrawArrays(GL_TRIANGLES, 0, text->count);
         ++stats_.draw_calls;
         stats_.triangles += text->count / 3;
@@ -935,8 +974,8 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     Matrix model = glm::scale(s.node().world_matrix(), Vector(s.size.x, s.size.y, 1));
     // A badge in its colour, from its coverage: the same driver state as the texts.
     const bool badge = s.sprite && is_badge(*s.sprite);
-    use_unlit(view_projection * model, badge);
-    lit_.set("u_colour", badge ? s.colour * tint_ * s.sprite->badge_colour : s.colour * tint_);
+    use_unlit(view_projection * model, badge, merged_states_)
+        .set("u_colour", badge ? s.colour * tint_ * s.sprite->badge_colour : s.colour * tint_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, badge ? badge_for(s.sprite) : texture_for(s.sprite));
     glDisable(GL_CULL_FACE);
@@ -1231,6 +1270,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
         warm_up_step(world, w, h, warm_up_next_++);
         if (atlas_copies_.size() < atlas_copies_max) add_atlas_copy();
     }
+    merged_states_ = warm_up_next_ < warm_up_steps;
     ++frames_drawn_;
     ensure_framebuffers(w, h);
     stats_ = {};
@@ -1384,9 +1424,12 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         for (Mesh_Renderer* r : mesh_renderers_)
             if (is_transparent(r->material)) draw_mesh(*r, view);
         glDepthMask(GL_TRUE);
-    } else if (step == 1) {
+    } else if (step == 1 || step == warm_up_steps - 1) {
         // The lit program blended, whether this scene has a transparent mesh or not (the
-        // next one may).
+        // next one may); last, plain opaque meshes' own state, unblended over a white
+        // picture, which the frames after the warm-up draw them with (blending costs each
+        // of their pixels about a tenth more).
+        const bool blended = step == 1;
         if (!warm_up_quad_.vao) {
             Mesh_Params quad;
             quad.shape = "quad";
@@ -1396,17 +1439,20 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         lit_.set("u_model", Matrix(1));
         lit_.set("u_view_projection", Matrix(1));
         lit_.set("u_normal_matrix", glm::mat3(1));
-        lit_.set("u_colour", Colour(1, 1, 1, 0.5f));
+        lit_.set("u_colour", Colour(1, 1, 1, blended ? 0.5f : 1));
         lit_.set("u_unlit", 0);
         lit_.set("u_flip_v", 0);
-        lit_.set("u_coverage", 1);
+        lit_.set("u_coverage", blended ? 1 : 0);
         lit_.set("u_texture", 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, white_coverage_);
+        glBindTexture(GL_TEXTURE_2D, blended ? white_coverage_ : white_);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
+        if (blended)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        glDepthMask(blended ? GL_FALSE : GL_TRUE);
         glDisable(GL_CULL_FACE);
         glBindVertexArray(warm_up_quad_.vao);
         glDrawElements(GL_TRIANGLES, warm_up_quad_.count, GL_UNSIGNED_INT, nullptr);
@@ -1417,8 +1463,7 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         // written, at the depth range's near end).
         const int flat_state = step - 2;
         const bool world_depth = flat_state < 2, coverage = flat_state % 2 == 1;
-        use_unlit(Matrix(1), coverage);
-        lit_.set("u_colour", Colour(1, 1, 1, 1));
+        use_unlit(Matrix(1), coverage, false).set("u_colour", Colour(1, 1, 1, 1));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, coverage ? atlas_texture() : white_);
         glDisable(GL_CULL_FACE);
@@ -1468,8 +1513,7 @@ void Gl_Renderer::show_last_frame(bool paused) {
         auto quad = [&](Vector2 centre, Vector2 size, Colour colour) {
             Matrix model =
                 glm::scale(glm::translate(Matrix(1), Vector(centre, 0)), Vector(size, 1));
-            use_unlit(projection * model, true);
-            lit_.set("u_colour", colour);
+            use_unlit(projection * model, true, merged_states_).set("u_colour", colour);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         };
         const Vector2 middle(reference_width / 2, reference_height / 2);

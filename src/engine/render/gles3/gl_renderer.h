@@ -244,7 +244,7 @@ class Gl_Renderer {
     void draw_camera_pictures(World& world, const Camera_View* main_view, int view_height);
     static void drop_view_target(View_Target& t);
     // One step of the warm-up's draws into the frame's framebuffer (see warm_up).
-    static constexpr int warm_up_steps = 6;
+    static constexpr int warm_up_steps = 7;
     void warm_up_step(World& world, int w, int h, int step);
 
     // The lit program's uniforms that draw_mesh gave last (none yet when !set), so that
@@ -257,15 +257,15 @@ class Gl_Renderer {
     };
     // The lit program's view (lit_ in use): given only when it changes.
     void lit_view(const Matrix& view_projection, Vector eye);
-    // The lit program in use for a text or sprite: unlit, its picture a colour or a
-    // coverage (its colour given by the caller).
-    void use_unlit(const Matrix& model_view_projection, bool coverage);
+    // The program for a text or sprite in use: the lit program unlit (`merged`) or the
+    // flat one, its picture a colour or a coverage; the caller gives its colour.
+    Gl_Program& use_unlit(const Matrix& model_view_projection, bool coverage, bool merged);
     Lit_Uniforms lit_uniforms_;
 
     Font& font_;
     Frame_Stats stats_;
     std::filesystem::path asset_dir_;
-    Gl_Program lit_;         // meshes, texts and sprites
+    Gl_Program lit_, flat_;
     Gl_Program lit_copies_;  // the lit program, with a model and colour a copy
     GLuint copies_vbo_ = 0;  // this draw's copies
     std::map<Mesh_Params, GLuint, Mesh_Params_Less> copies_vaos_;  // a mesh and the copies
@@ -325,7 +325,11 @@ class Gl_Renderer {
     bool drawing_picture_ = false;  // a camera's picture, not the frame
     long long frames_drawn_ = 0;
     int warm_up_next_ = warm_up_steps;  // the next step left to a frame; none left
-    Gpu_Mesh warm_up_quad_;             // a lit quad for the lit program's blended state
+    // While a warm-up's steps are left to the frames: texts and sprites drawn by the lit
+    // program, and opaque meshes without a picture blended over the white coverage, so
+    // that the first frame compiles one driver state (see lit_fragment).
+    bool merged_states_ = false;
+    Gpu_Mesh warm_up_quad_;  // a lit quad for the lit program's blended state
     // Texts to prepare: glyphs of these strings, then these pictures (each made, then
     // uploaded, in steps of their own).
     std::vector<std::string> texts_ahead_;
