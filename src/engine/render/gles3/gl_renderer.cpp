@@ -899,6 +899,17 @@ void Gl_Renderer::lit_view(const Matrix& view_projection, Vector eye) {
     u.set = true;
 }
 
+void Gl_Renderer::over_everything(bool on, bool merged) {
+    // Merged: the depth test kept (as the meshes have it), every pixel passing it at the
+    // depth range's near end; otherwise without the test, as the flat states are made.
+    if (merged)
+        glDepthRangef(0, on ? 0.0f : 1.0f);
+    else if (on)
+        glDisable(GL_DEPTH_TEST);
+    else
+        glEnable(GL_DEPTH_TEST);
+}
+
 Gl_Program& Gl_Renderer::use_unlit(const Matrix& model_view_projection, bool coverage,
                                    bool merged) {
     if (!merged) {
@@ -1115,10 +1126,9 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
         if (item.mesh) draw_mesh(*item.mesh, view);
         if (item.copies) draw_copies(*item.copies, item.range, view);
         if (item.text) {
-            // Over everything: at the depth range's near end (the other world texts' state).
-            if (item.text->on_top) glDepthRangef(0, 0);
+            if (item.text->on_top) over_everything(true, merged_states_);
             draw_text(*item.text, view.view_projection);
-            if (item.text->on_top) glDepthRangef(0, 1);
+            if (item.text->on_top) over_everything(false, merged_states_);
         }
         if (item.sprite) draw_sprite(*item.sprite, view.view_projection);
     }
@@ -1315,11 +1325,11 @@ void Gl_Renderer::render(World& world, int w, int h) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    glDepthRangef(0, 0);
+    over_everything(true, merged_states_);
     glEnable(GL_BLEND);
     draw_screen(world,
                 glm::ortho(0.0f, reference_width, 0.0f, reference_height, -10000.0f, 10000.0f));
-    glDepthRangef(0, 1);
+    over_everything(false, merged_states_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
@@ -1470,11 +1480,11 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         glEnable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glDepthMask(world_depth ? GL_FALSE : GL_TRUE);
-        if (!world_depth) glDepthRangef(0, 0);
+        glDepthMask(GL_FALSE);
+        if (!world_depth) over_everything(true, false);
         glBindVertexArray(quad_vao_);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDepthRangef(0, 1);
+        if (!world_depth) over_everything(false, false);
         glDepthMask(GL_TRUE);
     }
     glBindVertexArray(0);
@@ -1500,7 +1510,7 @@ void Gl_Renderer::show_last_frame(bool paused) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
-        glDepthRangef(0, 0);
+        over_everything(true, merged_states_);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1520,7 +1530,7 @@ void Gl_Renderer::show_last_frame(bool paused) {
         quad(middle, {reference_width, reference_height}, {0, 0, 0, 0.45f});
         for (float side : {-1.0f, 1.0f})
             quad(middle + Vector2(side * 24, 0), {28, 100}, {1, 1, 1, 0.9f});
-        glDepthRangef(0, 1);
+        over_everything(false, merged_states_);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
         glBindVertexArray(0);

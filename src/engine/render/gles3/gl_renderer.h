@@ -260,6 +260,8 @@ class Gl_Renderer {
     // The program for a text or sprite in use: the lit program unlit (`merged`) or the
     // flat one, its picture a colour or a coverage; the caller gives its colour.
     Gl_Program& use_unlit(const Matrix& model_view_projection, bool coverage, bool merged);
+    // Draws after `on` lie over everything drawn before (the depth test on: `off` after).
+    static void over_everything(bool on, bool merged);
     Lit_Uniforms lit_uniforms_;
 
     Font& font_;
