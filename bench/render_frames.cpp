@@ -19,8 +19,9 @@
 // segments it is drawn at, its triangles, and its size on the screen at its largest.
 // --times writes every frame of each case to DIR/CASE.csv (its time, the drawing's, this
 // thread's CPU, allocations, what it made), for histograms over many runs, and beside them
-// who else ran: the frame's start, its page faults and this thread's context switches; the
-// floors' frames too (blit.csv, floor.csv), which draw nothing of the game.
+// who else ran: the frame's start (on the monotonic clock, as perf's -k CLOCK_MONOTONIC),
+// its page faults and this thread's context switches; the floors' frames too (blit.csv,
+// floor.csv), which draw nothing of the game.
 //
 // Cases: "round" plays the recorded round of tests/data/rounds/first-round.txt (seed 7,
 // fresh settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail
@@ -129,7 +130,7 @@ struct Frame_Figures {
     // the frame began (ms since the benchmark's start), the page faults of the process
     // (memory touched for the first time), and this thread's switches: involuntary (taken
     // off its core for another) and voluntary (waiting: on the driver's threads, a lock).
-    double start_ms = 0;
+    double start_ms = 0;  // on the monotonic clock
     long minor_faults = 0, involuntary_switches = 0, voluntary_switches = 0;
 };
 
@@ -446,10 +447,11 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
-double ms_between(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
+// A time on the monotonic clock (steady_clock's on Linux), in ms: the clock that
+// `perf record -k CLOCK_MONOTONIC` stamps its samples with.
+double monotonic_ms(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
 }
-const Clock::time_point bench_start = Clock::now();  // frames' start times count from here
 
 // This thread's CPU time, and the whole process's (the driver's threads too), in ms: less
 // moved by the machine's load than the time on the clock.
@@ -580,7 +582,7 @@ std::vector<Frame_Figures> draw_floor(int width, int height, long long triangles
         glClearColor(0.5f, 0.6f, 0.7f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Frame_Figures f;
-        f.start_ms = ms_between(bench_start, t);
+        f.start_ms = monotonic_ms(t);
         if (program) {
             glEnable(GL_DEPTH_TEST);
             glUseProgram(program);
@@ -923,7 +925,7 @@ int run(int argc, char** argv) {
                 f.thread_cpu_ms = thread_cpu_ms() - cpu_before;
                 f.process_cpu_ms = process_cpu_ms() - all_before;
                 Usage::now().since(usage, f);
-                f.start_ms = ms_between(bench_start, t);
+                f.start_ms = monotonic_ms(t);
                 f.draw_allocations = draw_allocations;
                 f.allocations = allocations.load() - before;
                 f.draw_calls = renderer.last_frame_stats().draw_calls;
