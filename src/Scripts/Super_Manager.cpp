@@ -165,17 +165,17 @@ void Super_Manager::Old_Target_Change_Display() {
 
 float Super_Manager::trail_radius(int k) {
     float fk = static_cast<float>(k);
-    return (0.01f * fk + 0.8f) * fk + 4;
+    return (0.01f * fk + 0.8f) * fk + 4.0f;
 }
 
 float Super_Manager::trail_depth(int k) {
     float fk = static_cast<float>(k);
-    return (0.015f * fk + 4) * fk + 19;
+    return (0.015f * fk + 4.0f) * fk + 19.0f;
 }
 
 float Super_Manager::trail_scale(int k) {
     float fk = static_cast<float>(k);
-    return (0.002f * fk + 0.2f) * fk + 3;
+    return (0.002f * fk + 0.2f) * fk + 3.0f;
 }
 
 float Super_Manager::trail_value(int k, int trail_length) {
@@ -185,11 +185,10 @@ float Super_Manager::trail_value(int k, int trail_length) {
     return 0.4f - darkening * static_cast<float>(k - 100);
 }
 
-void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, float rem) {
-    const int n = bg_target_trans_list_count;
+void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, int n, float step, float rem) {
     const int k = n - i;
     // Older targets start earlier: 1 s before the end for the newest, up to 2 s.
-    const float c = lerp_dis_tim_length * static_cast<float>(n - i - 1) + 1;
+    const float c = step * static_cast<float>(n - i - 1) + 1;
     if (rem > c) return;
     const float t = clamp01((c - rem) / c);
     const auto j = static_cast<std::size_t>(i);
@@ -211,6 +210,92 @@ void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, float rem) {
     now = now + (aim_clr - now) * t;
 }
 
+namespace {
+using f32x4 = float __attribute__((vector_size(16)));
+using i32x4 = std::int32_t __attribute__((vector_size(16)));
+
+// Lane by lane: a where `pick` is set (all ones), b where it is clear; the bits of either.
+inline f32x4 pick(i32x4 pick, f32x4 a, f32x4 b) {
+    return (f32x4)((pick & (i32x4)a) | (~pick & (i32x4)b));
+}
+}  // namespace
+
+// move_trail_target's formulas, four copies to a vector: every lane does the same IEEE
+// operations in the same order as the one-copy form (products, sums, quotients and roots
+// are rounded alike in any width), its comparisons and choices the same selections, and a
+// lane that does not move keeps its bits. Four quotients and a root cost about what one
+// does, and they were most of a long trail's frame.
+void Super_Manager::move_trail_targets(Mesh_Instances& rings, int count, int n, float step,
+                                       float rem) {
+    const float darkening =
+        n >= 171 ? 0.35f / static_cast<float>(n - 100) : 0.005f;  // as trail_value's
+    const f32x4 zero{0, 0, 0, 0};
+    const f32x4 one{1, 1, 1, 1};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const i32x4 k = n - (i32x4{0, 1, 2, 3} + i);
+        const f32x4 fk = __builtin_convertvector(k, f32x4);
+        const f32x4 c = step * __builtin_convertvector(k - 1, f32x4) + 1.0f;
+        const i32x4 moves = ~(rem > c);
+        if ((moves[0] | moves[1] | moves[2] | moves[3]) == 0) continue;
+        const f32x4 q = (c - rem) / c;  // std::clamp's choices
+        const f32x4 t = pick(q < 0.0f, zero, pick(1.0f < q, one, q));
+        const auto j = static_cast<std::size_t>(i);
+
+        Vector* p = &rings.positions[j];
+        const f32x4 px{p[0].x, p[1].x, p[2].x, p[3].x};
+        const f32x4 py{p[0].y, p[1].y, p[2].y, p[3].y};
+        const f32x4 pz{p[0].z, p[1].z, p[2].z, p[3].z};
+        const f32x4 squares = px * px + py * py;
+        f32x4 len;
+        for (int l = 0; l < 4; ++l) len[l] = std::sqrt(squares[l]);
+        const i32x4 away = len > 0.00001f;
+        const f32x4 dx = pick(away, px / len, zero);
+        const f32x4 dy = pick(away, py / len, zero);
+        const f32x4 r = (0.01f * fk + 0.8f) * fk + 4.0f;
+        const f32x4 ax = dx * r, ay = dy * r;
+        const f32x4 az = (0.015f * fk + 4.0f) * fk + 19.0f;
+        const f32x4 nx = pick(moves, px + (ax - px) * t, px);
+        const f32x4 ny = pick(moves, py + (ay - py) * t, py);
+        const f32x4 nz = pick(moves, pz + (az - pz) * t, pz);
+
+        Vector* s = &rings.scales[j];
+        const f32x4 sx{s[0].x, s[1].x, s[2].x, s[3].x};
+        const f32x4 sy{s[0].y, s[1].y, s[2].y, s[3].y};
+        const f32x4 sz{s[0].z, s[1].z, s[2].z, s[3].z};
+        const f32x4 w = (0.002f * fk + 0.2f) * fk + 3.0f;
+        const f32x4 nsx = pick(moves, sx + (w - sx) * t, sx);
+        const f32x4 nsy = pick(moves, sy + (w - sy) * t, sy);
+        const f32x4 nsz = pick(moves, sz + (w - sz) * t, sz);
+
+        Colour* o = &rings.colours[j];
+        const f32x4 cr{o[0].r, o[1].r, o[2].r, o[3].r};
+        const f32x4 cg{o[0].g, o[1].g, o[2].g, o[3].g};
+        const f32x4 cb{o[0].b, o[1].b, o[2].b, o[3].b};
+        const f32x4 ca{o[0].a, o[1].a, o[2].a, o[3].a};
+        const f32x4 v = pick(k <= 99, 0.9f - 0.005f * fk,
+                             0.4f - darkening * __builtin_convertvector(k - 100, f32x4));
+        f32x4 mx = pick(cr < cg, cg, cr);  // std::max's: the first of the largest
+        mx = pick(mx < cb, cb, mx);
+        const f32x4 scale = v / mx;
+        const i32x4 dark = mx <= 0.0f;
+        const f32x4 ar = pick(dark, v, cr * scale);
+        const f32x4 ag = pick(dark, v, cg * scale);
+        const f32x4 ab = pick(dark, v, cb * scale);
+        const f32x4 ncr = pick(moves, cr + (ar - cr) * t, cr);
+        const f32x4 ncg = pick(moves, cg + (ag - cg) * t, cg);
+        const f32x4 ncb = pick(moves, cb + (ab - cb) * t, cb);
+        const f32x4 nca = pick(moves, ca + (one - ca) * t, ca);
+
+        for (int l = 0; l < 4; ++l) {
+            p[l] = {nx[l], ny[l], nz[l]};
+            s[l] = {nsx[l], nsy[l], nsz[l]};
+            o[l] = {ncr[l], ncg[l], ncb[l], nca[l]};
+        }
+    }
+    for (; i < count; ++i) move_trail_target(rings, i, n, step, rem);
+}
+
 Sequence Super_Manager::Do_Move_Back() {
     stop_targets_move_back_action = false;
     for (;;) {
@@ -221,7 +306,7 @@ Sequence Super_Manager::Do_Move_Back() {
             const int n = bg_target_trans_list_count;
             if (Mesh_Instances* rings = bg_target_rings.get(); rings && n != 0) {
                 const int present = static_cast<int>(rings->size());
-                for (int i = 0; i < n && i < present; ++i) move_trail_target(*rings, i, rem);
+                move_trail_targets(*rings, std::min(n, present), n, lerp_dis_tim_length, rem);
                 place_trail_number();
             }
             // The latest number fades out while the sprite behind it fades in.
