@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "Scripts/Qiao_Sound_Ctrl.h"
 #include "Scripts/Shrink_Des.h"
 #include "Scripts/Treasure_Manager.h"
+#include "engine/portable.h"
 #include "engine/store.h"
 #include "engine/world.h"
 
@@ -211,12 +213,63 @@ void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, int n, float
 }
 
 namespace {
-using f32x4 = float __attribute__((vector_size(16)));
+using portable::f32x4;
 using i32x4 = std::int32_t __attribute__((vector_size(16)));
 
 // Lane by lane: a where `pick` is set (all ones), b where it is clear; the bits of either.
 inline f32x4 pick(i32x4 pick, f32x4 a, f32x4 b) {
     return (f32x4)((pick & (i32x4)a) | (~pick & (i32x4)b));
+}
+
+// Four vectors of three in a row (48 bytes) as their x, y and z lanes, and back: three wide
+// loads or stores and a few shuffles instead of twelve narrow ones.
+static_assert(sizeof(Vector) == 12 && sizeof(Colour) == 16);
+struct Lanes3 {
+    f32x4 x, y, z;
+};
+inline Lanes3 load_lanes(const Vector* v) {
+    f32x4 a, b, c;  // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
+    std::memcpy(&a, v, 16);
+    std::memcpy(&b, reinterpret_cast<const char*>(v) + 16, 16);
+    std::memcpy(&c, reinterpret_cast<const char*>(v) + 32, 16);
+    return {__builtin_shufflevector(__builtin_shufflevector(a, b, 0, 3, 6, 7), c, 0, 1, 2, 5),
+            __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 4, 7, 4), c, 0, 1, 2, 6),
+            __builtin_shufflevector(__builtin_shufflevector(a, b, 2, 5, 2, 5), c, 0, 1, 4, 7)};
+}
+inline void store_lanes(Vector* v, Lanes3 l) {
+    const f32x4 xy01 = __builtin_shufflevector(l.x, l.y, 0, 4, 1, 5);  // x0 y0 x1 y1
+    const f32x4 xy23 = __builtin_shufflevector(l.x, l.y, 2, 6, 3, 7);  // x2 y2 x3 y3
+    const f32x4 a = __builtin_shufflevector(xy01, l.z, 0, 1, 4, 2);
+    const f32x4 b =
+        __builtin_shufflevector(__builtin_shufflevector(l.y, l.z, 1, 5, 1, 5), xy23, 0, 1, 4, 5);
+    const f32x4 c = __builtin_shufflevector(l.z, xy23, 2, 6, 7, 3);
+    std::memcpy(v, &a, 16);
+    std::memcpy(reinterpret_cast<char*>(v) + 16, &b, 16);
+    std::memcpy(reinterpret_cast<char*>(v) + 32, &c, 16);
+}
+
+// Four rows of four turned into four columns (its own inverse).
+struct Lanes4 {
+    f32x4 r, g, b, a;
+};
+inline Lanes4 transpose(f32x4 o0, f32x4 o1, f32x4 o2, f32x4 o3) {
+    const f32x4 t0 = __builtin_shufflevector(o0, o1, 0, 4, 1, 5);
+    const f32x4 t1 = __builtin_shufflevector(o2, o3, 0, 4, 1, 5);
+    const f32x4 t2 = __builtin_shufflevector(o0, o1, 2, 6, 3, 7);
+    const f32x4 t3 = __builtin_shufflevector(o2, o3, 2, 6, 3, 7);
+    return {
+        __builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+        __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
+}
+inline Lanes4 load_lanes(const Colour* c) {
+    f32x4 o[4];
+    std::memcpy(o, c, sizeof o);
+    return transpose(o[0], o[1], o[2], o[3]);
+}
+inline void store_lanes(Colour* c, Lanes4 l) {
+    const Lanes4 rows = transpose(l.r, l.g, l.b, l.a);
+    const f32x4 o[4] = {rows.r, rows.g, rows.b, rows.a};
+    std::memcpy(c, o, sizeof o);
 }
 }  // namespace
 
@@ -243,36 +296,26 @@ void Super_Manager::move_trail_targets(Mesh_Instances& rings, int count, int n, 
         const auto j = static_cast<std::size_t>(i);
 
         Vector* p = &rings.positions[j];
-        const f32x4 px{p[0].x, p[1].x, p[2].x, p[3].x};
-        const f32x4 py{p[0].y, p[1].y, p[2].y, p[3].y};
-        const f32x4 pz{p[0].z, p[1].z, p[2].z, p[3].z};
+        const auto [px, py, pz] = load_lanes(p);
         const f32x4 squares = px * px + py * py;
-        f32x4 len;
-        for (int l = 0; l < 4; ++l) len[l] = std::sqrt(squares[l]);
+        const f32x4 len = portable::sqrt(squares);
         const i32x4 away = len > 0.00001f;
         const f32x4 dx = pick(away, px / len, zero);
         const f32x4 dy = pick(away, py / len, zero);
         const f32x4 r = (0.01f * fk + 0.8f) * fk + 4.0f;
         const f32x4 ax = dx * r, ay = dy * r;
         const f32x4 az = (0.015f * fk + 4.0f) * fk + 19.0f;
-        const f32x4 nx = pick(moves, px + (ax - px) * t, px);
-        const f32x4 ny = pick(moves, py + (ay - py) * t, py);
-        const f32x4 nz = pick(moves, pz + (az - pz) * t, pz);
+        store_lanes(p, {pick(moves, px + (ax - px) * t, px), pick(moves, py + (ay - py) * t, py),
+                        pick(moves, pz + (az - pz) * t, pz)});
 
         Vector* s = &rings.scales[j];
-        const f32x4 sx{s[0].x, s[1].x, s[2].x, s[3].x};
-        const f32x4 sy{s[0].y, s[1].y, s[2].y, s[3].y};
-        const f32x4 sz{s[0].z, s[1].z, s[2].z, s[3].z};
+        const auto [sx, sy, sz] = load_lanes(s);
         const f32x4 w = (0.002f * fk + 0.2f) * fk + 3.0f;
-        const f32x4 nsx = pick(moves, sx + (w - sx) * t, sx);
-        const f32x4 nsy = pick(moves, sy + (w - sy) * t, sy);
-        const f32x4 nsz = pick(moves, sz + (w - sz) * t, sz);
+        store_lanes(s, {pick(moves, sx + (w - sx) * t, sx), pick(moves, sy + (w - sy) * t, sy),
+                        pick(moves, sz + (w - sz) * t, sz)});
 
         Colour* o = &rings.colours[j];
-        const f32x4 cr{o[0].r, o[1].r, o[2].r, o[3].r};
-        const f32x4 cg{o[0].g, o[1].g, o[2].g, o[3].g};
-        const f32x4 cb{o[0].b, o[1].b, o[2].b, o[3].b};
-        const f32x4 ca{o[0].a, o[1].a, o[2].a, o[3].a};
+        const auto [cr, cg, cb, ca] = load_lanes(o);
         const f32x4 v = pick(k <= 99, 0.9f - 0.005f * fk,
                              0.4f - darkening * __builtin_convertvector(k - 100, f32x4));
         f32x4 mx = pick(cr < cg, cg, cr);  // std::max's: the first of the largest
@@ -282,16 +325,8 @@ void Super_Manager::move_trail_targets(Mesh_Instances& rings, int count, int n, 
         const f32x4 ar = pick(dark, v, cr * scale);
         const f32x4 ag = pick(dark, v, cg * scale);
         const f32x4 ab = pick(dark, v, cb * scale);
-        const f32x4 ncr = pick(moves, cr + (ar - cr) * t, cr);
-        const f32x4 ncg = pick(moves, cg + (ag - cg) * t, cg);
-        const f32x4 ncb = pick(moves, cb + (ab - cb) * t, cb);
-        const f32x4 nca = pick(moves, ca + (one - ca) * t, ca);
-
-        for (int l = 0; l < 4; ++l) {
-            p[l] = {nx[l], ny[l], nz[l]};
-            s[l] = {nsx[l], nsy[l], nsz[l]};
-            o[l] = {ncr[l], ncg[l], ncb[l], nca[l]};
-        }
+        store_lanes(o, {pick(moves, cr + (ar - cr) * t, cr), pick(moves, cg + (ag - cg) * t, cg),
+                        pick(moves, cb + (ab - cb) * t, cb), pick(moves, ca + (one - ca) * t, ca)});
     }
     for (; i < count; ++i) move_trail_target(rings, i, n, step, rem);
 }
