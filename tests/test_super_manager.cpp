@@ -161,7 +161,7 @@ TEST(Trail_Motion, FourAtATimeMatchesOneByOne) {
         }
         auto same_bits = [](const auto& x, const auto& y) {
             return x.size() == y.size() &&
-                   std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0;
+                   (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
         };
         EXPECT_TRUE(same_bits(together.positions, alone.positions));
         EXPECT_TRUE(same_bits(together.scales, alone.scales));
