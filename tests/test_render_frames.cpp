@@ -717,6 +717,59 @@ TEST_F(Render_Test, FramesOfTheWarmUpsStepsShowWhatTheFramesAfterShow) {
         EXPECT_EQ(draw().rgba, first.rgba) << "frame " << frame;
 }
 
+// A software driver compiles a state the first time a draw meets it (25-110 ms without its
+// shader cache): after the warm-up, the frames of play meet none, pictures of texts shown
+// only later included (their sides are rarely powers of two, unlike a plain white one's).
+TEST_F(Render_Test, AfterTheWarmUpNoFrameMeetsADriverStateOfItsOwn) {
+    camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
+    auto text_picture = [](const char* text) {
+        auto picture = std::make_shared<Texture_Data>();
+        picture->text = text;
+        picture->text_colour = {1, 0.9f, 0.2f, 1};  // coloured: an RGBA picture, no badge
+        return picture;
+    };
+    Obj box = world.create_object("Box");
+    box.node().set_position({-2, 0, 0});
+    box.add<Mesh_Renderer>().material.colour = {1, 0, 0, 1};
+    Obj board = world.create_object("Board");
+    board.node().set_position({2, 0, 0});
+    auto& board_mesh = board.add<Mesh_Renderer>();
+    board_mesh.mesh.shape = "quad";
+    board_mesh.mesh.size = {3, 1, 1};
+    board_mesh.material.transparent = true;
+    board_mesh.material.main_texture = text_picture("此局总分");
+    Obj sign = world.create_object("Sign");
+    sign.node().set_position({0, -2, 0});
+    auto& sign_sprite = sign.add<Sprite_Renderer>();
+    sign_sprite.size = {2, 1};
+    sign_sprite.sprite = text_picture("及时收手");
+    Sprite_Renderer& hint = screen_sprite({270, 300}, {300, 80}, {1, 1, 1, 1});
+    hint.sprite = text_picture("按住屏幕");
+    screen_text("Count", {270, 800}, "功德 12", 60).outline_colour = {0, 0, 0, 1};
+    for (Obj o : {board, sign, hint.object()}) o.set_active(false);  // shown in play
+
+    renderer->track_driver_states(true);
+    draw();
+    ASSERT_GT(renderer->last_frame_stats().driver_states_new, 0) << "the driver's states seen";
+
+    for (auto when :
+         {Gl_Renderer::Warm_Up::states_now, Gl_Renderer::Warm_Up::states_after_first_frame}) {
+        SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
+        for (Obj o : {board, sign, hint.object()}) o.set_active(false);
+        auto started = start_renderer();
+        ASSERT_TRUE(started) << started.error().text();
+        renderer->track_driver_states(true);
+        renderer->warm_up(world, 540, 960, when);
+        for (int frame = 0; frame < 16; ++frame) {  // past the steps left to frames
+            if (frame == 12)
+                for (Obj o : {board, sign, hint.object()}) o.set_active(true);
+            draw();
+            if (frame >= 10)
+                EXPECT_EQ(renderer->last_frame_stats().driver_states_new, 0) << "frame " << frame;
+        }
+    }
+}
+
 // The warm-up prepares the scene's texts: a hint's picture shown later is made and uploaded
 // ahead, so the frame that first shows it makes none, and every frame and the glyph atlas
 // (whose order is the order glyphs are first shown in) are as without the warm-up. A

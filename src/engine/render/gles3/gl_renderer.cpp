@@ -277,8 +277,8 @@ Gl_Renderer::~Gl_Renderer() {
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
     for (auto& [_, b] : badges_) glDeleteTextures(1, &b.id);
     for (auto& [_, t] : view_targets_) drop_view_target(t);
-    GLuint own_textures[] = {white_, white_coverage_, frame_picture_};
-    glDeleteTextures(3, own_textures);
+    GLuint own_textures[] = {white_, white_coverage_, picture_stand_in_, frame_picture_};
+    glDeleteTextures(4, own_textures);
     for (const Atlas_Copy& c : atlas_copies_) glDeleteTextures(1, &c.id);
     glDeleteRenderbuffers(1, &msaa_colour_);
     glDeleteRenderbuffers(1, &msaa_depth_);
@@ -309,6 +309,11 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
                                           255, 255, 255, 255, 255, 255, 255, 255};
     glGenTextures(1, &white_coverage_);
     set_coverage_pixels(white_coverage_, 4, 4, covered);
+    const unsigned char white_3x3[4 * 9] = {
+        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    glGenTextures(1, &picture_stand_in_);
+    set_texture_pixels(picture_stand_in_, 3, 3, white_3x3);
 
     // The atlas's smaller levels are kept on the CPU: a new glyph updates only its rows.
     // They start clear, as the atlas's rows below its glyphs are (most of it, often all of
@@ -829,15 +834,15 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     lit_.set("u_colour", Colour(Vector(r.material.colour), alpha_of(r.material)));
     auto view_picture = camera_pictures_.find(key_of(r.id()));
     const bool shows_camera = view_picture != camera_pictures_.end();
-    // A warm-up leaves text pictures to their first showing: drawing one lays its glyphs
-    // into the atlas, whose order the frames' texts depend on.
+    // A warm-up leaves text pictures to their first showing (drawing one lays its glyphs
+    // into the atlas, whose order the frames' texts depend on) and draws with a stand-in
+    // stored as they are, so that their state is made.
     const Texture& picture = r.material.main_texture;
     const bool left_for_later = warming_ && picture && !picture->text.empty();
     // Without a picture: the white coverage, blended (in the texts' state). An opaque one
     // is drawn so (its alpha is 1: blending writes its colour as it is) only until the
     // warm-up has made its own state.
-    const bool plain = !shows_camera && (!picture || left_for_later) &&
-                       (is_transparent(r.material) || merged_states_);
+    const bool plain = !shows_camera && !picture && (is_transparent(r.material) || merged_states_);
     lit_view(view.view_projection, view.eye);
     Lit_Uniforms& u = lit_uniforms_;
     const int unlit = r.material.unlit ? 1 : 0, flip_v = shows_camera ? 1 : 0;
@@ -853,9 +858,10 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     }
     glActiveTexture(GL_TEXTURE0);
     const GLuint white = plain ? white_coverage_ : white_;
-    glBindTexture(GL_TEXTURE_2D, shows_camera                 ? view_picture->second
-                                 : !picture || left_for_later ? white
-                                                              : texture_for(picture));
+    glBindTexture(GL_TEXTURE_2D, shows_camera     ? view_picture->second
+                                 : !picture       ? white
+                                 : left_for_later ? picture_stand_in_
+                                                  : texture_for(picture));
     if (mesh.double_sided) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -864,6 +870,7 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
         glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
     }
     glBindVertexArray(mesh.vao);
+    note_driver_state();
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
     ++stats_.draw_calls;
     stats_.triangles += mesh.count / 3;
@@ -961,12 +968,14 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
     glBindVertexArray(text->vao);
     if (outlined && text->outline_count > 0) {
         program.set("u_colour", outline * tint_);
+        note_driver_state();
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
         stats_.triangles += text->outline_count / 3;
     }
     if (t.colour.a > 0) {
         program.set("u_colour", t.colour * tint_);
+        note_driver_state();
         glDrawArrays(GL_TRIANGLES, 0, text->count);
         ++stats_.draw_calls;
         stats_.triangles += text->count / 3;
@@ -991,6 +1000,7 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     glBindTexture(GL_TEXTURE_2D, badge ? badge_for(s.sprite) : texture_for(s.sprite));
     glDisable(GL_CULL_FACE);
     glBindVertexArray(quad_vao_);
+    note_driver_state();
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++stats_.draw_calls;
     stats_.triangles += 2;
@@ -1465,17 +1475,24 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         glDepthMask(blended ? GL_FALSE : GL_TRUE);
         glDisable(GL_CULL_FACE);
         glBindVertexArray(warm_up_quad_.vao);
+        note_driver_state();
         glDrawElements(GL_TRIANGLES, warm_up_quad_.count, GL_UNSIGNED_INT, nullptr);
         glDepthMask(GL_TRUE);
     } else {
-        // Texts' and sprites' states: a picture and the glyph atlas, blended, in the world
-        // (the depth kept) and over everything (as the screen layer draws: the depth
-        // written, at the depth range's near end).
+        // Texts' and sprites' states, blended, in the world (the depth kept) and over
+        // everything (as the screen layer draws: the depth written, at the depth range's
+        // near end): the glyph atlas, the white picture of sprites without one, and a
+        // stand-in for text pictures (their sides are rarely powers of two, and the driver
+        // makes a state of its own for each kind of picture).
         const int flat_state = step - 2;
-        const bool world_depth = flat_state < 2, coverage = flat_state % 2 == 1;
+        const bool world_depth = flat_state < 3;
+        const int kind = flat_state % 3;
+        const bool coverage = kind == 2;
         use_unlit(Matrix(1), coverage, false).set("u_colour", Colour(1, 1, 1, 1));
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, coverage ? atlas_texture() : white_);
+        glBindTexture(GL_TEXTURE_2D, coverage    ? atlas_texture()
+                                     : kind == 1 ? picture_stand_in_
+                                                 : white_);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
@@ -1483,6 +1500,7 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         glDepthMask(GL_FALSE);
         if (!world_depth) over_everything(true, false);
         glBindVertexArray(quad_vao_);
+        note_driver_state();
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         if (!world_depth) over_everything(false, false);
         glDepthMask(GL_TRUE);
@@ -1524,6 +1542,7 @@ void Gl_Renderer::show_last_frame(bool paused) {
             Matrix model =
                 glm::scale(glm::translate(Matrix(1), Vector(centre, 0)), Vector(size, 1));
             use_unlit(projection * model, true, merged_states_).set("u_colour", colour);
+            note_driver_state();
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         };
         const Vector2 middle(reference_width / 2, reference_height / 2);
@@ -1549,6 +1568,40 @@ std::vector<unsigned char> Gl_Renderer::read_frame(int& width, int& height) {
     std::vector<unsigned char> out = read_top_down(frame_fbo_, width_, height_);
     for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
     return out;
+}
+
+// From OpenGL ES 3.1, which the header of 3.0 leaves out.
+constexpr GLenum texture_width = 0x1000, texture_height = 0x1001, texture_internal_format = 0x1003;
+
+void Gl_Renderer::note_driver_state() {
+    if (!track_states_ || !extra_.get_tex_level_parameteriv) return;
+    Driver_State s;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    glGetIntegerv(GL_DEPTH_FUNC, &s.depth_func);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.depth_test = glIsEnabled(GL_DEPTH_TEST);
+    GLboolean depth_write = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_write);
+    s.depth_write = depth_write;
+    if (!s.depth_test) {  // without the test nothing is written: the driver keys on neither
+        s.depth_func = 0;
+        s.depth_write = false;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);  // the renderer samples unit 0 only
+    if (bound) {
+        GLint w = 0, h = 0, below = 0;
+        extra_.get_tex_level_parameteriv(GL_TEXTURE_2D, 0, texture_width, &w);
+        extra_.get_tex_level_parameteriv(GL_TEXTURE_2D, 0, texture_height, &h);
+        extra_.get_tex_level_parameteriv(GL_TEXTURE_2D, 0, texture_internal_format, &s.format);
+        extra_.get_tex_level_parameteriv(GL_TEXTURE_2D, 1, texture_width, &below);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &s.min_filter);
+        s.picture = true;
+        s.width_power_of_two = (w & (w - 1)) == 0;
+        s.height_power_of_two = (h & (h - 1)) == 0;
+        s.levels = below > 0;
+    }
+    if (driver_states_.insert(s).second) ++stats_.driver_states_new;
 }
 
 }  // namespace tumble

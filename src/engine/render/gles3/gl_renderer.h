@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/picture/mip_chain.h"
@@ -32,6 +34,10 @@ struct Gl_Extra_Functions {
     // glFramebufferParameteri (ES 3.1): with Mesa's flip-y, the frame is laid out as the
     // window is, and shown by a copy of memory instead of a drawing.
     void(GL_APIENTRY* framebuffer_parameteri)(GLenum target, GLenum name, GLint value) = nullptr;
+    // glGetTexLevelParameteriv (ES 3.1): what kind of picture a draw samples, for the
+    // driver states a renderer tracks (track_driver_states).
+    void(GL_APIENTRY* get_tex_level_parameteriv)(GLenum target, GLint level, GLenum name,
+                                                 GLint* value) = nullptr;
 
     // From a platform's look-up of OpenGL functions by name (SDL_GL_GetProcAddress).
     template <class Look_Up>
@@ -39,6 +45,8 @@ struct Gl_Extra_Functions {
         Gl_Extra_Functions f;
         f.framebuffer_parameteri = reinterpret_cast<decltype(f.framebuffer_parameteri)>(
             look_up("glFramebufferParameteri"));
+        f.get_tex_level_parameteriv = reinterpret_cast<decltype(f.get_tex_level_parameteriv)>(
+            look_up("glGetTexLevelParameteriv"));
         return f;
     }
 };
@@ -84,12 +92,20 @@ class Gl_Renderer {
     // What the last render() asked of OpenGL (for the renderer benchmark).
     struct Frame_Stats {
         int draw_calls = 0;
-        long long triangles = 0;  // of meshes, texts and sprites
-        int culled = 0;           // meshes and texts that could show no pixel, not drawn
-        int meshes_made = 0;      // meshes built and uploaded (new shapes, morphs)
-        int text_layouts = 0;     // texts laid out anew (changed, new, or the atlas emptied)
-        int pictures_made = 0;    // text pictures drawn (new or changed)
+        long long triangles = 0;    // of meshes, texts and sprites
+        int culled = 0;             // meshes and texts that could show no pixel, not drawn
+        int meshes_made = 0;        // meshes built and uploaded (new shapes, morphs)
+        int text_layouts = 0;       // texts laid out anew (changed, new, or the atlas emptied)
+        int pictures_made = 0;      // text pictures drawn (new or changed)
+        int driver_states_new = 0;  // draws in a driver state not met before (tracked only)
     };
+    // While on, every draw's driver state is noted (a software driver compiles one the
+    // first time it meets it, 25-110 ms without its shader cache): the program, blending,
+    // the depth test and writes, and the kind of picture bound (its format, whether its
+    // sides are powers of two, whether it has smaller levels). Asks the driver for all of
+    // it at every draw: for tests and the benchmark, and only where the driver can tell a
+    // picture's kind (get_tex_level_parameteriv).
+    void track_driver_states(bool on) { track_states_ = on; }
     const Frame_Stats& last_frame_stats() const { return stats_; }
     // One draw call of a frame, as the renderer benchmark lists them (list_draws).
     struct Draw_Entry {
@@ -244,8 +260,23 @@ class Gl_Renderer {
     void draw_camera_pictures(World& world, const Camera_View* main_view, int view_height);
     static void drop_view_target(View_Target& t);
     // One step of the warm-up's draws into the frame's framebuffer (see warm_up).
-    static constexpr int warm_up_steps = 7;
+    static constexpr int warm_up_steps = 9;
     void warm_up_step(World& world, int w, int h, int step);
+    void note_driver_state();  // before each draw call
+    struct Driver_State {
+        GLint program = 0, depth_func = 0, format = 0;
+        bool blend = false, depth_test = false, depth_write = false;
+        bool picture = false, width_power_of_two = false, height_power_of_two = false;
+        bool levels = false;
+        GLint min_filter = 0;
+        auto key() const {
+            return std::tie(program, depth_func, format, blend, depth_test, depth_write, picture,
+                            width_power_of_two, height_power_of_two, levels, min_filter);
+        }
+        bool operator<(const Driver_State& o) const { return key() < o.key(); }
+    };
+    bool track_states_ = false;
+    std::set<Driver_State> driver_states_;
 
     // The lit program's uniforms that draw_mesh gave last (none yet when !set), so that
     // the view's and the common ones are given once, not for every mesh.
@@ -281,6 +312,10 @@ class Gl_Renderer {
     std::vector<Vector2> text_corners_;  // a text's vertices, for their hull
     GLuint white_ = 0;                   // a white picture, RGBA (copies without a picture)
     GLuint white_coverage_ = 0;          // full coverage, stored and sampled as the glyph atlas is
+    // White, stored as text pictures are (sides that are no powers of two, smaller levels):
+    // the warm-up draws with it where a frame will draw a text picture not made yet, so the
+    // driver's state for such pictures is made before play.
+    GLuint picture_stand_in_ = 0;
     // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
     // texture that the frame's earlier draws read makes the driver finish those draws first

@@ -241,6 +241,7 @@ void Gl_Renderer::draw_copies(const Mesh_Instances& m, const Copy_Range& range, 
         const auto count = static_cast<GLsizei>(last - first);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * copy_stride,
                      copy_data_.data() + first * copy_floats, GL_STREAM_DRAW);
+        note_driver_state();
         glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, count);
         ++stats_.draw_calls;
         stats_.triangles += static_cast<long long>(mesh.count / 3) * count;
