@@ -574,61 +574,6 @@ TEST_F(Render_Test, ARoundPartSmallOnTheScreenIsDrawnWithFewerSegments) {
     }
 }
 
-// An unlit sphere nothing enters, drawn as the disc on its outline: the same frame but
-// for single pixels along the outline, a box half in front of it still in front and a
-// box behind it still hidden, with a disc's triangles; from inside it, the sphere.
-TEST_F(Render_Test, AnOutlineOnlySphereIsDrawnAsTheDiscOnItsOutline) {
-    camera_at_origin_looking_along_z({0, 0, 0, 1});
-    Obj cloud = world.create_object("Cloud");
-    cloud.node().set_position({1, 1.5f, 30});
-    cloud.node().set_rotation(angle_axis(25, {0, 0, 1}));
-    auto& sphere = cloud.add<Mesh_Renderer>();
-    sphere.mesh.shape = "sphere";
-    sphere.mesh.size = {9, 3, 4};
-    sphere.material.colour = {1, 1, 1, 1};
-    sphere.material.unlit = true;
-    auto box = [&](const char* name, Vector at, float size, Colour colour) {
-        Obj o = world.create_object(name);
-        o.node().set_position(at);
-        auto& r = o.add<Mesh_Renderer>();
-        r.mesh.size = Vector(size);
-        r.material.colour = colour;
-        r.material.unlit = true;
-    };
-    // Each a unit from the cloud's front and back, reaching over its outline.
-    box("In_Front", {5, 1.5f, 27}, 2, {1, 0, 0, 1});
-    box("Behind", {-4, 0, 34}, 2, {0, 0, 1, 1});
-    sphere.outline_only = true;
-    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_now);
-    const Frame as_disc = draw();
-    EXPECT_EQ(renderer->last_frame_stats().triangles, 32 + 2 * 12);
-    EXPECT_EQ(renderer->last_frame_stats().meshes_made, 0) << "made by the warm-up";
-    sphere.outline_only = false;
-    const Frame as_sphere = draw();
-    EXPECT_EQ(renderer->last_frame_stats().triangles, 32 * 31 + 2 * 12);
-    int differ = 0, cloud_pixels = 0;
-    for (int y = 0; y < as_sphere.height; ++y)
-        for (int x = 0; x < as_sphere.width; ++x) {
-            const Rgb a = as_sphere.at(x, y), b = as_disc.at(x, y);
-            if (a.r != b.r || a.g != b.g || a.b != b.b) ++differ;
-            if (is_white(a)) ++cloud_pixels;
-        }
-    EXPECT_GT(cloud_pixels, 5000);
-    EXPECT_LT(differ, cloud_pixels / 100) << "of " << cloud_pixels << " pixels of cloud";
-    auto counts = [](const Frame& f, auto test) { return f.count(270, 480, 269, 479, test); };
-    auto red = [](Rgb c) { return c.r > 200 && c.g < 50 && c.b < 50; };
-    auto blue = [](Rgb c) { return c.b > 200 && c.r < 50 && c.g < 50; };
-    EXPECT_GT(counts(as_disc, red), 1000);
-    EXPECT_EQ(counts(as_disc, red), counts(as_sphere, red)) << "in front of the outline";
-    EXPECT_GT(counts(as_disc, blue), 500) << "the blue box shows beside the cloud";
-    EXPECT_NEAR(counts(as_disc, blue), counts(as_sphere, blue), differ) << "but on the outline";
-    // The camera inside the cloud: the sphere (the boxes out of the view).
-    sphere.outline_only = true;
-    world.find_single<Camera>()->node().set_position({1, 1.5f, 30});
-    draw();
-    EXPECT_EQ(renderer->last_frame_stats().triangles, 32 * 31);
-}
-
 // A copy's segments fit its size on the screen as a mesh's do, a disc's down to eight: a
 // set with copies at two levels draws one call a level, and the warm-up made them all.
 TEST_F(Render_Test, CopiesSmallOnTheScreenAreDrawnWithFewerSegments) {

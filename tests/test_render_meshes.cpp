@@ -3,11 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/gtc/matrix_transform.hpp>
-#include <optional>
 
 #include "engine/render/gles3/mesh_builder.h"
-#include "engine/render/gles3/outline_disc.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
 #include "engine/text/text_picture.h"
@@ -192,58 +189,6 @@ TEST(Mesh_Detail, ATorusTubeHasTheSegmentsItsThicknessNeeds) {
         p.segments = c.segments;
         EXPECT_EQ(build_mesh(p).indices.size(), static_cast<std::size_t>(c.segments * tube * 6));
     }
-}
-
-// The disc an outline-only sphere is drawn as lies on its outline: every point of its rim
-// is on the ellipsoid where the ray from the eye grazes it (square to its normal there),
-// and the disc has the outline's size (its rim's points span the ellipsoid's grazing
-// circle, whatever the eye's side). No disc where one could not stand in for the sphere.
-TEST(Outline_Disc, TheDiscsRimIsWhereTheEyesRaysGrazeTheEllipsoid) {
-    const Matrix view_projection =
-        glm::perspectiveLH_NO(glm::radians(60.0f), 0.5625f, 1.0f, 1200.0f) *
-        glm::lookAtLH(Vector(0, 0, -70), Vector(0, 0, 0), Vector(0, 1, 0));
-    const Vector eye(0, 0, -70);
-    struct Case {
-        const char* what;
-        Matrix sphere;  // the unit ball onto the ellipsoid
-    };
-    const Case cases[] = {
-        {"a flat cloud up and to the left",
-         glm::scale(glm::translate(Matrix(1), Vector(-34, 40, 96)), Vector(13, 3, 4))},
-        {"turned and stretched, near",
-         glm::scale(
-             glm::rotate(glm::translate(Matrix(1), Vector(5, -3, 10)), 0.7f, Vector(1, 2, 0.5f)),
-             Vector(6, 2, 3))},
-        {"a ball seen edge on", glm::scale(glm::translate(Matrix(1), Vector(30, 0, 0)), Vector(2))},
-    };
-    for (const Case& c : cases) {
-        const std::optional<Matrix> disc = outline_disc(c.sphere, eye, view_projection);
-        ASSERT_TRUE(disc) << c.what;
-        const Matrix to_ball = glm::inverse(c.sphere);
-        for (int i = 0; i < 24; ++i) {
-            const float a = 6.2831853f * static_cast<float>(i) / 24;
-            const Vector rim(*disc * glm::vec4(0.5f * std::cos(a), 0.5f * std::sin(a), 0, 1));
-            const Vector in_ball(to_ball * glm::vec4(rim, 1));
-            EXPECT_NEAR(glm::length(in_ball), 1, 1e-4f) << c.what;
-            // The ellipsoid's normal at the point: the ball's, through the inverse transpose.
-            const Vector normal = glm::transpose(glm::mat3(to_ball)) * in_ball;
-            EXPECT_NEAR(glm::dot(glm::normalize(normal), glm::normalize(rim - eye)), 0, 1e-4f)
-                << c.what << ", rim point " << i;
-        }
-    }
-    const Matrix ball = glm::scale(glm::translate(Matrix(1), Vector(0, 0, 20)), Vector(5));
-    EXPECT_FALSE(outline_disc(ball, Vector(0, 0, 18), view_projection)) << "the eye inside";
-    EXPECT_FALSE(outline_disc(ball, Vector(0, 0, 20 - 5.02f), view_projection))
-        << "the eye at its surface";
-    EXPECT_FALSE(
-        outline_disc(glm::scale(glm::translate(Matrix(1), Vector(0, 0, -66)), Vector(3.5f)), eye,
-                     view_projection))
-        << "over the near plane";
-    EXPECT_FALSE(outline_disc(glm::scale(glm::translate(Matrix(1), Vector(0, 0, 1125)), Vector(20)),
-                              eye, view_projection))
-        << "over the far plane";
-    EXPECT_FALSE(outline_disc(glm::scale(ball, Vector(1, 0, 1)), eye, view_projection))
-        << "flattened to nothing";
 }
 
 TEST(Blend_Shapes, WeightsMoveVerticesPartWay) {

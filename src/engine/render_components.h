@@ -72,17 +72,11 @@ class Mesh_Renderer : public Component {
     Mesh_Params mesh;
     Material material;
     bool visible = true;
-    // An unlit sphere of one colour that nothing ever reaches into (a cloud in the
-    // backdrop): it shows only its outline, and is drawn as the flat disc on it
-    // (render/gles3/outline_disc.h). Anything wholly in front of it or behind it is
-    // drawn as with the sphere; a thing inside it would show through.
-    bool outline_only = false;
     template <class V>
     void fields(V& v) {
         v("mesh", mesh);
         v("material", material);
         v("visible", visible);
-        v("outline_only", outline_only);
     }
 };
 

@@ -11,7 +11,6 @@
 #include "engine/log.h"
 #include "engine/picture/png_io.h"
 #include "engine/render/gles3/frustum.h"
-#include "engine/render/gles3/outline_disc.h"
 #include "engine/screen_projection.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
@@ -810,37 +809,16 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
     return &gpu;
 }
 
-namespace {
-// The unit disc an outline-only sphere is drawn as, at the sphere's segments.
-Mesh_Params outline_disc_params(int segments) {
-    Mesh_Params disc;
-    disc.shape = "disc";
-    disc.segments = segments;
-    return disc;
-}
-
-bool drawn_as_outline(const Mesh_Renderer& r) {
-    return r.outline_only && r.mesh.shape == "sphere" && r.material.unlit &&
-           !r.material.main_texture && !morphing(r);
-}
-}  // namespace
-
 void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
-    const Matrix node_model = r.node().world_matrix();
-    auto view_picture = camera_pictures_.find(key_of(r.id()));
-    const bool shows_camera = view_picture != camera_pictures_.end();
+    Matrix model = r.node().world_matrix();
     // Small round parts with fewer segments: the same outline to the pixel, fewer triangles.
-    const int segments = segments_on_screen(r, node_model, view);
-    std::optional<Matrix> disc;
-    if (drawn_as_outline(r) && !shows_camera)
-        disc = outline_disc(glm::scale(node_model, r.mesh.size / 2.0f), view.eye,
-                            view.view_projection);
-    const Matrix model = disc ? *disc : node_model;
-    const Gpu_Mesh& mesh = disc ? mesh_of(outline_disc_params(segments)) : mesh_for(r, segments);
+    const Gpu_Mesh& mesh = mesh_for(r, segments_on_screen(r, model, view));
     lit_.use();
     lit_.set("u_model", model);
     lit_.set("u_normal_matrix", glm::transpose(glm::inverse(glm::mat3(model))));
     lit_.set("u_colour", Colour(Vector(r.material.colour), alpha_of(r.material)));
+    auto view_picture = camera_pictures_.find(key_of(r.id()));
+    const bool shows_camera = view_picture != camera_pictures_.end();
     // What stays the same from mesh to mesh is given once: each call is a validation in the
     // driver, on the thread every draw waits for.
     Lit_Uniforms& u = lit_uniforms_;
@@ -882,9 +860,9 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
         Draw_Entry entry;
         entry.node = r.node();
         entry.mesh = r.mesh;
-        entry.segments = morphing(r) ? r.mesh.segments : segments;
+        entry.segments = morphing(r) ? r.mesh.segments : segments_on_screen(r, model, view);
         entry.triangles = mesh.count / 3;
-        entry.radius_pixels = radius_on_screen(r.mesh, node_model, view);
+        entry.radius_pixels = radius_on_screen(r.mesh, model, view);
         list_draw(std::move(entry), &mesh, &model, &view);
     }
 }
@@ -1335,12 +1313,9 @@ void Gl_Renderer::warm_up(World& world, int w, int h, Warm_Up when) {
     world.find_all_and_templates(mesh_renderers_);
     for (Mesh_Renderer* r : mesh_renderers_) {
         mesh_for(*r);
-        if (drawn_as_outline(*r)) mesh_of(outline_disc_params(r->mesh.segments));
         if (has_detail_levels(r->mesh))  // every level: a part may be seen near or far
-            for (int s = lower_detail_level(r->mesh.segments); s > 0; s = lower_detail_level(s)) {
+            for (int s = lower_detail_level(r->mesh.segments); s > 0; s = lower_detail_level(s))
                 mesh_for(*r, s);
-                if (drawn_as_outline(*r)) mesh_of(outline_disc_params(s));
-            }
         const Texture& picture = r->material.main_texture;
         if (picture && picture->text.empty()) texture_for(picture);
     }
