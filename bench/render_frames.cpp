@@ -18,7 +18,10 @@
 // lists each case's draws over all its frames, a line a thing drawn: its mesh, the
 // segments it is drawn at, its triangles, and its size on the screen at its largest.
 // --times writes every frame of each case to DIR/CASE.csv (its time, the drawing's, this
-// thread's CPU, allocations, what it made), for histograms over many runs.
+// thread's CPU, allocations, what it made), for histograms over many runs, and beside them
+// who else ran: the frame's start (on the monotonic clock, as perf's -k CLOCK_MONOTONIC),
+// its page faults and this thread's context switches; the floors' frames too (blit.csv,
+// floor.csv), which draw nothing of the game.
 //
 // Cases: "round" plays the recorded round of tests/data/rounds/first-round.txt (seed 7,
 // fresh settings) to its end; "trail_250" and "trail_600" hover the monk in front of a trail
@@ -36,6 +39,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +126,28 @@ struct Frame_Figures {
     int draw_calls = 0;
     long long triangles = 0;
     int meshes_made = 0, text_layouts = 0, pictures_made = 0;  // what the frame made anew
+    // Who else ran (--times only, to tell the machine's slow frames from the game's): when
+    // the frame began (ms since the benchmark's start), the page faults of the process
+    // (memory touched for the first time), and this thread's switches: involuntary (taken
+    // off its core for another) and voluntary (waiting: on the driver's threads, a lock).
+    double start_ms = 0;  // on the monotonic clock
+    long minor_faults = 0, involuntary_switches = 0, voluntary_switches = 0;
+};
+
+// What getrusage counts, sampled before and after a frame.
+struct Usage {
+    long minor_faults = 0, involuntary = 0, voluntary = 0;
+    static Usage now() {
+        rusage process{}, thread{};
+        getrusage(RUSAGE_SELF, &process);
+        getrusage(RUSAGE_THREAD, &thread);
+        return {process.ru_minflt, thread.ru_nivcsw, thread.ru_nvcsw};
+    }
+    void since(const Usage& before, Frame_Figures& f) const {
+        f.minor_faults = minor_faults - before.minor_faults;
+        f.involuntary_switches = involuntary - before.involuntary;
+        f.voluntary_switches = voluntary - before.voluntary;
+    }
 };
 
 // The two floors' medians of this run, once measured.
@@ -298,12 +324,17 @@ void write_times(const std::filesystem::path& file, const std::vector<Frame_Figu
     std::filesystem::create_directories(file.parent_path());
     std::FILE* out = std::fopen(file.c_str(), "w");
     if (!out) return;
-    std::fprintf(out, "frame,ms,draw_ms,thread_cpu_ms,allocations,meshes,texts,pictures\n");
+    std::fprintf(out,
+                 "frame,ms,draw_ms,thread_cpu_ms,allocations,meshes,texts,pictures,start_ms,"
+                 "submit_ms,finish_ms,process_cpu_ms,minor_faults,involuntary_switches,"
+                 "voluntary_switches\n");
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame_Figures& f = frames[i];
-        std::fprintf(out, "%zu,%.3f,%.3f,%.3f,%lld,%d,%d,%d\n", i + 1, f.frame_ms, f.draw_ms,
-                     f.thread_cpu_ms, f.allocations, f.meshes_made, f.text_layouts,
-                     f.pictures_made);
+        std::fprintf(out, "%zu,%.3f,%.3f,%.3f,%lld,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%ld,%ld,%ld\n",
+                     i + 1, f.frame_ms, f.draw_ms, f.thread_cpu_ms, f.allocations, f.meshes_made,
+                     f.text_layouts, f.pictures_made, f.start_ms, f.submit_ms, f.finish_ms,
+                     f.process_cpu_ms, f.minor_faults, f.involuntary_switches,
+                     f.voluntary_switches);
     }
     std::fclose(out);
 }
@@ -415,6 +446,11 @@ void compare_shot(const std::filesystem::path& png, int width, int height,
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+// A time on the monotonic clock (steady_clock's on Linux), in ms: the clock that
+// `perf record -k CLOCK_MONOTONIC` stamps its samples with.
+double monotonic_ms(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
 }
 
 // This thread's CPU time, and the whole process's (the driver's threads too), in ms: less
@@ -539,12 +575,14 @@ std::vector<Frame_Figures> draw_floor(int width, int height, long long triangles
     std::vector<Frame_Figures> figures;
     for (std::int64_t frame = 0; frame < frames; ++frame) {
         const double cpu_before = thread_cpu_ms(), all_before = process_cpu_ms();
+        const Usage usage = Usage::now();
         auto t = Clock::now();
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, width, height);
         glClearColor(0.5f, 0.6f, 0.7f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Frame_Figures f;
+        f.start_ms = monotonic_ms(t);
         if (program) {
             glEnable(GL_DEPTH_TEST);
             glUseProgram(program);
@@ -566,6 +604,7 @@ std::vector<Frame_Figures> draw_floor(int width, int height, long long triangles
         f.finish_ms = f.frame_ms - f.submit_ms;
         f.thread_cpu_ms = thread_cpu_ms() - cpu_before;
         f.process_cpu_ms = process_cpu_ms() - all_before;
+        Usage::now().since(usage, f);
         figures.push_back(f);
     }
     if (program) {
@@ -810,6 +849,10 @@ int run(int argc, char** argv) {
         auto floor = draw_floor(width, height, floor_triangles, n);
         report("blit", blit, false, phases, floors);
         report("floor", floor, false, phases, floors);
+        if (!times.empty()) {
+            write_times(times / "blit.csv", blit);
+            write_times(times / "floor.csv", floor);
+        }
         floors.blit_ms = median_frame_ms(blit);
         floors.floor_ms = median_frame_ms(floor);
     }
@@ -869,6 +912,7 @@ int run(int argc, char** argv) {
             for (std::int64_t frame = 1; frame <= n; ++frame) {
                 long long before = allocations.load();
                 const double cpu_before = thread_cpu_ms(), all_before = process_cpu_ms();
+                const Usage usage = Usage::now();
                 auto t = Clock::now();
                 feed(world, frame);
                 world.run_frame(frame_time);
@@ -880,6 +924,8 @@ int run(int argc, char** argv) {
                 f.finish_ms = draw_ms - submit_ms;
                 f.thread_cpu_ms = thread_cpu_ms() - cpu_before;
                 f.process_cpu_ms = process_cpu_ms() - all_before;
+                Usage::now().since(usage, f);
+                f.start_ms = monotonic_ms(t);
                 f.draw_allocations = draw_allocations;
                 f.allocations = allocations.load() - before;
                 f.draw_calls = renderer.last_frame_stats().draw_calls;

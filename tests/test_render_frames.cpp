@@ -667,6 +667,56 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     }
 }
 
+// The first frame and those that run the warm-up's steps draw plain meshes, texts and
+// sprites in one driver state (the lit program, blended over a white coverage, the screen
+// layer at the depth range's near end); the frames after it in their own states. Both
+// show the same pixels: an opaque mesh, plain and with a picture, a transparent one, a
+// world text, one on top of a mesh in front of it, an outlined screen text, a badge and a
+// sprite with a picture.
+TEST_F(Render_Test, FramesOfTheWarmUpsStepsShowWhatTheFramesAfterShow) {
+    camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
+    auto mesh = [&](const char* shape, Vector at, Colour c) -> Mesh_Renderer& {
+        Obj o = world.create_object(shape);
+        o.node().set_position(at);
+        auto& r = o.add<Mesh_Renderer>();
+        r.mesh.shape = shape;
+        r.mesh.size = {2, 2, 2};
+        r.material.colour = c;
+        return r;
+    };
+    auto picture = std::make_shared<Texture_Data>();
+    picture->width = 3;
+    picture->height = 2;
+    picture->rgba = {255, 0,   0, 255, 0,   255, 0,   255, 0, 0,   255, 255,
+                     255, 255, 0, 255, 255, 0,   255, 255, 0, 255, 255, 128};
+    mesh("box", {-2, 1, 0}, {1, 0.5f, 0.2f, 1});
+    mesh("box", {2, 1, 0}, {1, 1, 1, 1}).material.main_texture = picture;
+    mesh("sphere", {0, -1, -1}, {0, 0, 1, 0.5f});
+    auto world_text = [&](Vector at, bool on_top) {
+        Obj o = world.create_object("Sign");
+        o.node().set_position(at);
+        auto& t = o.add<Text_Mesh>();
+        t.text = "木鱼";
+        t.size = 1;
+        t.on_top = on_top;
+        t.colour = {1, 1, 0, 1};
+    };
+    world_text({0, 2.5f, 0}, false);
+    world_text({-2, 1, 2}, true);  // behind the first box
+    Text_Mesh& label = screen_text("Label", {270, 800}, "功德 12", 60);
+    label.outline_colour = {0, 0, 0, 1};
+    Sprite_Renderer& badge = screen_sprite({270, 150}, {300, 80}, {1, 1, 1, 1});
+    badge.sprite = std::make_shared<Texture_Data>();
+    badge.sprite->text = "按住屏幕";
+    badge.sprite->badge_colour = {0.2f, 0.1f, 0.1f, 0.9f};
+    screen_sprite({80, 400}, {60, 40}, {1, 1, 1, 0.8f}).sprite = picture;
+
+    renderer->warm_up(world, 540, 960, Gl_Renderer::Warm_Up::states_after_first_frame);
+    const Frame first = draw();
+    for (int frame = 1; frame < 12; ++frame)  // the steps, one a frame, and frames after
+        EXPECT_EQ(draw().rgba, first.rgba) << "frame " << frame;
+}
+
 // The warm-up prepares the scene's texts: a hint's picture shown later is made and uploaded
 // ahead, so the frame that first shows it makes none, and every frame and the glyph atlas
 // (whose order is the order glyphs are first shown in) are as without the warm-up. A

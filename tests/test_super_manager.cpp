@@ -1,5 +1,8 @@
 // The round manager: start-up, the trail of hit targets streaming into the depth, the
 // number of the latest hit, the monk's hover, the sound switch.
+#include <cstring>
+#include <limits>
+
 #include "test_target_ring_world.h"
 
 using namespace tumble;
@@ -115,6 +118,54 @@ TEST_F(Trail_Only, TargetsPastAge100DarkenByTheTrailsLength) {
             SCOPED_TRACE("age " + std::to_string(k));
             EXPECT_NEAR(value_of(c.n - k), v, 1e-3f);
         }
+    }
+}
+
+// The trail moved four copies at a time gives the bits of the one-copy form, for every
+// kind of copy (on the axis, at negative zero, black, with tied or odd channels, not a
+// number) and every part of the animation (the newest not started yet, the end, past it).
+TEST(Trail_Motion, FourAtATimeMatchesOneByOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector places[] = {{4, 0, 10},     {0, 0, 5},      {-0.0f, -0.0f, 0}, {3e-6f, -2e-6f, 1},
+                             {-7, 2.5f, 30}, {1e-20f, 0, 0}, {nan, 1, 2},       {250, -180, 900}};
+    const Colour colours[] = {hsv_to_rgb(0.8f, 0.9f, 0.9f), {0, 0, 0, 1},
+                              {0.5f, 0.5f, 0.2f, 1},        {0.1f, 0.7f, 0.7f, 0.3f},
+                              {0.2f, 0.1f, 0.9f, 0},        {-0.0f, 0, -0.0f, 1},
+                              {-0.5f, -0.1f, -0.2f, 1},     {nan, 0.3f, 0.1f, 1}};
+    struct Case {
+        int n, count;
+        float rem;
+    } cases[] = {{7, 7, 1.5f},   {600, 600, 1.2f},   {600, 600, 0.5f}, {203, 203, 1.001f},
+                 {171, 171, 0},  {130, 130, -0.02f}, {99, 99, 1.9f},   {64, 61, 0.7f},
+                 {10, 10, 2.5f}, {9, 9, nan},        {3, 3, 0.9f},     {0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("a trail of " + std::to_string(c.n) + ", " + std::to_string(c.rem) +
+                     " s left");
+        Mesh_Instances together, alone;
+        for (int i = 0; i < c.n; ++i) {
+            const auto a = static_cast<std::size_t>(i * 5 % 8),
+                       b = static_cast<std::size_t>(i * 3 % 8);
+            const Vector scale{1 + static_cast<float>(i % 5), 3, 0.5f};
+            together.add(places[a] * (1 + 0.01f * static_cast<float>(i)), identity_rotation, scale,
+                         colours[b]);
+        }
+        alone.positions = together.positions;
+        alone.scales = together.scales;
+        alone.colours = together.colours;
+        const float step = c.n ? 1.0f / static_cast<float>(c.n) : 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            const float rem = c.rem - 0.25f * static_cast<float>(frame);
+            Super_Manager::move_trail_targets(together, c.count, c.n, step, rem);
+            for (int i = 0; i < c.count; ++i)
+                Super_Manager::move_trail_target(alone, i, c.n, step, rem);
+        }
+        auto same_bits = [](const auto& x, const auto& y) {
+            return x.size() == y.size() &&
+                   (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+        };
+        EXPECT_TRUE(same_bits(together.positions, alone.positions));
+        EXPECT_TRUE(same_bits(together.scales, alone.scales));
+        EXPECT_TRUE(same_bits(together.colours, alone.colours));
     }
 }
 

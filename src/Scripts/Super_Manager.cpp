@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "Scripts/Qiao_Sound_Ctrl.h"
 #include "Scripts/Shrink_Des.h"
 #include "Scripts/Treasure_Manager.h"
+#include "engine/portable.h"
 #include "engine/store.h"
 #include "engine/world.h"
 
@@ -165,17 +167,17 @@ void Super_Manager::Old_Target_Change_Display() {
 
 float Super_Manager::trail_radius(int k) {
     float fk = static_cast<float>(k);
-    return (0.01f * fk + 0.8f) * fk + 4;
+    return (0.01f * fk + 0.8f) * fk + 4.0f;
 }
 
 float Super_Manager::trail_depth(int k) {
     float fk = static_cast<float>(k);
-    return (0.015f * fk + 4) * fk + 19;
+    return (0.015f * fk + 4.0f) * fk + 19.0f;
 }
 
 float Super_Manager::trail_scale(int k) {
     float fk = static_cast<float>(k);
-    return (0.002f * fk + 0.2f) * fk + 3;
+    return (0.002f * fk + 0.2f) * fk + 3.0f;
 }
 
 float Super_Manager::trail_value(int k, int trail_length) {
@@ -185,11 +187,10 @@ float Super_Manager::trail_value(int k, int trail_length) {
     return 0.4f - darkening * static_cast<float>(k - 100);
 }
 
-void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, float rem) {
-    const int n = bg_target_trans_list_count;
+void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, int n, float step, float rem) {
     const int k = n - i;
     // Older targets start earlier: 1 s before the end for the newest, up to 2 s.
-    const float c = lerp_dis_tim_length * static_cast<float>(n - i - 1) + 1;
+    const float c = step * static_cast<float>(n - i - 1) + 1;
     if (rem > c) return;
     const float t = clamp01((c - rem) / c);
     const auto j = static_cast<std::size_t>(i);
@@ -211,6 +212,125 @@ void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, float rem) {
     now = now + (aim_clr - now) * t;
 }
 
+namespace {
+using portable::f32x4;
+using i32x4 = std::int32_t __attribute__((vector_size(16)));
+
+// Lane by lane: a where `pick` is set (all ones), b where it is clear; the bits of either.
+inline f32x4 pick(i32x4 pick, f32x4 a, f32x4 b) {
+    return (f32x4)((pick & (i32x4)a) | (~pick & (i32x4)b));
+}
+
+// Four vectors of three in a row (48 bytes) as their x, y and z lanes, and back: three wide
+// loads or stores and a few shuffles instead of twelve narrow ones.
+static_assert(sizeof(Vector) == 12 && sizeof(Colour) == 16);
+struct Lanes3 {
+    f32x4 x, y, z;
+};
+inline Lanes3 load_lanes(const Vector* v) {
+    f32x4 a, b, c;  // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
+    std::memcpy(&a, v, 16);
+    std::memcpy(&b, reinterpret_cast<const char*>(v) + 16, 16);
+    std::memcpy(&c, reinterpret_cast<const char*>(v) + 32, 16);
+    return {__builtin_shufflevector(__builtin_shufflevector(a, b, 0, 3, 6, 7), c, 0, 1, 2, 5),
+            __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 4, 7, 4), c, 0, 1, 2, 6),
+            __builtin_shufflevector(__builtin_shufflevector(a, b, 2, 5, 2, 5), c, 0, 1, 4, 7)};
+}
+inline void store_lanes(Vector* v, Lanes3 l) {
+    const f32x4 xy01 = __builtin_shufflevector(l.x, l.y, 0, 4, 1, 5);  // x0 y0 x1 y1
+    const f32x4 xy23 = __builtin_shufflevector(l.x, l.y, 2, 6, 3, 7);  // x2 y2 x3 y3
+    const f32x4 a = __builtin_shufflevector(xy01, l.z, 0, 1, 4, 2);
+    const f32x4 b =
+        __builtin_shufflevector(__builtin_shufflevector(l.y, l.z, 1, 5, 1, 5), xy23, 0, 1, 4, 5);
+    const f32x4 c = __builtin_shufflevector(l.z, xy23, 2, 6, 7, 3);
+    std::memcpy(v, &a, 16);
+    std::memcpy(reinterpret_cast<char*>(v) + 16, &b, 16);
+    std::memcpy(reinterpret_cast<char*>(v) + 32, &c, 16);
+}
+
+// Four rows of four turned into four columns (its own inverse).
+struct Lanes4 {
+    f32x4 r, g, b, a;
+};
+inline Lanes4 transpose(f32x4 o0, f32x4 o1, f32x4 o2, f32x4 o3) {
+    const f32x4 t0 = __builtin_shufflevector(o0, o1, 0, 4, 1, 5);
+    const f32x4 t1 = __builtin_shufflevector(o2, o3, 0, 4, 1, 5);
+    const f32x4 t2 = __builtin_shufflevector(o0, o1, 2, 6, 3, 7);
+    const f32x4 t3 = __builtin_shufflevector(o2, o3, 2, 6, 3, 7);
+    return {
+        __builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+        __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
+}
+inline Lanes4 load_lanes(const Colour* c) {
+    f32x4 o[4];
+    std::memcpy(o, c, sizeof o);
+    return transpose(o[0], o[1], o[2], o[3]);
+}
+inline void store_lanes(Colour* c, Lanes4 l) {
+    const Lanes4 rows = transpose(l.r, l.g, l.b, l.a);
+    const f32x4 o[4] = {rows.r, rows.g, rows.b, rows.a};
+    std::memcpy(c, o, sizeof o);
+}
+}  // namespace
+
+// move_trail_target's formulas, four copies to a vector: every lane does the same IEEE
+// operations in the same order as the one-copy form (products, sums, quotients and roots
+// are rounded alike in any width), its comparisons and choices the same selections, and a
+// lane that does not move keeps its bits. Four quotients and a root cost about what one
+// does, and they were most of a long trail's frame.
+void Super_Manager::move_trail_targets(Mesh_Instances& rings, int count, int n, float step,
+                                       float rem) {
+    const float darkening =
+        n >= 171 ? 0.35f / static_cast<float>(n - 100) : 0.005f;  // as trail_value's
+    const f32x4 zero{0, 0, 0, 0};
+    const f32x4 one{1, 1, 1, 1};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const i32x4 k = n - (i32x4{0, 1, 2, 3} + i);
+        const f32x4 fk = __builtin_convertvector(k, f32x4);
+        const f32x4 c = step * __builtin_convertvector(k - 1, f32x4) + 1.0f;
+        const i32x4 moves = ~(rem > c);
+        if ((moves[0] | moves[1] | moves[2] | moves[3]) == 0) continue;
+        const f32x4 q = (c - rem) / c;  // std::clamp's choices
+        const f32x4 t = pick(q < 0.0f, zero, pick(1.0f < q, one, q));
+        const auto j = static_cast<std::size_t>(i);
+
+        Vector* p = &rings.positions[j];
+        const auto [px, py, pz] = load_lanes(p);
+        const f32x4 squares = px * px + py * py;
+        const f32x4 len = portable::sqrt(squares);
+        const i32x4 away = len > 0.00001f;
+        const f32x4 dx = pick(away, px / len, zero);
+        const f32x4 dy = pick(away, py / len, zero);
+        const f32x4 r = (0.01f * fk + 0.8f) * fk + 4.0f;
+        const f32x4 ax = dx * r, ay = dy * r;
+        const f32x4 az = (0.015f * fk + 4.0f) * fk + 19.0f;
+        store_lanes(p, {pick(moves, px + (ax - px) * t, px), pick(moves, py + (ay - py) * t, py),
+                        pick(moves, pz + (az - pz) * t, pz)});
+
+        Vector* s = &rings.scales[j];
+        const auto [sx, sy, sz] = load_lanes(s);
+        const f32x4 w = (0.002f * fk + 0.2f) * fk + 3.0f;
+        store_lanes(s, {pick(moves, sx + (w - sx) * t, sx), pick(moves, sy + (w - sy) * t, sy),
+                        pick(moves, sz + (w - sz) * t, sz)});
+
+        Colour* o = &rings.colours[j];
+        const auto [cr, cg, cb, ca] = load_lanes(o);
+        const f32x4 v = pick(k <= 99, 0.9f - 0.005f * fk,
+                             0.4f - darkening * __builtin_convertvector(k - 100, f32x4));
+        f32x4 mx = pick(cr < cg, cg, cr);  // std::max's: the first of the largest
+        mx = pick(mx < cb, cb, mx);
+        const f32x4 scale = v / mx;
+        const i32x4 dark = mx <= 0.0f;
+        const f32x4 ar = pick(dark, v, cr * scale);
+        const f32x4 ag = pick(dark, v, cg * scale);
+        const f32x4 ab = pick(dark, v, cb * scale);
+        store_lanes(o, {pick(moves, cr + (ar - cr) * t, cr), pick(moves, cg + (ag - cg) * t, cg),
+                        pick(moves, cb + (ab - cb) * t, cb), pick(moves, ca + (one - ca) * t, ca)});
+    }
+    for (; i < count; ++i) move_trail_target(rings, i, n, step, rem);
+}
+
 Sequence Super_Manager::Do_Move_Back() {
     stop_targets_move_back_action = false;
     for (;;) {
@@ -221,7 +341,7 @@ Sequence Super_Manager::Do_Move_Back() {
             const int n = bg_target_trans_list_count;
             if (Mesh_Instances* rings = bg_target_rings.get(); rings && n != 0) {
                 const int present = static_cast<int>(rings->size());
-                for (int i = 0; i < n && i < present; ++i) move_trail_target(*rings, i, rem);
+                move_trail_targets(*rings, std::min(n, present), n, lerp_dis_tim_length, rem);
                 place_trail_number();
             }
             // The latest number fades out while the sprite behind it fades in.

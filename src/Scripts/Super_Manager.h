@@ -157,9 +157,15 @@ class Super_Manager : public Component {
     // The trail's ring copies, or null before the first ring lands (and once counted).
     Mesh_Instances* trail_rings() const { return bg_target_rings.get(); }
 
+    // One frame of the trail's animation for copy i of a trail of n (its age rank k = n - i),
+    // `step` being 1 / n and `rem` the seconds of the animation left: the copy moves, grows
+    // and darkens toward the place of its age...
+    static void move_trail_target(Mesh_Instances& rings, int i, int n, float step, float rem);
+    // ...and the same for copies 0 to count - 1, four at a time: the same bits as one by one.
+    static void move_trail_targets(Mesh_Instances& rings, int count, int n, float step, float rem);
+
   private:
     Sequence Do_Move_Back();
-    void move_trail_target(Mesh_Instances& rings, int i, float rem);
     // The latest number follows its ring's copy as it did as the ring's child.
     void place_trail_number();
     // The ring copy that carries the latest number (-1 none), and the number's placement

@@ -1,12 +1,16 @@
 #pragma once
-// The one place that knows how the C++ libraries of our targets differ. The rest of the
-// code says tumble::coro::..., portable::bit_cast, portable::from_chars and
-// portable::to_chars, and compiles alike with GCC's library on the desktop and with the
-// older libc++ of Debian's emscripten (no <coroutine>, no std::bit_cast, no from_chars or
-// to_chars for floating point).
+// The one place that knows how the C++ libraries (and vector instructions) of our targets
+// differ. The rest of the code says tumble::coro::..., portable::bit_cast,
+// portable::from_chars, portable::to_chars and portable::sqrt, and compiles alike with GCC's
+// library on the desktop and with the older libc++ of Debian's emscripten (no <coroutine>, no
+// std::bit_cast, no from_chars or to_chars for floating point).
 #include <charconv>
+#include <cmath>
 #include <system_error>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #if __has_include(<coroutine>)
 #include <coroutine>
@@ -27,6 +31,21 @@ using std::experimental::suspend_never;
 #endif
 
 namespace tumble::portable {
+
+// Four floats in a vector, GCC's and clang's extension: lowered to the target's vector
+// instructions, or to plain ones where it has none. Each lane's +, -, * and / is the IEEE
+// operation of one float, so a lane gives the bits its float form gives.
+using f32x4 = float __attribute__((vector_size(16)));
+
+// Each lane's square root, rounded as std::sqrt rounds a float (IEEE 754 defines the root
+// exactly): one instruction where the target has a root of four.
+inline f32x4 sqrt(f32x4 v) {
+#if defined(__SSE2__)
+    return (f32x4)_mm_sqrt_ps((__m128)v);
+#else
+    return f32x4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
 
 // Whether std::thread can start threads here (a page without cross-origin isolation
 // cannot): backends that would start threads pick their single-threaded mode otherwise.

@@ -7,8 +7,10 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -32,6 +34,8 @@ bool is_busy(int rc) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+std::string column_text(sqlite3_stmt* st, int i);
+
 struct Statement {
     sqlite3_stmt* st = nullptr;
     int rc;
@@ -40,16 +44,42 @@ struct Statement {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool ok() const { return rc == SQLITE_OK; }
-    // The whole column, NUL bytes included.
-    std::string column(int i) const {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, i)))
-                    : std::string();
-    }
+    std::string column(int i) const { return column_text(st, i); }
 };
 
 int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// One run of a kept statement, reset for the next: SQLITE_OK once it ran.
+int step_once(sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+// The whole column, NUL bytes included.
+std::string column_text(sqlite3_stmt* st, int i) {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, i)))
+                : std::string();
+}
+
+// Every row of the settings table by a kept "SELECT key, value"; later rows win.
+int read_rows(sqlite3_stmt* st, Store::Values& out) {
+    out.clear();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out[column_text(st, 0)] = column_text(st, 1);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// PRAGMA data_version, in the transaction under way.
+int read_version(sqlite3_stmt* st, std::int64_t& version) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 // Every row of the settings table; later rows win (a table without a unique key).
@@ -170,12 +200,42 @@ void Store::open_or_replace() {
 
 Store::~Store() {
     wait_for_writes();
+    stop_committer();
     close();
 }
 
 void Store::close() {
+    finalize_statements();
+    disk_version_.reset();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+}
+
+int Store::prepare_statements() {
+    finalize_statements();
+    const std::pair<sqlite3_stmt**, const char*> all[] = {
+        {&statements_.begin, "BEGIN IMMEDIATE"},
+        {&statements_.commit, "COMMIT"},
+        {&statements_.rollback, "ROLLBACK"},
+        {&statements_.read, "SELECT key, value FROM settings"},
+        {&statements_.write, upsert},
+        {&statements_.data_version, "PRAGMA data_version"}};
+    for (const auto& [st, sql] : all) {
+        const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr);
+        if (rc != SQLITE_OK) {
+            finalize_statements();
+            return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
+void Store::finalize_statements() {
+    for (sqlite3_stmt** st : {&statements_.begin, &statements_.commit, &statements_.rollback,
+                              &statements_.read, &statements_.write, &statements_.data_version}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
 }
 
 Store::Opened Store::verdict(int rc, Opened otherwise) {
@@ -207,18 +267,44 @@ Store::Opened Store::open_file() {
     }
     Opened table = check_table();
     if (table != Opened::ok) return table;
-    Values disk;
-    rc = read_all(db_, disk);
-    if (rc != SQLITE_OK) return verdict(rc);
-    // What the game reads: the disk, and on it whatever this session changed meanwhile.
-    disk_ = std::move(disk);
-    rebuild();
     // Rollback journals are made beside the file: a folder we cannot write is as
     // read-only as the file itself.
     bool writable =
         sqlite3_db_readonly(db_, "main") == 0 && ::access(path_.parent_path().c_str(), W_OK) == 0;
+    if (writable && (rc = prepare_statements()) != SQLITE_OK) return verdict(rc);
+    Values disk;
+    std::optional<std::int64_t> version;
+    if (writable) {
+        // The rows and the file's data version read in one read transaction: the first
+        // change need not read them again if no other game writes meanwhile.
+        std::int64_t v = 0;
+        rc = exec(db_, "BEGIN");
+        if (rc == SQLITE_OK) rc = read_rows(statements_.read, disk);
+        if (rc == SQLITE_OK) rc = read_version(statements_.data_version, v);
+        if (!sqlite3_get_autocommit(db_)) exec(db_, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK");
+        if (rc == SQLITE_OK) version = v;
+    } else {
+        rc = read_all(db_, disk);
+    }
+    if (rc != SQLITE_OK) return verdict(rc);
+    // What the game reads: the disk, and on it whatever this session changed meanwhile.
+    disk_ = std::move(disk);
+    disk_version_ = version;
+    rebuild();
     mode_ = writable ? Mode::disk : Mode::read_only;
-    if (!writable) close();
+    if (!writable) {
+        close();
+        return Opened::ok;
+    }
+    // What a change's first transaction would do in a frame of play, done at the start:
+    // the store's thread started, and the write lock's path run once (taken and let go,
+    // nothing written; another game holding it is no matter here).
+    start_committer();
+    if (step_once(statements_.begin) == SQLITE_OK) {
+        std::int64_t v = 0;
+        read_version(statements_.data_version, v);
+        step_once(statements_.rollback);
+    }
     return Opened::ok;
 }
 
@@ -348,8 +434,17 @@ void Store::flush() {
 int Store::start_commit(const Change_Body& body, Values& fresh) {
     // IMMEDIATE takes the write lock before the reads: another game saving its round at
     // the same moment is refused (and tries again), then reads what this one wrote.
-    int rc = exec(db_, "BEGIN IMMEDIATE");
-    if (rc == SQLITE_OK) rc = read_all(db_, fresh);
+    int rc = step_once(statements_.begin);
+    std::int64_t version = 0;
+    if (rc == SQLITE_OK) rc = read_version(statements_.data_version, version);
+    if (rc == SQLITE_OK) {
+        // No other game committed since disk_ was what the file holds: it still is.
+        if (disk_version_ == version)
+            fresh = disk_;
+        else
+            rc = read_rows(statements_.read, fresh);
+    }
+    disk_version_.reset();  // known again once this change lands
     if (rc == SQLITE_OK) {
         std::vector<std::pair<std::string, bool>> written;
         try {
@@ -357,51 +452,98 @@ int Store::start_commit(const Change_Body& body, Values& fresh) {
         } catch (...) {
             // It ran against memory without throwing; against the disk it may meet
             // values another game wrote. Dropped, with nothing of it written.
-            exec(db_, "ROLLBACK");
+            step_once(statements_.rollback);
             log::error("a change of the settings could not be applied to what the disk holds");
             return SQLITE_OK;
         }
-        Statement write(db_, upsert);
-        rc = write.rc;
+        sqlite3_stmt* write = statements_.write;
         for (const auto& [key, is_int] : written) {
-            if (rc != SQLITE_OK) break;
             const std::string& value = fresh[key];
-            sqlite3_bind_text(write.st, 1, key.data(), static_cast<int>(key.size()),
-                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(write, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             if (is_int)
-                sqlite3_bind_int64(write.st, 2, std::stoll(value));
+                sqlite3_bind_int64(write, 2, std::stoll(value));
             else
-                sqlite3_bind_text(write.st, 2, value.data(), static_cast<int>(value.size()),
-                                  SQLITE_TRANSIENT);
-            rc = sqlite3_step(write.st);
-            if (rc == SQLITE_DONE) rc = SQLITE_OK;
-            sqlite3_reset(write.st);
+                sqlite3_bind_text(write, 2, value.data(), static_cast<int>(value.size()),
+                                  SQLITE_STATIC);
+            rc = step_once(write);
+            if (rc != SQLITE_OK) break;
         }
+        sqlite3_clear_bindings(write);  // the texts bound are the body's, gone after this
     }
     if (rc != SQLITE_OK) {
-        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        if (!sqlite3_get_autocommit(db_)) step_once(statements_.rollback);
         return rc;
     }
     committing_ = std::make_unique<Commit_Under_Way>();
     committing_->after = std::move(fresh);
-    auto commit = [db = db_, under_way = committing_.get()] {
-        int rc = exec(db, "COMMIT");
-        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
-        under_way->rc = rc;
-        under_way->done.store(true, std::memory_order_release);
-    };
-    try {
-        committing_->thread = std::thread(commit);
-    } catch (const std::system_error&) {
-        commit();  // no thread to be had: this frame waits for the disk
+    committing_->version = version;
+    if (!start_committer()) {
+        run_commit(db_, statements_.commit, *committing_);  // no thread: this frame waits
+        return SQLITE_OK;
     }
+    {
+        std::lock_guard lock(committer_->mutex);
+        committer_->db = db_;
+        committer_->commit = statements_.commit;
+        committer_->job = committing_.get();
+    }
+    committer_->wake.notify_one();
     return SQLITE_OK;
+}
+
+void Store::run_commit(sqlite3* db, sqlite3_stmt* commit, Commit_Under_Way& job) {
+    const int rc = step_once(commit);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+    job.rc = rc;
+    job.done.store(true, std::memory_order_release);  // the job's last touch: the game's now
+}
+
+void Store::Committer::run() {
+    std::unique_lock lock(mutex);
+    while (true) {
+        wake.wait(lock, [&] { return quit || job; });
+        if (!job) return;  // quit, nothing under way
+        Commit_Under_Way* under_way = std::exchange(job, nullptr);
+        sqlite3* connection = std::exchange(db, nullptr);
+        lock.unlock();
+        run_commit(connection, commit, *under_way);
+        lock.lock();
+        landed.notify_all();
+    }
+}
+
+bool Store::start_committer() {
+    if (committer_) return true;
+    try {
+        auto committer = std::make_unique<Committer>();
+        committer->thread = std::thread([c = committer.get()] { c->run(); });
+        committer_ = std::move(committer);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+void Store::stop_committer() {
+    if (!committer_) return;
+    {
+        std::lock_guard lock(committer_->mutex);
+        committer_->quit = true;
+    }
+    committer_->wake.notify_one();
+    committer_->thread.join();
+    committer_.reset();
 }
 
 void Store::take_in(bool wait) {
     if (!committing_ || (!wait && !committing_->done.load(std::memory_order_acquire))) return;
-    if (committing_->thread.joinable()) committing_->thread.join();
+    if (!committing_->done.load(std::memory_order_acquire)) {
+        std::unique_lock lock(committer_->mutex);
+        committer_->landed.wait(lock,
+                                [&] { return committing_->done.load(std::memory_order_acquire); });
+    }
     const int rc = committing_->rc;
+    const std::int64_t version = committing_->version;
     Values after = std::move(committing_->after);
     committing_.reset();
     if (rc != SQLITE_OK) {
@@ -412,6 +554,7 @@ void Store::take_in(bool wait) {
         return;
     }
     disk_ = std::move(after);
+    disk_version_ = version;
     pending_.pop_front();
     flush();  // the next waiting change
 }

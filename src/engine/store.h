@@ -1,12 +1,14 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tumble {
 
@@ -34,7 +37,7 @@ namespace tumble {
 //   found through something it owns.
 // - No frame ever waits for the disk. A change's transaction is begun and its rows
 //   written at once; its commit (the disk's syncs, 1-4 ms, the whole of a save's cost)
-//   runs on a thread of its own beside the frame's drawing, and the next frame's `retry`
+//   runs on the store's thread beside the frame's drawing, and the next frame's `retry`
 //   takes in its result once it is done (a frame later, or more on a slow disk): from
 //   then on the change is on the disk, and until then it counts as `unsaved`. One commit
 //   runs at a time; changes made meanwhile wait behind it, each its own transaction.
@@ -181,15 +184,46 @@ class Store {
     Values disk_, values_;
     std::deque<Change_Body> pending_;  // not on disk yet, oldest first
     // The commit of pending_.front() under way. Its statements ran on the game's thread;
-    // `thread` runs the COMMIT and touches nothing else, and the connection is not used
-    // again until it is joined.
+    // the store's thread runs the COMMIT and touches nothing else, and the connection is
+    // not used again until `done`.
     struct Commit_Under_Way {
-        std::thread thread;
         std::atomic<bool> done{false};
-        int rc = 0;    // the COMMIT's, read once joined
-        Values after;  // what the disk holds once it lands
+        int rc = 0;                // the COMMIT's, read once done
+        Values after;              // what the disk holds once it lands
+        std::int64_t version = 0;  // the file's data version in its transaction
     };
+    // The store's thread, kept for the session (started with a file open for writing: a
+    // thread's start is a tenth of a millisecond of a frame): it runs one commit at a time.
+    struct Committer {
+        std::thread thread;
+        std::mutex mutex;
+        std::condition_variable wake, landed;
+        sqlite3* db = nullptr;  // the connection of the commit to run, null when none
+        sqlite3_stmt* commit = nullptr;
+        Commit_Under_Way* job = nullptr;
+        bool quit = false;
+        void run();
+    };
+    // Runs the COMMIT of `job` on `db` (on the store's thread, or here when it has none).
+    static void run_commit(sqlite3* db, sqlite3_stmt* commit, Commit_Under_Way& job);
+    bool start_committer();  // false: no thread to be had
+    void stop_committer();
+    // The statements every change runs, prepared once a file is open for writing (a
+    // statement's preparation is as dear as its step for these).
+    struct Statements {
+        sqlite3_stmt *begin = nullptr, *commit = nullptr, *rollback = nullptr;
+        sqlite3_stmt *read = nullptr, *write = nullptr, *data_version = nullptr;
+    };
+    int prepare_statements();
+    void finalize_statements();
+    // The file's data version (PRAGMA data_version: changed by another connection's
+    // commits, not this one's) when `disk_` was last known to be what the file holds; a
+    // change's transaction that finds it unchanged writes on `disk_` without reading.
+    std::optional<std::int64_t> disk_version_;
+
     std::unique_ptr<Commit_Under_Way> committing_;
+    std::unique_ptr<Committer> committer_;
+    Statements statements_;
     bool unsaved_reported_ = false;
     Change* active_ = nullptr;  // the change whose body is running
     std::uint64_t writes_ = 0;

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/portable.h"
 
@@ -157,6 +158,32 @@ TEST(Portable, ShortestFloatTextRefusesATooSmallBuffer) {
     auto [end, ec] = portable::to_chars_from_c_library(buf, buf + sizeof buf, 0.016666668f);
     EXPECT_EQ(ec, std::errc::value_too_large);
     EXPECT_EQ(end, buf + sizeof buf);
+}
+
+// The root of four is std::sqrt's root in every lane, to the bit: the trail's motion uses it.
+TEST(Portable, RootsOfFourAreTheFloatRoots) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {0.0f, -0.0f, 1e-45f,      1.1754942e-38f,
+                           2.0f, 0.3f,  16777217.0f, 3.4028235e38f,
+                           inf,  -1.0f, -inf,        std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 random(26);
+    std::vector<float> values(std::begin(cases), std::end(cases));
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(portable::bit_cast<float>(static_cast<std::uint32_t>(random())));
+    while (values.size() % 4) values.push_back(1);
+    for (std::size_t i = 0; i < values.size(); i += 4) {
+        const portable::f32x4 roots =
+            portable::sqrt(portable::f32x4{values[i], values[i + 1], values[i + 2], values[i + 3]});
+        for (std::size_t l = 0; l < 4; ++l) {
+            const float standard = std::sqrt(values[i + l]);
+            if (std::isnan(standard))
+                ASSERT_TRUE(std::isnan(roots[l])) << values[i + l];
+            else
+                ASSERT_EQ(portable::bit_cast<std::uint32_t>(roots[l]),
+                          portable::bit_cast<std::uint32_t>(standard))
+                    << values[i + l];
+        }
+    }
 }
 
 }  // namespace

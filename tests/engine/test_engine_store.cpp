@@ -551,20 +551,41 @@ TEST_F(Saved_Folder, AChangeLandsWholeOrNotAtAll) {
     EXPECT_EQ(s.get_text("total_score"), "7");
 }
 
+// A change's transaction reads what another game or program wrote since this game last
+// read or wrote the file, whenever that was: since its open, or after its own change
+// landed (a transaction that finds nothing new written skips the read).
 TEST_F(Saved_Folder, AChangeReadsWhatAnotherGameWroteSinceTheOpen) {
-    save_progress();
-    Store first(dir), second(dir);
-    second.set_text("total_score", "100010");
-    second.wait_for_writes();
-    std::string seen;  // by its last run, the body has seen what is on disk
-    first.change([&seen](Store::Change& c) {
-        seen = c.get_text("total_score");
-        c.set_text("total_score", "100020");
-    });
-    EXPECT_EQ(seen, "100010");
-    EXPECT_EQ(first.get_text("total_score"), "100020");
-    first.wait_for_writes();
-    EXPECT_EQ(Store(dir).get_text("total_score"), "100020");
+    enum class Other { game_after_the_open, game_after_a_change, program_after_a_change };
+    for (Other other :
+         {Other::game_after_the_open, Other::game_after_a_change, Other::program_after_a_change}) {
+        SCOPED_TRACE(static_cast<int>(other));
+        std::filesystem::remove_all(dir);
+        save_progress();
+        Store first(dir), second(dir);
+        if (other != Other::game_after_the_open) {
+            first.set_int("bgm", 1);
+            first.wait_for_writes();
+        }
+        if (other == Other::program_after_a_change) {
+            Raw_Db program(file());
+            program.exec("UPDATE settings SET value = '100010' WHERE key = 'total_score'");
+        } else {
+            second.set_text("total_score", "100010");
+            second.wait_for_writes();
+        }
+        std::string seen;  // by its last run, the body has seen what is on disk
+        first.change([&seen](Store::Change& c) {
+            seen = c.get_text("total_score");
+            c.set_text("total_score", "100020");
+        });
+        EXPECT_EQ(seen, "100010");
+        EXPECT_EQ(first.get_text("total_score"), "100020");
+        first.wait_for_writes();
+        EXPECT_EQ(Store(dir).get_text("total_score"), "100020");
+        // Nothing new on the disk: the next change reads what the last one wrote.
+        first.change([&seen](Store::Change& c) { seen = c.get_text("total_score"); });
+        EXPECT_EQ(seen, "100020");
+    }
 }
 
 // A change is on the disk once a frame has taken in its commit: a game killed then finds

@@ -46,6 +46,11 @@ int sqlite3_prepare_v2(sqlite3*, const char*, int, sqlite3_stmt** statement, con
     *statement = nullptr;
     return SQLITE_CANTOPEN;
 }
+int sqlite3_prepare_v3(sqlite3*, const char*, int, unsigned int, sqlite3_stmt** statement,
+                       const char**) {
+    *statement = nullptr;
+    return SQLITE_CANTOPEN;
+}
 int sqlite3_step(sqlite3_stmt*) {
     return SQLITE_CANTOPEN;
 }
@@ -53,6 +58,9 @@ int sqlite3_reset(sqlite3_stmt*) {
     return SQLITE_OK;
 }
 int sqlite3_finalize(sqlite3_stmt*) {
+    return SQLITE_OK;
+}
+int sqlite3_clear_bindings(sqlite3_stmt*) {
     return SQLITE_OK;
 }
 int sqlite3_bind_text(sqlite3_stmt*, int, const char*, int, sqlite3_destructor_type) {
@@ -68,6 +76,9 @@ int sqlite3_column_bytes(sqlite3_stmt*, int) {
     return 0;
 }
 int sqlite3_column_int(sqlite3_stmt*, int) {
+    return 0;
+}
+std::int64_t sqlite3_column_int64(sqlite3_stmt*, int) {
     return 0;
 }
 }

@@ -25,6 +25,7 @@ typedef int (*sqlite3_callback)(void*, int, char**, char**);
 #define SQLITE_OPEN_CREATE 0x00000004
 #define SQLITE_OPEN_NOFOLLOW 0x01000000
 #define SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE 1006
+#define SQLITE_PREPARE_PERSISTENT 0x01
 #define SQLITE_STATIC ((sqlite3_destructor_type)0)
 #define SQLITE_TRANSIENT ((sqlite3_destructor_type)-1)
 
@@ -40,13 +41,17 @@ int sqlite3_get_autocommit(sqlite3* db);
 int sqlite3_exec(sqlite3* db, const char* sql, sqlite3_callback callback, void* arg, char** error);
 int sqlite3_prepare_v2(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** statement,
                        const char** tail);
+int sqlite3_prepare_v3(sqlite3* db, const char* sql, int bytes, unsigned int flags,
+                       sqlite3_stmt** statement, const char** tail);
 int sqlite3_step(sqlite3_stmt* statement);
 int sqlite3_reset(sqlite3_stmt* statement);
 int sqlite3_finalize(sqlite3_stmt* statement);
+int sqlite3_clear_bindings(sqlite3_stmt* statement);
 int sqlite3_bind_text(sqlite3_stmt* statement, int index, const char* text, int bytes,
                       sqlite3_destructor_type destructor);
 int sqlite3_bind_int64(sqlite3_stmt* statement, int index, std::int64_t value);
 const unsigned char* sqlite3_column_text(sqlite3_stmt* statement, int column);
 int sqlite3_column_bytes(sqlite3_stmt* statement, int column);
 int sqlite3_column_int(sqlite3_stmt* statement, int column);
+std::int64_t sqlite3_column_int64(sqlite3_stmt* statement, int column);
 }

@@ -44,7 +44,12 @@ void main() {
 )";
 
 // One sun, a sky-and-ground ambient, a soft highlight and a faint rim: shapes read
-// clearly with nothing but a colour per material.
+// clearly with nothing but a colour per material. Until the warm-up has made the driver's
+// states, texts and sprites are drawn by it too (unlit: colour times picture, or colour
+// with its alpha times a coverage: the glyph atlas, badges, and the white coverage of
+// meshes without a picture), in the meshes' vertex layout: llvmpipe compiles a state for
+// each program, blending, depth and bound picture's format it meets (25-110 ms of LLVM
+// each, in a start without the shader cache), and so the first frame meets one.
 const char* lit_fragment = R"(#version 300 es
 precision mediump float;
 in vec3 v_world;
@@ -53,11 +58,13 @@ in vec2 v_uv;
 uniform vec4 u_colour;
 uniform sampler2D u_texture;
 uniform int u_unlit;
+uniform int u_coverage;
 uniform vec3 u_light_direction;
 uniform vec3 u_eye;
 out vec4 o_colour;
 void main() {
-    vec4 base = u_colour * texture(u_texture, v_uv);
+    vec4 t = texture(u_texture, v_uv);
+    vec4 base = u_coverage != 0 ? vec4(u_colour.rgb, u_colour.a * t.r) : u_colour * t;
     if (u_unlit != 0) { o_colour = base; return; }
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
@@ -78,18 +85,19 @@ void main() {
 }
 )";
 
+// Texts and sprites once the warm-up is done: the lit program runs all of its lighting
+// for them too, masked (about half a round's frame more).
 const char* flat_vertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec2 a_uv;
-uniform mat4 u_model_view_projection;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
 out vec2 v_uv;
 void main() {
     v_uv = a_uv;
-    gl_Position = u_model_view_projection * vec4(a_position, 1.0);
+    gl_Position = u_model * vec4(a_position, 1.0);
 }
 )";
 
-// Sprites (colour times picture) and texts (colour, coverage from the glyph atlas).
 const char* flat_fragment = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
@@ -138,15 +146,6 @@ void upload_atlas_levels(const Glyph_Atlas& atlas, const Mip_Chain& mips) {
 
 std::uint64_t key_of(Component_Id id) {
     return (std::uint64_t{id.generation} << 32) | id.index;
-}
-
-// Position and picture coordinate of the flat program's vertices, into the bound buffer.
-void flat_vertex_layout() {
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                          reinterpret_cast<void*>(3 * sizeof(float)));
 }
 
 // Every level, the smaller ones made on the CPU (halve_rgba says why).
@@ -278,8 +277,8 @@ Gl_Renderer::~Gl_Renderer() {
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
     for (auto& [_, b] : badges_) glDeleteTextures(1, &b.id);
     for (auto& [_, t] : view_targets_) drop_view_target(t);
-    GLuint own_textures[] = {white_, frame_picture_};
-    glDeleteTextures(2, own_textures);
+    GLuint own_textures[] = {white_, white_coverage_, frame_picture_};
+    glDeleteTextures(3, own_textures);
     for (const Atlas_Copy& c : atlas_copies_) glDeleteTextures(1, &c.id);
     glDeleteRenderbuffers(1, &msaa_colour_);
     glDeleteRenderbuffers(1, &msaa_depth_);
@@ -306,6 +305,10 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     set_texture_pixels(white_, 1, 1, white);
+    const unsigned char covered[4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                          255, 255, 255, 255, 255, 255, 255, 255};
+    glGenTextures(1, &white_coverage_);
+    set_coverage_pixels(white_coverage_, 4, 4, covered);
 
     // The atlas's smaller levels are kept on the CPU: a new glyph updates only its rows.
     // They start clear, as the atlas's rows below its glyphs are (most of it, often all of
@@ -319,15 +322,17 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
     int first = 0, end = 0;
     font_.atlas().take_dirty_rows(first, end);
 
-    // Position and picture coordinate (0, 0 the top-left) of a unit quad, as a strip.
-    const float quad[] = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1,
-                          -0.5f, 0.5f,  0, 0, 0, 0.5f, 0.5f,  0, 1, 0};
+    // A unit quad, as a strip, in the meshes' layout (its picture's top-left at 0, 0).
+    const Mesh_Vertex quad[] = {{{-0.5f, -0.5f, 0}, {0, 0, 1}, {0, 1}},
+                                {{0.5f, -0.5f, 0}, {0, 0, 1}, {1, 1}},
+                                {{-0.5f, 0.5f, 0}, {0, 0, 1}, {0, 0}},
+                                {{0.5f, 0.5f, 0}, {0, 0, 1}, {1, 0}}};
     glGenVertexArrays(1, &quad_vao_);
     glGenBuffers(1, &quad_vbo_);
     glBindVertexArray(quad_vao_);
     glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    flat_vertex_layout();
+    mesh_vertex_layout();
     glBindVertexArray(0);
 
     GLint max_samples = 0;
@@ -742,6 +747,11 @@ void Gl_Renderer::update_atlas() {
     }
 }
 
+// A text's vertex in floats: a mesh vertex facing the viewer (drawn as meshes are, in one
+// vertex layout: llvmpipe compiles a vertex program for each layout it meets).
+constexpr std::size_t text_stride = sizeof(Mesh_Vertex) / sizeof(float);
+static_assert(text_stride == 8 && offsetof(Mesh_Vertex, uv) == 6 * sizeof(float));
+
 const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
     Gpu_Text& gpu = texts_[key_of(t.id())];
     gpu.seen = true;
@@ -761,13 +771,13 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
             {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y0, q.uv_min.x, q.uv_max.y},
             {x1, y1, q.uv_max.x, q.uv_min.y}, {x0, y1, q.uv_min.x, q.uv_min.y}};
         for (const auto& c : corners)
-            text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, c[2], c[3]});
+            text_vertices_.insert(text_vertices_.end(), {c[0], c[1], 0, 0, 0, 1, c[2], c[3]});
     }
     // The outline: the strokes copied around a circle, drawn under the text.
     const std::size_t text_floats = text_vertices_.size();
     gpu.min = Vector2(std::numeric_limits<float>::max());
     gpu.max = Vector2(std::numeric_limits<float>::lowest());
-    for (std::size_t k = 0; k < text_floats; k += 5) {
+    for (std::size_t k = 0; k < text_floats; k += text_stride) {
         gpu.min = glm::min(gpu.min, Vector2(text_vertices_[k], text_vertices_[k + 1]));
         gpu.max = glm::max(gpu.max, Vector2(text_vertices_[k], text_vertices_[k + 1]));
     }
@@ -779,14 +789,14 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         for (int i = 0; i < 12; ++i) {
             float a = static_cast<float>(i) * 6.2831853f / 12;
             float dx = std::cos(a) * r, dy = std::sin(a) * r;
-            for (std::size_t k = 0; k < text_floats; k += 5)
+            for (std::size_t k = 0; k < text_floats; k += text_stride)
                 text_vertices_.insert(text_vertices_.end(),
-                                      {text_vertices_[k] + dx, text_vertices_[k + 1] + dy, 0,
-                                       text_vertices_[k + 3], text_vertices_[k + 4]});
+                                      {text_vertices_[k] + dx, text_vertices_[k + 1] + dy, 0, 0, 0,
+                                       1, text_vertices_[k + 6], text_vertices_[k + 7]});
         }
     }
     text_corners_.clear();
-    for (std::size_t k = 0; k < text_vertices_.size(); k += 5)
+    for (std::size_t k = 0; k < text_vertices_.size(); k += text_stride)
         text_corners_.emplace_back(text_vertices_[k], text_vertices_[k + 1]);
     convex_hull(text_corners_, gpu.outline);
     if (!gpu.vao) {
@@ -794,14 +804,14 @@ const Gl_Renderer::Gpu_Text* Gl_Renderer::text_for(const Text_Mesh& t) {
         glGenBuffers(1, &gpu.vbo);
         glBindVertexArray(gpu.vao);
         glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-        flat_vertex_layout();
+        mesh_vertex_layout();
         glBindVertexArray(0);
     }
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(text_vertices_.size() * sizeof(float)),
                  text_vertices_.data(), GL_STATIC_DRAW);
-    gpu.count = static_cast<GLsizei>(text_floats / 5);
-    gpu.outline_count = static_cast<GLsizei>(text_vertices_.size() / 5) - gpu.count;
+    gpu.count = static_cast<GLsizei>(text_floats / text_stride);
+    gpu.outline_count = static_cast<GLsizei>(text_vertices_.size() / text_stride) - gpu.count;
     gpu.text = t.text;
     gpu.size = t.size;
     gpu.outline_width = outline_width;
@@ -819,31 +829,33 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     lit_.set("u_colour", Colour(Vector(r.material.colour), alpha_of(r.material)));
     auto view_picture = camera_pictures_.find(key_of(r.id()));
     const bool shows_camera = view_picture != camera_pictures_.end();
-    // What stays the same from mesh to mesh is given once: each call is a validation in the
-    // driver, on the thread every draw waits for.
-    Lit_Uniforms& u = lit_uniforms_;
-    if (!u.set || u.view_projection != view.view_projection || u.eye != view.eye) {
-        lit_.set("u_view_projection", view.view_projection);
-        lit_.set("u_eye", view.eye);
-        if (!u.set) {
-            lit_.set("u_light_direction", light_direction);
-            lit_.set("u_texture", 0);
-        }
-        u.view_projection = view.view_projection;
-        u.eye = view.eye;
-    }
-    const int unlit = r.material.unlit ? 1 : 0, flip_v = shows_camera ? 1 : 0;
-    if (!u.set || u.unlit != unlit) lit_.set("u_unlit", u.unlit = unlit);
-    if (!u.set || u.flip_v != flip_v) lit_.set("u_flip_v", u.flip_v = flip_v);
-    u.set = true;
-    glActiveTexture(GL_TEXTURE0);
     // A warm-up leaves text pictures to their first showing: drawing one lays its glyphs
     // into the atlas, whose order the frames' texts depend on.
     const Texture& picture = r.material.main_texture;
     const bool left_for_later = warming_ && picture && !picture->text.empty();
-    glBindTexture(GL_TEXTURE_2D, shows_camera     ? view_picture->second
-                                 : left_for_later ? white_
-                                                  : texture_for(picture));
+    // Without a picture: the white coverage, blended (in the texts' state). An opaque one
+    // is drawn so (its alpha is 1: blending writes its colour as it is) only until the
+    // warm-up has made its own state.
+    const bool plain = !shows_camera && (!picture || left_for_later) &&
+                       (is_transparent(r.material) || merged_states_);
+    lit_view(view.view_projection, view.eye);
+    Lit_Uniforms& u = lit_uniforms_;
+    const int unlit = r.material.unlit ? 1 : 0, flip_v = shows_camera ? 1 : 0;
+    const int coverage = plain ? 1 : 0;
+    if (u.unlit != unlit) lit_.set("u_unlit", u.unlit = unlit);
+    if (u.flip_v != flip_v) lit_.set("u_flip_v", u.flip_v = flip_v);
+    if (u.coverage != coverage) lit_.set("u_coverage", u.coverage = coverage);
+    if (!is_transparent(r.material)) {
+        if (plain)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    const GLuint white = plain ? white_coverage_ : white_;
+    glBindTexture(GL_TEXTURE_2D, shows_camera                 ? view_picture->second
+                                 : !picture || left_for_later ? white
+                                                              : texture_for(picture));
     if (mesh.double_sided) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -865,6 +877,56 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
         entry.radius_pixels = radius_on_screen(r.mesh, model, view);
         list_draw(std::move(entry), &mesh, &model, &view);
     }
+}
+
+void Gl_Renderer::lit_view(const Matrix& view_projection, Vector eye) {
+    // What stays the same from draw to draw is given once: each call is a validation in the
+    // driver, on the thread every draw waits for.
+    Lit_Uniforms& u = lit_uniforms_;
+    if (!u.set) {
+        lit_.set("u_light_direction", light_direction);
+        lit_.set("u_texture", 0);
+        lit_.set("u_unlit", u.unlit = 0);
+        lit_.set("u_flip_v", u.flip_v = 0);
+        lit_.set("u_coverage", u.coverage = 0);
+    }
+    if (!u.set || u.view_projection != view_projection || u.eye != eye) {
+        lit_.set("u_view_projection", view_projection);
+        lit_.set("u_eye", eye);
+        u.view_projection = view_projection;
+        u.eye = eye;
+    }
+    u.set = true;
+}
+
+void Gl_Renderer::over_everything(bool on, bool merged) {
+    // Merged: the depth test kept (as the meshes have it), every pixel passing it at the
+    // depth range's near end; otherwise without the test, as the flat states are made.
+    if (merged)
+        glDepthRangef(0, on ? 0.0f : 1.0f);
+    else if (on)
+        glDisable(GL_DEPTH_TEST);
+    else
+        glEnable(GL_DEPTH_TEST);
+}
+
+Gl_Program& Gl_Renderer::use_unlit(const Matrix& model_view_projection, bool coverage,
+                                   bool merged) {
+    if (!merged) {
+        flat_.use();
+        flat_.set("u_model", model_view_projection);
+        flat_.set("u_coverage", coverage ? 1 : 0);
+        flat_.set("u_texture", 0);
+        return flat_;
+    }
+    lit_.use();
+    lit_view(Matrix(1), lit_uniforms_.set ? lit_uniforms_.eye : Vector(0));
+    lit_.set("u_model", model_view_projection);
+    Lit_Uniforms& u = lit_uniforms_;
+    if (u.unlit != 1) lit_.set("u_unlit", u.unlit = 1);
+    if (u.flip_v != 0) lit_.set("u_flip_v", u.flip_v = 0);
+    if (u.coverage != int{coverage}) lit_.set("u_coverage", u.coverage = coverage);
+    return lit_;
 }
 
 namespace {
@@ -891,23 +953,20 @@ void Gl_Renderer::draw_text(const Text_Mesh& t, const Matrix& view_projection) {
         ++stats_.culled;
         return;
     }
-    flat_.use();
-    flat_.set("u_model_view_projection", drawn);
-    flat_.set("u_coverage", 1);
-    flat_.set("u_texture", 0);
+    Gl_Program& program = use_unlit(drawn, true, merged_states_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_texture());
     atlas_copies_[atlas_current_].drawn_in_frame = frames_drawn_;
     glDisable(GL_CULL_FACE);
     glBindVertexArray(text->vao);
     if (outlined && text->outline_count > 0) {
-        flat_.set("u_colour", outline * tint_);
+        program.set("u_colour", outline * tint_);
         glDrawArrays(GL_TRIANGLES, text->count, text->outline_count);
         ++stats_.draw_calls;
         stats_.triangles += text->outline_count / 3;
     }
     if (t.colour.a > 0) {
-        flat_.set("u_colour", t.colour * tint_);
+        program.set("u_colour", t.colour * tint_);
         glDrawArrays(GL_TRIANGLES, 0, text->count);
         ++stats_.draw_calls;
         stats_.triangles += text->count / 3;
@@ -926,11 +985,8 @@ void Gl_Renderer::draw_sprite(const Sprite_Renderer& s, const Matrix& view_proje
     Matrix model = glm::scale(s.node().world_matrix(), Vector(s.size.x, s.size.y, 1));
     // A badge in its colour, from its coverage: the same driver state as the texts.
     const bool badge = s.sprite && is_badge(*s.sprite);
-    flat_.use();
-    flat_.set("u_model_view_projection", view_projection * model);
-    flat_.set("u_colour", badge ? s.colour * tint_ * s.sprite->badge_colour : s.colour * tint_);
-    flat_.set("u_coverage", badge ? 1 : 0);
-    flat_.set("u_texture", 0);
+    use_unlit(view_projection * model, badge, merged_states_)
+        .set("u_colour", badge ? s.colour * tint_ * s.sprite->badge_colour : s.colour * tint_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, badge ? badge_for(s.sprite) : texture_for(s.sprite));
     glDisable(GL_CULL_FACE);
@@ -1038,6 +1094,7 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
     covers_.clear();
     for (const Transparent_Item& item : opaque_) {
         if (item.copies) {
+            glDisable(GL_BLEND);  // draw_mesh blends plain meshes
             draw_copies(*item.copies, item.range, view);
             continue;
         }
@@ -1069,9 +1126,9 @@ void Gl_Renderer::draw_view(World& world, const Camera& camera, float aspect) {
         if (item.mesh) draw_mesh(*item.mesh, view);
         if (item.copies) draw_copies(*item.copies, item.range, view);
         if (item.text) {
-            if (item.text->on_top) glDisable(GL_DEPTH_TEST);
+            if (item.text->on_top) over_everything(true, merged_states_);
             draw_text(*item.text, view.view_projection);
-            if (item.text->on_top) glEnable(GL_DEPTH_TEST);
+            if (item.text->on_top) over_everything(false, merged_states_);
         }
         if (item.sprite) draw_sprite(*item.sprite, view.view_projection);
     }
@@ -1223,6 +1280,7 @@ void Gl_Renderer::render(World& world, int w, int h) {
         warm_up_step(world, w, h, warm_up_next_++);
         if (atlas_copies_.size() < atlas_copies_max) add_atlas_copy();
     }
+    merged_states_ = warm_up_next_ < warm_up_steps;
     ++frames_drawn_;
     ensure_framebuffers(w, h);
     stats_ = {};
@@ -1262,10 +1320,17 @@ void Gl_Renderer::render(World& world, int w, int h) {
     view_width_pixels_ = static_cast<float>(vp[2]);
     if (camera) draw_view(world, *camera, view_aspect);
 
-    glDisable(GL_DEPTH_TEST);
+    // Over everything, in the opaque meshes' depth state (one driver state for both): at
+    // the depth range's near end every pixel passes the test.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    over_everything(true, merged_states_);
     glEnable(GL_BLEND);
     draw_screen(world,
                 glm::ortho(0.0f, reference_width, 0.0f, reference_height, -10000.0f, 10000.0f));
+    over_everything(false, merged_states_);
+    glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
@@ -1362,15 +1427,19 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         glDisable(GL_BLEND);
         for (Mesh_Renderer* r : mesh_renderers_)
             if (!is_transparent(r->material)) draw_mesh(*r, view);
+        glDisable(GL_BLEND);  // draw_mesh blends plain meshes
         warm_up_copies(world, view);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         for (Mesh_Renderer* r : mesh_renderers_)
             if (is_transparent(r->material)) draw_mesh(*r, view);
         glDepthMask(GL_TRUE);
-    } else if (step == 1) {
+    } else if (step == 1 || step == warm_up_steps - 1) {
         // The lit program blended, whether this scene has a transparent mesh or not (the
-        // next one may).
+        // next one may); last, plain opaque meshes' own state, unblended over a white
+        // picture, which the frames after the warm-up draw them with (blending costs each
+        // of their pixels about a tenth more).
+        const bool blended = step == 1;
         if (!warm_up_quad_.vao) {
             Mesh_Params quad;
             quad.shape = "quad";
@@ -1380,42 +1449,42 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         lit_.set("u_model", Matrix(1));
         lit_.set("u_view_projection", Matrix(1));
         lit_.set("u_normal_matrix", glm::mat3(1));
-        lit_.set("u_colour", Colour(1, 1, 1, 0.5f));
+        lit_.set("u_colour", Colour(1, 1, 1, blended ? 0.5f : 1));
         lit_.set("u_unlit", 0);
         lit_.set("u_flip_v", 0);
+        lit_.set("u_coverage", blended ? 1 : 0);
         lit_.set("u_texture", 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, white_);
+        glBindTexture(GL_TEXTURE_2D, blended ? white_coverage_ : white_);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
+        if (blended)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        glDepthMask(blended ? GL_FALSE : GL_TRUE);
         glDisable(GL_CULL_FACE);
         glBindVertexArray(warm_up_quad_.vao);
         glDrawElements(GL_TRIANGLES, warm_up_quad_.count, GL_UNSIGNED_INT, nullptr);
         glDepthMask(GL_TRUE);
     } else {
-        // The flat program's states: a picture and the glyph atlas, blended, in the world
-        // and over everything.
+        // Texts' and sprites' states: a picture and the glyph atlas, blended, in the world
+        // (the depth kept) and over everything (as the screen layer draws: the depth
+        // written, at the depth range's near end).
         const int flat_state = step - 2;
-        const bool depth = flat_state < 2, coverage = flat_state % 2 == 1;
-        flat_.use();
-        flat_.set("u_model_view_projection", Matrix(1));
-        flat_.set("u_colour", Colour(1, 1, 1, 1));
-        flat_.set("u_texture", 0);
-        flat_.set("u_coverage", coverage ? 1 : 0);
+        const bool world_depth = flat_state < 2, coverage = flat_state % 2 == 1;
+        use_unlit(Matrix(1), coverage, false).set("u_colour", Colour(1, 1, 1, 1));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, coverage ? atlas_texture() : white_);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
-        if (depth) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        if (!world_depth) over_everything(true, false);
         glBindVertexArray(quad_vao_);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (!world_depth) over_everything(false, false);
         glDepthMask(GL_TRUE);
     }
     glBindVertexArray(0);
@@ -1437,29 +1506,32 @@ void Gl_Renderer::show_last_frame(bool paused) {
         const Screen_Mapping screen = Screen_Mapping::fit(width_, height_);
         const int* vp = screen.viewport;
         glViewport(vp[0], vp[1], vp[2], vp[3]);
-        glDisable(GL_DEPTH_TEST);
+        // In the screen layer's state (no state of its own to compile when the game pauses).
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        over_everything(true, merged_states_);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         const Matrix projection =
             glm::ortho(0.0f, reference_width, 0.0f, reference_height, -10.0f, 10.0f);
-        flat_.use();
-        flat_.set("u_coverage", 0);
-        flat_.set("u_texture", 0);
+        lit_uniforms_.set = false;
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, white_);
+        glBindTexture(GL_TEXTURE_2D, white_coverage_);
         glBindVertexArray(quad_vao_);
         auto quad = [&](Vector2 centre, Vector2 size, Colour colour) {
             Matrix model =
                 glm::scale(glm::translate(Matrix(1), Vector(centre, 0)), Vector(size, 1));
-            flat_.set("u_model_view_projection", projection * model);
-            flat_.set("u_colour", colour);
+            use_unlit(projection * model, true, merged_states_).set("u_colour", colour);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         };
         const Vector2 middle(reference_width / 2, reference_height / 2);
         quad(middle, {reference_width, reference_height}, {0, 0, 0, 0.45f});
         for (float side : {-1.0f, 1.0f})
             quad(middle + Vector2(side * 24, 0), {28, 100}, {1, 1, 1, 0.9f});
+        over_everything(false, merged_states_);
+        glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
     }

@@ -244,7 +244,7 @@ class Gl_Renderer {
     void draw_camera_pictures(World& world, const Camera_View* main_view, int view_height);
     static void drop_view_target(View_Target& t);
     // One step of the warm-up's draws into the frame's framebuffer (see warm_up).
-    static constexpr int warm_up_steps = 6;
+    static constexpr int warm_up_steps = 7;
     void warm_up_step(World& world, int w, int h, int step);
 
     // The lit program's uniforms that draw_mesh gave last (none yet when !set), so that
@@ -253,8 +253,15 @@ class Gl_Renderer {
         bool set = false;
         Matrix view_projection{1};
         Vector eye{0};
-        int unlit = 0, flip_v = 0;
+        int unlit = 0, flip_v = 0, coverage = 0;
     };
+    // The lit program's view (lit_ in use): given only when it changes.
+    void lit_view(const Matrix& view_projection, Vector eye);
+    // The program for a text or sprite in use: the lit program unlit (`merged`) or the
+    // flat one, its picture a colour or a coverage; the caller gives its colour.
+    Gl_Program& use_unlit(const Matrix& model_view_projection, bool coverage, bool merged);
+    // Draws after `on` lie over everything drawn before (the depth test on: `off` after).
+    static void over_everything(bool on, bool merged);
     Lit_Uniforms lit_uniforms_;
 
     Font& font_;
@@ -272,7 +279,8 @@ class Gl_Renderer {
     // The opaque discs and quads of the view being drawn, that may hide a text behind them.
     std::vector<Flat_Cover> covers_;
     std::vector<Vector2> text_corners_;  // a text's vertices, for their hull
-    GLuint white_ = 0;
+    GLuint white_ = 0;                   // a white picture, RGBA (copies without a picture)
+    GLuint white_coverage_ = 0;          // full coverage, stored and sampled as the glyph atlas is
     // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
     // texture that the frame's earlier draws read makes the driver finish those draws first
@@ -319,7 +327,11 @@ class Gl_Renderer {
     bool drawing_picture_ = false;  // a camera's picture, not the frame
     long long frames_drawn_ = 0;
     int warm_up_next_ = warm_up_steps;  // the next step left to a frame; none left
-    Gpu_Mesh warm_up_quad_;             // a lit quad for the lit program's blended state
+    // While a warm-up's steps are left to the frames: texts and sprites drawn by the lit
+    // program, and opaque meshes without a picture blended over the white coverage, so
+    // that the first frame compiles one driver state (see lit_fragment).
+    bool merged_states_ = false;
+    Gpu_Mesh warm_up_quad_;  // a lit quad for the lit program's blended state
     // Texts to prepare: glyphs of these strings, then these pictures (each made, then
     // uploaded, in steps of their own).
     std::vector<std::string> texts_ahead_;
