@@ -719,7 +719,8 @@ TEST_F(Render_Test, FramesOfTheWarmUpsStepsShowWhatTheFramesAfterShow) {
 
 // A software driver compiles a state the first time a draw meets it (25-110 ms without its
 // shader cache): after the warm-up, the frames of play meet none, pictures of texts shown
-// only later included (their sides are rarely powers of two, unlike a plain white one's).
+// only later included (their sides are rarely powers of two, unlike a plain white one's),
+// a picture given to a mesh in play, and a camera's picture whatever size it grows through.
 TEST_F(Render_Test, AfterTheWarmUpNoFrameMeetsADriverStateOfItsOwn) {
     camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
     auto text_picture = [](const char* text) {
@@ -730,7 +731,13 @@ TEST_F(Render_Test, AfterTheWarmUpNoFrameMeetsADriverStateOfItsOwn) {
     };
     Obj box = world.create_object("Box");
     box.node().set_position({-2, 0, 0});
-    box.add<Mesh_Renderer>().material.colour = {1, 0, 0, 1};
+    auto& box_mesh = box.add<Mesh_Renderer>();
+    box_mesh.material.colour = {1, 0, 0, 1};
+    Obj glass = world.create_object("Glass");  // given a picture only in play, as the box
+    glass.node().set_position({-2, 2, -1});
+    auto& glass_mesh = glass.add<Mesh_Renderer>();
+    glass_mesh.mesh.shape = "quad";
+    glass_mesh.material.transparent = true;
     Obj board = world.create_object("Board");
     board.node().set_position({2, 0, 0});
     auto& board_mesh = board.add<Mesh_Renderer>();
@@ -746,7 +753,19 @@ TEST_F(Render_Test, AfterTheWarmUpNoFrameMeetsADriverStateOfItsOwn) {
     Sprite_Renderer& hint = screen_sprite({270, 300}, {300, 80}, {1, 1, 1, 1});
     hint.sprite = text_picture("按住屏幕");
     screen_text("Count", {270, 800}, "功德 12", 60).outline_colour = {0, 0, 0, 1};
-    for (Obj o : {board, sign, hint.object()}) o.set_active(false);  // shown in play
+    // A camera's picture on a screen that grows through 256 pixels tall (1 unit: 83).
+    Obj far_eye = world.create_object("Far_Camera");
+    far_eye.node().set_position({0, -300, 0});
+    auto& far = far_eye.add<Camera>();
+    Obj screen = world.create_object("Screen");
+    screen.node().set_position({0, 1, 0});
+    auto& screen_mesh = screen.add<Mesh_Renderer>();
+    screen_mesh.mesh.shape = "quad";
+    screen_mesh.mesh.size = {2, 1, 1};
+    screen_mesh.material.unlit = true;
+    screen_mesh.material.set_float("_alpha_strength", 1);
+    far.target_rend = Ref<Mesh_Renderer>(&screen_mesh);
+    for (Obj o : {board, sign, hint.object(), screen}) o.set_active(false);  // shown in play
 
     renderer->track_driver_states(true);
     draw();
@@ -755,17 +774,23 @@ TEST_F(Render_Test, AfterTheWarmUpNoFrameMeetsADriverStateOfItsOwn) {
     for (auto when :
          {Gl_Renderer::Warm_Up::states_now, Gl_Renderer::Warm_Up::states_after_first_frame}) {
         SCOPED_TRACE(when == Gl_Renderer::Warm_Up::states_now ? "at once" : "after the first");
-        for (Obj o : {board, sign, hint.object()}) o.set_active(false);
+        for (Obj o : {board, sign, hint.object(), screen}) o.set_active(false);
         auto started = start_renderer();
         ASSERT_TRUE(started) << started.error().text();
         renderer->track_driver_states(true);
         renderer->warm_up(world, 540, 960, when);
-        for (int frame = 0; frame < 16; ++frame) {  // past the steps left to frames
-            if (frame == 12)
-                for (Obj o : {board, sign, hint.object()}) o.set_active(true);
+        box_mesh.material.main_texture = glass_mesh.material.main_texture = nullptr;
+        for (int frame = 0; frame < 18; ++frame) {  // past the steps left to frames
+            if (frame == 12) {
+                for (Obj o : {board, sign, hint.object(), screen}) o.set_active(true);
+                box_mesh.material.main_texture = text_picture("功");
+                glass_mesh.material.main_texture = text_picture("德");
+            }
+            screen.node().set_local_scale(Vector(frame < 12 ? 1 : 2.4f + 0.2f * (frame - 12)));
             draw();
-            if (frame >= 10)
+            if (frame >= 10) {
                 EXPECT_EQ(renderer->last_frame_stats().driver_states_new, 0) << "frame " << frame;
+            }
         }
     }
 }
@@ -1149,7 +1174,8 @@ TEST_F(Render_Test, ACameraDrawsIntoItsTargetsPicture) {
     EXPECT_LT(hidden.at(270, 700).b, 20);
 }
 
-// The picture is drawn at the pixels it covers on the screen, in its renderer's shape: a
+// The picture is drawn at the pixels it covers on the screen (its sides no powers of two),
+// in its renderer's shape: a
 // small board far away gets a small picture, one drawn at twice the screen's size a sharp
 // one, and the wide window's view between bars the same picture as the phone.
 TEST_F(Render_Test, ATargetsPictureHasThePixelsItShowsAt) {
@@ -1170,11 +1196,11 @@ TEST_F(Render_Test, ATargetsPictureHasThePixelsItShowsAt) {
         const char* what;
         float scale;
         int screen_w, screen_h;
-        int height;  // expected, to the next 8 pixels
+        int height;  // expected, to the next 8 pixels that are no power of two
     } cases[] = {
         {"phone", 1, 540, 960, 88},
-        {"scaled up", 3, 540, 960, 256},
-        {"wide window", 1, 1280, 720, 64},
+        {"scaled up", 3, 540, 960, 264},    // 249 pixels: 256 is a power of two
+        {"wide window", 1, 1280, 720, 72},  // 62 pixels: 64 is one
         {"larger than the view", 30, 540, 960, 960},
     };
     for (const Case& c : cases) {

@@ -144,6 +144,10 @@ void upload_atlas_levels(const Glyph_Atlas& atlas, const Mip_Chain& mips) {
     }
 }
 
+bool is_power_of_two(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
 std::uint64_t key_of(Component_Id id) {
     return (std::uint64_t{id.generation} << 32) | id.index;
 }
@@ -277,8 +281,9 @@ Gl_Renderer::~Gl_Renderer() {
     for (auto& [_, t] : textures_) glDeleteTextures(1, &t.id);
     for (auto& [_, b] : badges_) glDeleteTextures(1, &b.id);
     for (auto& [_, t] : view_targets_) drop_view_target(t);
-    GLuint own_textures[] = {white_, white_coverage_, picture_stand_in_, frame_picture_};
-    glDeleteTextures(4, own_textures);
+    GLuint own_textures[] = {white_, white_coverage_, picture_stand_in_, camera_picture_stand_in_,
+                             frame_picture_};
+    glDeleteTextures(5, own_textures);
     for (const Atlas_Copy& c : atlas_copies_) glDeleteTextures(1, &c.id);
     glDeleteRenderbuffers(1, &msaa_colour_);
     glDeleteRenderbuffers(1, &msaa_depth_);
@@ -833,7 +838,9 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     lit_.set("u_normal_matrix", glm::transpose(glm::inverse(glm::mat3(model))));
     lit_.set("u_colour", Colour(Vector(r.material.colour), alpha_of(r.material)));
     auto view_picture = camera_pictures_.find(key_of(r.id()));
-    const bool shows_camera = view_picture != camera_pictures_.end();
+    // A warm-up draws a camera's renderer over a stand-in of its picture's kind.
+    const bool camera_stand_in = warming_ && warm_up_camera_targets_.count(key_of(r.id()));
+    const bool shows_camera = view_picture != camera_pictures_.end() || camera_stand_in;
     // A warm-up leaves text pictures to their first showing (drawing one lays its glyphs
     // into the atlas, whose order the frames' texts depend on) and draws with a stand-in
     // stored as they are, so that their state is made.
@@ -858,7 +865,8 @@ void Gl_Renderer::draw_mesh(const Mesh_Renderer& r, const View& view) {
     }
     glActiveTexture(GL_TEXTURE0);
     const GLuint white = plain ? white_coverage_ : white_;
-    glBindTexture(GL_TEXTURE_2D, shows_camera     ? view_picture->second
+    glBindTexture(GL_TEXTURE_2D, camera_stand_in  ? camera_picture_stand_in_
+                                 : shows_camera   ? view_picture->second
                                  : !picture       ? white
                                  : left_for_later ? picture_stand_in_
                                                   : texture_for(picture));
@@ -1185,7 +1193,11 @@ void Gl_Renderer::draw_camera_pictures(World& world, const Camera_View* main_vie
         const float aspect = extent.x > 0 && extent.y > 0 ? extent.x / extent.y : 1;
         int height = shown_height(*target, main_view, view_height);
         height = height <= 0 ? view_height : std::clamp((height + 7) / 8 * 8, 8, view_height);
-        const int width = std::clamp(static_cast<int>(std::lround(height * aspect)), 1, 4096);
+        // Sides that are no powers of two: the driver makes a state of its own for each kind
+        // of picture, and one scaling in would meet a new one at 256 or 512 pixels.
+        while (is_power_of_two(height)) height += 8;
+        int width = std::clamp(static_cast<int>(std::lround(height * aspect)), 1, 4096);
+        while (is_power_of_two(width)) ++width;
         View_Target& t = view_targets_[key_of(camera->id())];
         t.seen = true;
         if (!t.fbo || t.width != width || t.height != height) {
@@ -1432,6 +1444,23 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
             camera ? camera_view(*camera, static_cast<float>(vp[2]) / static_cast<float>(vp[3]))
                    : View{};
         world.find_all_and_templates(mesh_renderers_);
+        warm_up_camera_targets_.clear();
+        world.find_all(cameras_);
+        for (Camera* c : cameras_)
+            if (const Mesh_Renderer* target = c->target_rend.get())
+                warm_up_camera_targets_.insert(key_of(target->id()));
+        if (!warm_up_camera_targets_.empty() && !camera_picture_stand_in_) {
+            glGenTextures(1, &camera_picture_stand_in_);
+            glBindTexture(GL_TEXTURE_2D, camera_picture_stand_in_);
+            const GLenum format = colour_format();
+            const std::vector<unsigned char> white(3 * 3 * 4, 255);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format == bgra ? bgra : GL_RGBA8), 3,
+                         3, 0, format, GL_UNSIGNED_BYTE, white.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
@@ -1475,6 +1504,11 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
         glDepthMask(blended ? GL_FALSE : GL_TRUE);
         glDisable(GL_CULL_FACE);
         glBindVertexArray(warm_up_quad_.vao);
+        note_driver_state();
+        glDrawElements(GL_TRIANGLES, warm_up_quad_.count, GL_UNSIGNED_INT, nullptr);
+        // And over a stand-in for text pictures, which a mesh may be given in play.
+        lit_.set("u_coverage", 0);
+        glBindTexture(GL_TEXTURE_2D, picture_stand_in_);
         note_driver_state();
         glDrawElements(GL_TRIANGLES, warm_up_quad_.count, GL_UNSIGNED_INT, nullptr);
         glDepthMask(GL_TRUE);
@@ -1597,8 +1631,8 @@ void Gl_Renderer::note_driver_state() {
         extra_.get_tex_level_parameteriv(GL_TEXTURE_2D, 1, texture_width, &below);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &s.min_filter);
         s.picture = true;
-        s.width_power_of_two = (w & (w - 1)) == 0;
-        s.height_power_of_two = (h & (h - 1)) == 0;
+        s.width_power_of_two = is_power_of_two(w);
+        s.height_power_of_two = is_power_of_two(h);
         s.levels = below > 0;
     }
     if (driver_states_.insert(s).second) ++stats_.driver_states_new;

@@ -316,6 +316,10 @@ class Gl_Renderer {
     // the warm-up draws with it where a frame will draw a text picture not made yet, so the
     // driver's state for such pictures is made before play.
     GLuint picture_stand_in_ = 0;
+    // The same for cameras' pictures (the frame's colour format, no smaller levels), made
+    // by the first warm-up; the renderers cameras draw into, as the warm-up met them.
+    GLuint camera_picture_stand_in_ = 0;
+    std::set<std::uint64_t> warm_up_camera_targets_;
     // The glyph atlas on the GPU, in up to atlas_copies_max copies. Glyphs new after the
     // atlas was drawn from in a frame go to a copy that frame has not drawn from: changing a
     // texture that the frame's earlier draws read makes the driver finish those draws first
