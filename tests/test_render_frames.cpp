@@ -100,6 +100,16 @@ class Render_Test : public ::testing::Test {
         t.on_screen = true;
         return t;
     }
+    // A shape 2 units across, named after it.
+    Mesh_Renderer& world_mesh(const char* shape, Vector at, Colour c) {
+        Obj o = world.create_object(shape);
+        o.node().set_position(at);
+        auto& r = o.add<Mesh_Renderer>();
+        r.mesh.shape = shape;
+        r.mesh.size = {2, 2, 2};
+        r.material.colour = c;
+        return r;
+    }
     Sprite_Renderer& screen_sprite(Vector2 at, Vector2 size, Colour c) {
         Obj o = world.create_object("Sprite");
         o.node().set_position({at, 0});
@@ -630,18 +640,9 @@ TEST_F(Render_Test, AWarmUpMakesTheMeshesOfTemplates) {
 // whether its draws come at once or one step a frame after the first.
 TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
     camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
-    auto add = [&](const char* shape, Vector at, Colour c, bool active) {
-        Obj o = world.create_object(shape);
-        o.node().set_position(at);
-        auto& r = o.add<Mesh_Renderer>();
-        r.mesh.shape = shape;
-        r.mesh.size = {2, 2, 2};
-        r.material.colour = c;
-        o.set_active(active);
-        return o;
-    };
-    add("box", {-2, 0, 0}, {1, 0, 0, 1}, true);
-    Obj hidden = add("sphere", {2, 0, 0}, {0, 0, 1, 0.5f}, false);
+    world_mesh("box", {-2, 0, 0}, {1, 0, 0, 1});
+    Obj hidden = world_mesh("sphere", {2, 0, 0}, {0, 0, 1, 0.5f}).object();
+    hidden.set_active(false);
     screen_text("Label", {270, 700}, "木鱼", 60);
     const Frame unwarmed = draw();
     hidden.set_active(true);
@@ -675,23 +676,14 @@ TEST_F(Render_Test, AWarmUpMakesHiddenMeshesAheadAndLeavesTheFramesAsTheyWere) {
 // sprite with a picture.
 TEST_F(Render_Test, FramesOfTheWarmUpsStepsShowWhatTheFramesAfterShow) {
     camera_at_origin_looking_along_z({0.2f, 0.3f, 0.4f, 1});
-    auto mesh = [&](const char* shape, Vector at, Colour c) -> Mesh_Renderer& {
-        Obj o = world.create_object(shape);
-        o.node().set_position(at);
-        auto& r = o.add<Mesh_Renderer>();
-        r.mesh.shape = shape;
-        r.mesh.size = {2, 2, 2};
-        r.material.colour = c;
-        return r;
-    };
     auto picture = std::make_shared<Texture_Data>();
     picture->width = 3;
     picture->height = 2;
     picture->rgba = {255, 0,   0, 255, 0,   255, 0,   255, 0, 0,   255, 255,
                      255, 255, 0, 255, 255, 0,   255, 255, 0, 255, 255, 128};
-    mesh("box", {-2, 1, 0}, {1, 0.5f, 0.2f, 1});
-    mesh("box", {2, 1, 0}, {1, 1, 1, 1}).material.main_texture = picture;
-    mesh("sphere", {0, -1, -1}, {0, 0, 1, 0.5f});
+    world_mesh("box", {-2, 1, 0}, {1, 0.5f, 0.2f, 1});
+    world_mesh("box", {2, 1, 0}, {1, 1, 1, 1}).material.main_texture = picture;
+    world_mesh("sphere", {0, -1, -1}, {0, 0, 1, 0.5f});
     auto world_text = [&](Vector at, bool on_top) {
         Obj o = world.create_object("Sign");
         o.node().set_position(at);
@@ -729,22 +721,14 @@ TEST_F(Render_Test, AfterTheWarmUpNoFrameMeetsADriverStateOfItsOwn) {
         picture->text_colour = {1, 0.9f, 0.2f, 1};  // coloured: an RGBA picture, no badge
         return picture;
     };
-    Obj box = world.create_object("Box");
-    box.node().set_position({-2, 0, 0});
-    auto& box_mesh = box.add<Mesh_Renderer>();
-    box_mesh.material.colour = {1, 0, 0, 1};
-    Obj glass = world.create_object("Glass");  // given a picture only in play, as the box
-    glass.node().set_position({-2, 2, -1});
-    auto& glass_mesh = glass.add<Mesh_Renderer>();
-    glass_mesh.mesh.shape = "quad";
-    glass_mesh.material.transparent = true;
-    Obj board = world.create_object("Board");
-    board.node().set_position({2, 0, 0});
-    auto& board_mesh = board.add<Mesh_Renderer>();
-    board_mesh.mesh.shape = "quad";
+    Mesh_Renderer& box_mesh = world_mesh("box", {-2, 0, 0}, {1, 0, 0, 1});
+    Mesh_Renderer& glass_mesh = world_mesh("quad", {-2, 2, -1}, {1, 1, 1, 1});
+    glass_mesh.material.transparent = true;  // given a picture only in play, as the box
+    Mesh_Renderer& board_mesh = world_mesh("quad", {2, 0, 0}, {1, 1, 1, 1});
     board_mesh.mesh.size = {3, 1, 1};
     board_mesh.material.transparent = true;
     board_mesh.material.main_texture = text_picture("此局总分");
+    Obj board = board_mesh.object();
     Obj sign = world.create_object("Sign");
     sign.node().set_position({0, -2, 0});
     auto& sign_sprite = sign.add<Sprite_Renderer>();
@@ -757,13 +741,11 @@ TEST_F(Render_Test, AfterTheWarmUpNoFrameMeetsADriverStateOfItsOwn) {
     Obj far_eye = world.create_object("Far_Camera");
     far_eye.node().set_position({0, -300, 0});
     auto& far = far_eye.add<Camera>();
-    Obj screen = world.create_object("Screen");
-    screen.node().set_position({0, 1, 0});
-    auto& screen_mesh = screen.add<Mesh_Renderer>();
-    screen_mesh.mesh.shape = "quad";
+    Mesh_Renderer& screen_mesh = world_mesh("quad", {0, 1, 0}, {1, 1, 1, 1});
     screen_mesh.mesh.size = {2, 1, 1};
     screen_mesh.material.unlit = true;
     screen_mesh.material.set_float("_alpha_strength", 1);
+    Obj screen = screen_mesh.object();
     far.target_rend = Ref<Mesh_Renderer>(&screen_mesh);
     for (Obj o : {board, sign, hint.object(), screen}) o.set_active(false);  // shown in play
 
