@@ -165,26 +165,50 @@ void Super_Manager::Old_Target_Change_Display() {
     set_sprite_colour(old_target_score_text_temp.node(), {1, 1, 1, 0});
 }
 
+namespace {
+// The trail's formulas of an age rank k, for one copy or four at once (the same operations
+// in the same order either way, so the same bits).
+template <class F>
+F radius_at(F k) {
+    return (0.01f * k + 0.8f) * k + 4.0f;
+}
+template <class F>
+F depth_at(F k) {
+    return (0.015f * k + 4.0f) * k + 19.0f;
+}
+template <class F>
+F scale_at(F k) {
+    return (0.002f * k + 0.2f) * k + 3.0f;
+}
+// Older targets are darker: 0.4 at age 100, down to 0.05 for the oldest.
+float darkening_of(int trail_length) {
+    return trail_length >= 171 ? 0.35f / static_cast<float>(trail_length - 100) : 0.005f;
+}
+template <class F>
+F young_value(F k) {  // k <= 99
+    return 0.9f - 0.005f * k;
+}
+template <class F>
+F old_value(F past_100, float darkening) {
+    return 0.4f - darkening * past_100;
+}
+}  // namespace
+
 float Super_Manager::trail_radius(int k) {
-    float fk = static_cast<float>(k);
-    return (0.01f * fk + 0.8f) * fk + 4.0f;
+    return radius_at(static_cast<float>(k));
 }
 
 float Super_Manager::trail_depth(int k) {
-    float fk = static_cast<float>(k);
-    return (0.015f * fk + 4.0f) * fk + 19.0f;
+    return depth_at(static_cast<float>(k));
 }
 
 float Super_Manager::trail_scale(int k) {
-    float fk = static_cast<float>(k);
-    return (0.002f * fk + 0.2f) * fk + 3.0f;
+    return scale_at(static_cast<float>(k));
 }
 
 float Super_Manager::trail_value(int k, int trail_length) {
-    // Older targets are darker: 0.4 at age 100, down to 0.05 for the oldest.
-    float darkening = trail_length >= 171 ? 0.35f / static_cast<float>(trail_length - 100) : 0.005f;
-    if (k <= 99) return 0.9f - 0.005f * static_cast<float>(k);
-    return 0.4f - darkening * static_cast<float>(k - 100);
+    if (k <= 99) return young_value(static_cast<float>(k));
+    return old_value(static_cast<float>(k - 100), darkening_of(trail_length));
 }
 
 void Super_Manager::move_trail_target(Mesh_Instances& rings, int i, int n, float step, float rem) {
@@ -280,8 +304,7 @@ inline void store_lanes(Colour* c, Lanes4 l) {
 // does, and they were most of a long trail's frame.
 void Super_Manager::move_trail_targets(Mesh_Instances& rings, int count, int n, float step,
                                        float rem) {
-    const float darkening =
-        n >= 171 ? 0.35f / static_cast<float>(n - 100) : 0.005f;  // as trail_value's
+    const float darkening = darkening_of(n);
     const f32x4 zero{0, 0, 0, 0};
     const f32x4 one{1, 1, 1, 1};
     int i = 0;
@@ -302,22 +325,22 @@ void Super_Manager::move_trail_targets(Mesh_Instances& rings, int count, int n, 
         const i32x4 away = len > 0.00001f;
         const f32x4 dx = pick(away, px / len, zero);
         const f32x4 dy = pick(away, py / len, zero);
-        const f32x4 r = (0.01f * fk + 0.8f) * fk + 4.0f;
+        const f32x4 r = radius_at(fk);
         const f32x4 ax = dx * r, ay = dy * r;
-        const f32x4 az = (0.015f * fk + 4.0f) * fk + 19.0f;
+        const f32x4 az = depth_at(fk);
         store_lanes(p, {pick(moves, px + (ax - px) * t, px), pick(moves, py + (ay - py) * t, py),
                         pick(moves, pz + (az - pz) * t, pz)});
 
         Vector* s = &rings.scales[j];
         const auto [sx, sy, sz] = load_lanes(s);
-        const f32x4 w = (0.002f * fk + 0.2f) * fk + 3.0f;
+        const f32x4 w = scale_at(fk);
         store_lanes(s, {pick(moves, sx + (w - sx) * t, sx), pick(moves, sy + (w - sy) * t, sy),
                         pick(moves, sz + (w - sz) * t, sz)});
 
         Colour* o = &rings.colours[j];
         const auto [cr, cg, cb, ca] = load_lanes(o);
-        const f32x4 v = pick(k <= 99, 0.9f - 0.005f * fk,
-                             0.4f - darkening * __builtin_convertvector(k - 100, f32x4));
+        const f32x4 v = pick(k <= 99, young_value(fk),
+                             old_value(__builtin_convertvector(k - 100, f32x4), darkening));
         f32x4 mx = pick(cr < cg, cg, cr);  // std::max's: the first of the largest
         mx = pick(mx < cb, cb, mx);
         const f32x4 scale = v / mx;
