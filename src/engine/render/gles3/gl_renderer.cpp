@@ -314,11 +314,9 @@ Status<Gl_Error> Gl_Renderer::init(int samples, Gl_Extra_Functions extra) {
                                           255, 255, 255, 255, 255, 255, 255, 255};
     glGenTextures(1, &white_coverage_);
     set_coverage_pixels(white_coverage_, 4, 4, covered);
-    const unsigned char white_3x3[4 * 9] = {
-        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const std::vector<unsigned char> white_3x3(3 * 3 * 4, 255);
     glGenTextures(1, &picture_stand_in_);
-    set_texture_pixels(picture_stand_in_, 3, 3, white_3x3);
+    set_texture_pixels(picture_stand_in_, 3, 3, white_3x3.data());
 
     // The atlas's smaller levels are kept on the CPU: a new glyph updates only its rows.
     // They start clear, as the atlas's rows below its glyphs are (most of it, often all of
@@ -416,6 +414,17 @@ void Gl_Renderer::ensure_framebuffers(int w, int h) {
 
 GLenum Gl_Renderer::colour_format() const {
     return frame_matches_window_ ? bgra : GL_RGBA;
+}
+
+void Gl_Renderer::set_camera_picture_storage(GLuint id, int w, int h, const void* pixels) const {
+    glBindTexture(GL_TEXTURE_2D, id);
+    const GLenum format = colour_format();
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format == bgra ? bgra : GL_RGBA8), w, h, 0,
+                 format, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 void Gl_Renderer::mesh_vertex_layout() {
@@ -1208,14 +1217,7 @@ void Gl_Renderer::draw_camera_pictures(World& world, const Camera_View* main_vie
             }
             t.width = width;
             t.height = height;
-            glBindTexture(GL_TEXTURE_2D, t.colour);
-            const GLenum format = colour_format();
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format == bgra ? bgra : GL_RGBA8),
-                         width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            set_camera_picture_storage(t.colour, width, height, nullptr);
             glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
             glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
@@ -1451,15 +1453,8 @@ void Gl_Renderer::warm_up_step(World& world, int w, int h, int step) {
                 warm_up_camera_targets_.insert(key_of(target->id()));
         if (!warm_up_camera_targets_.empty() && !camera_picture_stand_in_) {
             glGenTextures(1, &camera_picture_stand_in_);
-            glBindTexture(GL_TEXTURE_2D, camera_picture_stand_in_);
-            const GLenum format = colour_format();
             const std::vector<unsigned char> white(3 * 3 * 4, 255);
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format == bgra ? bgra : GL_RGBA8), 3,
-                         3, 0, format, GL_UNSIGNED_BYTE, white.data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            set_camera_picture_storage(camera_picture_stand_in_, 3, 3, white.data());
         }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);

@@ -393,6 +393,8 @@ class Gl_Renderer {
     bool frame_matches_window_ = false;
     GLuint frame_picture_ = 0;
     GLenum colour_format() const;
+    // A camera's picture (or its stand-in): the frame's colour format, no smaller levels.
+    void set_camera_picture_storage(GLuint id, int w, int h, const void* pixels) const;
 };
 
 }  // namespace tumble
